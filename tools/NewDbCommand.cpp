@@ -1,9 +1,28 @@
 #include "NewDbCommand.h"
 
+#include "CellarSchema.h"
+#include "DataSetError.h"
+
+#include <QDir>
+
 int newdbCommand(const QStringList& args, std::ostream& out, std::ostream& err)
 {
-    Q_UNUSED(args)
-    Q_UNUSED(out)
-    err << "sorvena-tool: newdb is not available yet\n";
-    return 1;
+    if (args.size() != 1) {
+        err << "usage: sorvena-tool newdb DIR\n";
+        return 2;
+    }
+    const QDir dir(args.first());
+    if (!dir.exists()) {
+        err << "sorvena-tool: the folder " << args.first().toStdString() << " does not exist\n";
+        return 1;
+    }
+    const QString path = dir.filePath(CellarSchema::fileName());
+    try {
+        CellarSchema::createDatabase(path);
+    } catch (const DataSetError& e) {
+        err << "sorvena-tool: " << e.message().toStdString() << "\n";
+        return 1;
+    }
+    out << "Created " << QDir::toNativeSeparators(path).toStdString() << "\n";
+    return 0;
 }

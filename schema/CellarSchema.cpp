@@ -1,0 +1,217 @@
+#include "CellarSchema.h"
+
+#include "DataSetError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+FieldDef text(const char* name, int length, const char* caption = "")
+{
+    return {QString::fromLatin1(name), FieldKind::Text, length, QString::fromLatin1(caption), {}, false};
+}
+FieldDef real(const char* name, const char* caption = "", const char* format = "")
+{
+    return {QString::fromLatin1(name), FieldKind::Float, 0, QString::fromLatin1(caption),
+            QString::fromLatin1(format), false};
+}
+FieldDef of(const char* name, FieldKind kind, const char* caption = "")
+{
+    return {QString::fromLatin1(name), kind, 0, QString::fromLatin1(caption), {}, false};
+}
+
+QList<TableDef> makeTables()
+{
+    QList<TableDef> t;
+    t.append({QStringLiteral("Configurazione"), {real("Ricarico")}});
+    t.append({QStringLiteral("Schede"),
+              {
+                  of("ID", FieldKind::AutoInc),
+                  text("Codice", 13, "[CODICE]"),
+                  text("Descrizione", 50, "[DESCRIZIONE]"),
+                  text("Composizione", 50, "[VITIGNO]"),
+                  text("Anno", 4, "[ANNO]"),
+                  text("Gradi", 5, "[GRADI]"),
+                  text("Produttore", 50, "[PRODUTTORE]"),
+                  text("Fornitore", 50, "[FORNITORE]"),
+                  text("Zona", 50, "[ZONA]"),
+                  text("Regione", 50, "[REGIONE]"),
+                  text("Gruppo", 50, "[GRUPPO]"),
+                  text("Tipologia", 50, "[TIPOLOGIA]"),
+                  text("Capacita", 50, "[CONTENITORE]"),
+                  text("Collocazione", 10, "[POSIZIONE]"),
+                  real("Quantita", "[QUANTITA]", "#"),
+                  real("Prezzo_Acq", "[PREZZO_ACQUISTO]", "0.00;;#"),
+                  real("Ricarico", "[RICARICO]", "#"),
+                  real("Prezzo_Ven", "[PREZZO_VENDITA]", "0.00;;#"),
+                  real("Prezzo_Bic", "[BICCHIERE]", "0.00;;#"),
+                  of("Incarta", FieldKind::YesNo, "[CARTA_VINI]"),
+                  of("Ultimo_carico", FieldKind::DateTime, "[DATA_UCARICO]"),
+                  of("Scadenza", FieldKind::DateTime, "[SCADENZA]"),
+                  real("Scorta", "[SOTTOSCORTA]", "#"),
+                  text("Degustazione", 100, "[DEGUSTAZIONE]"),
+                  real("Punti1", "[PUNTI1]", "#"),
+                  real("Punti2", "[PUNTI2]", "#"),
+                  real("Punti3", "[PUNTI3]", "#"),
+                  text("Note", 100, "[ANNOTAZIONI]"),
+              }});
+    t.append({QStringLiteral("Giornale"),
+              {
+                  of("ID", FieldKind::AutoInc),
+                  text("Causale", 1),
+                  of("Data", FieldKind::DateTime),
+                  text("Codice", 13),
+                  text("Descrizione", 50),
+                  text("Anno", 4),
+                  real("Quantita"),
+                  real("Prezzo_acq"),
+                  real("Prezzo_ven"),
+              }});
+    t.append({QStringLiteral("Stampe"),
+              {
+                  of("ID", FieldKind::AutoInc),
+                  text("Stampa", 30),
+                  of("Ordine", FieldKind::SmallInt),
+                  text("Tracciato", 30),
+                  text("Ordinamento", 1),
+                  text("Selezione", 1),
+              }});
+    t.append({QStringLiteral("Indici"),
+              {
+                  of("ID", FieldKind::AutoInc),
+                  text("Indice", 30),
+                  text("Ordine", 60),
+              }});
+    return t;
+}
+
+QString columnSql(const FieldDef& f)
+{
+    const QString q = QLatin1Char('"') + f.name + QLatin1Char('"');
+    switch (f.kind) {
+    case FieldKind::Text:
+        return QStringLiteral("%1 TEXT COLLATE NOCASE CHECK (length(%1) <= %2)").arg(q).arg(f.length);
+    case FieldKind::Float:
+        return QStringLiteral("%1 REAL").arg(q);
+    case FieldKind::SmallInt:
+        return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(q);
+    case FieldKind::AutoInc:
+        return QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(q);
+    case FieldKind::DateTime:
+        return QStringLiteral("%1 TEXT CHECK (%1 IS NULL OR (length(%1) = 19 AND %1 GLOB "
+                              "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'))")
+            .arg(q);
+    case FieldKind::YesNo:
+        return QStringLiteral("%1 INTEGER NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(q);
+    case FieldKind::Integer:
+        return QStringLiteral("%1 INTEGER").arg(q);
+    }
+    return q;
+}
+
+void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw DataSetError(q.lastError().text());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DataSetError(q.lastError().text());
+}
+
+} // namespace
+
+const QList<TableDef>& CellarSchema::tables()
+{
+    static const QList<TableDef> all = makeTables();
+    return all;
+}
+
+const TableDef& CellarSchema::table(const QString& name)
+{
+    static const TableDef none;
+    for (const TableDef& t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return none;
+}
+
+QStringList CellarSchema::createStatements()
+{
+    QStringList out;
+    for (const TableDef& t : tables()) {
+        QStringList cols;
+        for (const FieldDef& f : t.fields)
+            cols << columnSql(f);
+        out << QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(t.name, cols.join(QStringLiteral(",\n  ")));
+    }
+    return out;
+}
+
+void CellarSchema::writeInstallationData(QSqlDatabase& db)
+{
+    exec(db, QStringLiteral("INSERT INTO \"Configurazione\" (\"Ricarico\") VALUES (?)"), {2.0});
+
+    // Sort choices for card prints; the IDs run 1..7 in this order. A term with ASC or DESC is quoted,
+    // as the comma-text rule would otherwise split it.
+    const char* const sorts[][2] = {
+        {"[ORD_DESCRIZIONE]", "[Descrizione]"},
+        {"[ORD_GRUPPO]", "[Gruppo],[Descrizione]"},
+        {"[ORD_ZONA]", "[Zona],[Descrizione]"},
+        {"[ORD_REGIONE]", "[Regione],[Zona],[Descrizione]"},
+        {"[ORD_PRODUTTORE]", "[Produttore],[Descrizione]"},
+        {"[ORD_COLLOCAZIONE]", "[Collocazione],[Descrizione]"},
+        {"[ORD_CARTA_VINI]", "\"[Incarta] DESC\",[Tipologia],[Descrizione]"},
+    };
+    for (const auto& s : sorts)
+        exec(db, QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
+             {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
+}
+
+void CellarSchema::createDatabase(const QString& filePath)
+{
+    if (QFileInfo::exists(filePath))
+        throw DataSetError(QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
+                               .arg(QFileInfo(filePath).absoluteFilePath()));
+    const QString connection = QStringLiteral("sorvena-create-") + QUuid::createUuid().toString();
+    // Build under a temporary name so a failure never leaves a half-made cellar under the real name.
+    const QString temp = filePath + QStringLiteral(".new");
+    QFile::remove(temp);
+    bool ok = false;
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(temp);
+        try {
+            if (!db.open())
+                throw DataSetError(db.lastError().text());
+            exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+            if (!db.transaction())
+                throw DataSetError(db.lastError().text());
+            for (const QString& sql : createStatements())
+                exec(db, sql);
+            writeInstallationData(db);
+            if (!db.commit())
+                throw DataSetError(db.lastError().text());
+            ok = true;
+        } catch (const DataSetError& e) {
+            error = e.message();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (ok && !QFile::rename(temp, filePath)) {
+        ok = false;
+        error = QStringLiteral("Cannot write %1").arg(filePath);
+    }
+    if (!ok) {
+        QFile::remove(temp);
+        throw DataSetError(error);
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "TableDef.h"
+
+#include <QStringList>
+
+class QSqlDatabase;
+
+// The definition of the cellar database: five tables, their columns in stored order, and the rows
+// that a new cellar is delivered with.
+class CellarSchema
+{
+public:
+    static const QList<TableDef>& tables();
+    // Case-insensitive lookup; a null TableDef when the name is not one of the five tables.
+    static const TableDef& table(const QString& name);
+
+    static QStringList createStatements();
+
+    // Creates dir/sorvena.mdb with the tables and the installation data in one transaction.
+    // Throws DataSetError when the file exists already or cannot be written; never leaves a half-made file.
+    static void createDatabase(const QString& filePath);
+
+    static QString fileName() { return QStringLiteral("sorvena.mdb"); }
+    static QString backupFileName() { return QStringLiteral("sorvena_backup.mdb"); }
+    static QString markerFileName() { return QStringLiteral("sorvena.ldb"); }
+
+private:
+    static void writeInstallationData(QSqlDatabase& db);
+};

@@ -1,0 +1,157 @@
+#include "Database.h"
+
+#include "DataSetError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+QString markerEntry()
+{
+    return QString::number(QCoreApplication::applicationPid()) + QLatin1Char(' ')
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+} // namespace
+
+Database::Database() : m_connectionName(QStringLiteral("sorvena-") + QUuid::createUuid().toString()) {}
+
+Database::~Database()
+{
+    close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Database::markerPathFor(const QString& databasePath)
+{
+    QFileInfo info(databasePath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
+}
+
+void Database::open()
+{
+    if (isOpen())
+        return;
+    if (m_fileName.isEmpty())
+        throw DataSetError(QStringLiteral("No database file has been named."));
+    if (!QFileInfo(m_fileName).isFile())
+        throw DataSetError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(
+            QFileInfo(m_fileName).absoluteFilePath())));
+    if (!m_db.isValid())
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(m_fileName);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!m_db.open())
+        throw DataSetError(m_db.lastError().text());
+    try {
+        // The cellar stays one file: rollback journal, every commit on disk before it returns.
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // A file that is not a database at all is refused here rather than at the first table.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const DataSetError&) {
+        m_db.close();
+        throw;
+    }
+    enterMarker();
+}
+
+void Database::close()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        m_db.close();
+    leaveMarker();
+}
+
+bool Database::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
+{
+    if (!isOpen())
+        throw DataSetError(QStringLiteral("The database is not open."));
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DataSetError(q.lastError().text());
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DataSetError(q.lastError().text());
+    return q;
+}
+
+void Database::transaction()
+{
+    if (!m_db.transaction())
+        throw DataSetError(m_db.lastError().text());
+}
+
+void Database::commit()
+{
+    if (!m_db.commit())
+        throw DataSetError(m_db.lastError().text());
+}
+
+void Database::rollback()
+{
+    m_db.rollback();
+}
+
+bool Database::heldElsewhere()
+{
+    if (!isOpen())
+        return false;
+    QSqlQuery q(m_db);
+    // With no waiting, an exclusive lock is refused exactly when another connection holds any lock.
+    q.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    const bool busy = !q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    if (!busy)
+        q.exec(QStringLiteral("ROLLBACK"));
+    q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+    return busy;
+}
+
+void Database::enterMarker()
+{
+    const QString path = markerPathFor(m_fileName);
+    QLockFile guard(path + QStringLiteral(".lock"));
+    guard.tryLock(2000);
+    QFile marker(path);
+    if (marker.open(QIODevice::Append | QIODevice::Text)) {
+        marker.write(markerEntry().toUtf8() + '\n');
+        m_inMarker = true;
+    }
+}
+
+void Database::leaveMarker()
+{
+    if (!m_inMarker)
+        return;
+    m_inMarker = false;
+    const QString path = markerPathFor(m_fileName);
+    QLockFile guard(path + QStringLiteral(".lock"));
+    guard.tryLock(2000);
+    QFile marker(path);
+    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QList<QByteArray> lines = marker.readAll().split('\n');
+    marker.close();
+    const QByteArray mine = markerEntry().toUtf8();
+    lines.removeAll(QByteArray());
+    lines.removeOne(mine);
+    if (lines.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        marker.write(lines.join('\n') + '\n');
+}

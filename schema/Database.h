@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// One connection to a cellar file. Opening never creates a database: a missing file is an error.
+// While open, the program is listed in the in-use marker beside the file ("sorvena.ldb" for
+// "sorvena.mdb"); a clean close takes it off and removes the marker when nobody else is listed.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void setFileName(const QString& path) { m_fileName = path; }
+    const QString& fileName() const { return m_fileName; }
+
+    void open();
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase& connection() { return m_db; }
+
+    // Prepares, binds every value as a parameter and runs; throws DataSetError with the engine's text.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+
+    void transaction();
+    void commit();
+    void rollback();
+
+    // True when another connection holds a lock on the file right now.
+    bool heldElsewhere();
+
+    static QString markerPathFor(const QString& databasePath);
+
+private:
+    void enterMarker();
+    void leaveMarker();
+
+    QString m_connectionName;
+    QString m_fileName;
+    QSqlDatabase m_db;
+    bool m_inMarker = false;
+};

@@ -1,0 +1,74 @@
+#include "DisplayFormat.h"
+
+#include "FieldDef.h"
+#include "Record.h"
+
+#include <cmath>
+
+namespace {
+// Halves go away from zero, as the old number formats did (1.5 shows as 2, -2.5 as -3).
+double roundHalfAway(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+
+// The locale's short date, but always with four year digits: a cellar holds vintages a century apart.
+QString shortDateFormat(const QLocale& locale)
+{
+    QString f = locale.dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+} // namespace
+
+QString DisplayFormat::format(double value, const QString& pattern, const QLocale& locale)
+{
+    if (pattern.isEmpty())
+        return locale.toString(value, 'g', 15);
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (pattern == QLatin1String("#")) {
+        const double r = roundHalfAway(value, 0);
+        if (r == 0.0)
+            return QString();
+        return plain.toString(r, 'f', 0);
+    }
+    if (pattern == QLatin1String("0.00;;#")) {
+        if (value == 0.0)
+            return QString();
+        const double r = roundHalfAway(value, 2);
+        if (r == 0.0)
+            return plain.toString(0.0, 'f', 2); // a tiny non-zero value still shows its digits
+        return plain.toString(r, 'f', 2);
+    }
+    return plain.toString(value, 'g', 15);
+}
+
+QString DisplayFormat::display(const QVariant& value, int kind, const QString& pattern, const QLocale& locale)
+{
+    if (value.isNull())
+        return QString();
+    switch (static_cast<FieldKind>(kind)) {
+    case FieldKind::Float:
+        return format(value.toDouble(), pattern, locale);
+    case FieldKind::DateTime: {
+        const QDateTime dt = Record::parseDateTime(value.toString());
+        if (!dt.isValid())
+            return value.toString();
+        if (dt.time() == QTime(0, 0))
+            return locale.toString(dt.date(), shortDateFormat(locale));
+        return locale.toString(dt, shortDateFormat(locale) + QStringLiteral(" HH:mm"));
+    }
+    case FieldKind::YesNo:
+        return QString();
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::Integer:
+        return pattern.isEmpty() ? QString::number(value.toLongLong()) : format(value.toDouble(), pattern, locale);
+    case FieldKind::Text:
+        break;
+    }
+    return value.toString();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FieldList.h"
+#include "TableDef.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+
+class Database;
+
+// Appends rows to one cellar table through one prepared statement: the bulk path for the importer.
+// Columns not set in a row get what the database gives a new row. Transactions are the caller's.
+class TableWriter
+{
+public:
+    TableWriter(Database& db, const QString& tableName);
+
+    void newRow();
+    void setValue(const QString& field, const QVariant& value);
+    // Stores the row; throws DataSetError with the engine's text when the database refuses it.
+    void post();
+    qint64 rowCount();
+    const TableDef& tableDef() const { return m_table; }
+
+private:
+    Database& m_db;
+    TableDef m_table;
+    std::shared_ptr<FieldList> m_fields;
+    QList<int> m_columns; // stored columns written by the statement (all but the auto-increment)
+    QSqlQuery m_insert;
+    QVariantList m_row;
+};
