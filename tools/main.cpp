@@ -1,3 +1,4 @@
+#include "DemoCommand.h"
 #include "DumpCommand.h"
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
@@ -10,7 +11,8 @@ void usage(std::ostream& err)
 {
     err << "usage: sorvena-tool newdb DIR\n"
            "       sorvena-tool import OLD NEW [--password P] [--overwrite]\n"
-           "       sorvena-tool dump FILE [--password P]\n";
+           "       sorvena-tool dump FILE [--password P]\n"
+           "       sorvena-tool demo DIR\n";
 }
 } // namespace
 
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
         return importCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("dump"))
         return dumpCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("demo"))
+        return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);
     return 2;
 }

@@ -1,0 +1,6 @@
+#include "ImportBench.h"
+
+void runImportBench(std::ostream& out)
+{
+    (void)out;
+}
