@@ -1,0 +1,72 @@
+#include "CellarData.h"
+
+#include "CellarSchema.h"
+
+CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
+{
+    m_intestazione = std::make_unique<DataSet>(m_db, QStringLiteral("Configurazione"));
+    m_schede = std::make_unique<DataSet>(m_db, QStringLiteral("Schede"));
+    m_giornale = std::make_unique<DataSet>(m_db, QStringLiteral("Giornale"));
+    m_stampe = std::make_unique<DataSet>(m_db, QStringLiteral("Stampe"));
+    m_indici = std::make_unique<DataSet>(m_db, QStringLiteral("Indici"));
+    m_liste = std::make_unique<DataSet>(m_db, QString());
+
+    m_schede->addCalculatedField(QStringLiteral("Pronto"), FieldKind::Integer);
+    m_schede->addCalculatedField(QStringLiteral("Valore"), FieldKind::Float, QStringLiteral("0.00;;#"));
+    m_schede->setSortTerms({defaultCardOrder()});
+    m_stampe->setSortTerms({QStringLiteral("[Ordine] ASC")});
+    m_indici->setSortTerms({QStringLiteral("[ID] ASC")});
+
+    m_schede->onNewRecord = [this](DataSet& s) { m_rules.SchedeNewRecord(s); };
+    m_schede->onCalcFields = [this](Record& r) { m_rules.SchedeCalcFields(r); };
+    m_schede->afterPost = [this](DataSet& s) { m_rules.SchedeAfterPost(s); };
+    m_schede->beforeDelete = [this](DataSet& s) { return m_rules.SchedeBeforeDelete(s); };
+    m_schede->onFilterRecord = [this](const Record& r) {
+        bool accept = true;
+        m_rules.SchedeFilterRecord(r, accept);
+        return accept;
+    };
+    m_giornale->onFilterRecord = [this](const Record& r) {
+        bool accept = true;
+        m_rules.giornaleFilterRecord(r, accept);
+        return accept;
+    };
+
+    const char* const columns[ListCount] = {"gruppo", "zona", "produttore", "fornitore", "tipologia", "capacita", "regione"};
+    for (int i = 0; i < ListCount; ++i)
+        m_lists[i] = new ValueList(QStringLiteral("schede"), QLatin1String(columns[i]), this);
+}
+
+CellarData::~CellarData()
+{
+    disconnect();
+}
+
+void CellarData::refillValueLists()
+{
+    for (ValueList* list : m_lists)
+        m_rules.popola_lista(list->table(), list->column(), *list);
+}
+
+void CellarData::connectTo(const QString& databasePath)
+{
+    disconnect();
+    m_db.setFileName(databasePath);
+    m_db.open();
+}
+
+void CellarData::openTables()
+{
+    m_intestazione->open();
+    m_schede->open();
+    m_giornale->open();
+}
+
+void CellarData::disconnect()
+{
+    for (DataSet* set : {m_intestazione.get(), m_schede.get(), m_giornale.get(), m_stampe.get(), m_indici.get(),
+                         m_liste.get()})
+        if (set)
+            set->close();
+    m_db.close();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CellarRules.h"
+#include "Clock.h"
+#include "FilterInputs.h"
+#include "ValueList.h"
+
+#include "DataSet.h"
+#include "Database.h"
+
+#include <QObject>
+#include <array>
+#include <functional>
+#include <memory>
+
+class Messenger;
+
+// The cellar program's data: the connection, one data set per table with the rules attached,
+// the filter mode, and the seven value lists. The main window owns one; every window binds to it.
+class CellarData : public QObject
+{
+    Q_OBJECT
+public:
+    enum ListId { Gruppo, Zona, Produttore, Fornitore, Tipologia, Capacita, Regione, ListCount };
+
+    explicit CellarData(QObject* parent = nullptr);
+    ~CellarData() override;
+
+    // Seams; without them messages are not shown (questions answer No), texts are not translated
+    // and the clock is the system's.
+    void setMessenger(Messenger* messenger) { m_messenger = messenger; }
+    Messenger* messenger() const { return m_messenger; }
+    void setTranslator(std::function<QString(const QString&)> traduci) { m_traduci = std::move(traduci); }
+    QString traduci(const QString& text) const { return m_traduci ? m_traduci(text) : text; }
+    void setClock(const Clock* clock) { m_clock = clock ? clock : &Clock::system(); }
+    const Clock& clock() const { return *m_clock; }
+
+    Database& DB() { return m_db; }
+    DataSet& intestazione() { return *m_intestazione; }
+    DataSet& Schede() { return *m_schede; }
+    DataSet& giornale() { return *m_giornale; }
+    DataSet& stampe() { return *m_stampe; }
+    DataSet& indici() { return *m_indici; }
+    DataSet& Liste() { return *m_liste; }
+    CellarRules& rules() { return m_rules; }
+
+    // ' ' (no search), 'S' card window, 'M' movement window, 'P' card print.
+    QChar filterMode() const { return m_filterMode; }
+    void setFilterMode(QChar mode) { m_filterMode = mode; }
+    FilterInputs& inputs() { return m_inputs; }
+
+    ValueList& valueList(ListId id) { return *m_lists[id]; }
+    // Refills the seven lists from the card table, in list order.
+    void refillValueLists();
+
+    // Opens the file (never creating it) and the tables the program keeps open.
+    void connectTo(const QString& databasePath);
+    void openTables();
+    void disconnect();
+
+    static QString defaultCardOrder() { return QStringLiteral("[Descrizione] ASC"); }
+
+private:
+    Database m_db;
+    std::unique_ptr<DataSet> m_intestazione;
+    std::unique_ptr<DataSet> m_schede;
+    std::unique_ptr<DataSet> m_giornale;
+    std::unique_ptr<DataSet> m_stampe;
+    std::unique_ptr<DataSet> m_indici;
+    std::unique_ptr<DataSet> m_liste;
+    CellarRules m_rules;
+    QChar m_filterMode = QLatin1Char(' ');
+    FilterInputs m_inputs;
+    std::array<ValueList*, ListCount> m_lists{};
+    Messenger* m_messenger = nullptr;
+    const Clock* m_clock = &Clock::system();
+    std::function<QString(const QString&)> m_traduci;
+};

@@ -1,0 +1,201 @@
+#include "CellarRules.h"
+
+#include "CellarData.h"
+#include "Messenger.h"
+
+#include "CellarSchema.h"
+#include "DataSetError.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const searchedColumns[] = {
+    "Codice", "Descrizione", "Composizione", "Anno",      "Gradi",        "Produttore",   "Fornitore", "Zona",
+    "Regione", "Gruppo",     "Tipologia",    "Capacita",  "Collocazione", "Degustazione", "Note",
+};
+
+// Value lists are filled from a statement built from a table and a column name; only names of the
+// cellar's own columns may reach it.
+QString checkedName(const QString& table, const QString& column, QString* tableName)
+{
+    const TableDef& t = CellarSchema::table(table);
+    const int c = t.isNull() ? -1 : t.indexOf(column);
+    if (c < 0)
+        throw DataSetError(QStringLiteral("Unknown column '%1' of table '%2'").arg(column, table));
+    *tableName = t.name;
+    return t.fields[c].name;
+}
+
+bool contains(const QByteArray& haystack, const QByteArray& needle)
+{
+    if (needle.isEmpty())
+        return true;
+    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size()))
+        != nullptr;
+}
+
+QString read(const std::function<QString()>& f)
+{
+    return f ? f() : QString();
+}
+
+} // namespace
+
+CellarRules::CellarRules(CellarData& data) : m_data(data) {}
+
+void CellarRules::SchedeNewRecord(DataSet& schede)
+{
+    DataSet& config = m_data.intestazione();
+    if (!config.isOpen())
+        config.open();
+    schede.setValue(QStringLiteral("Ricarico"), config.value(QStringLiteral("Ricarico")));
+}
+
+void CellarRules::SchedeCalcFields(Record& card) const
+{
+    const CardColumns& c = columnsOf(card);
+    const QDateTime limit = Record::parseDateTime(card.value(c.scadenza).toString());
+    qint64 pronto = 9999;
+    if (limit.isValid()) {
+        // Day arithmetic on the wall clock, as day numbers with the time as a fraction: a change of
+        // summer time must not move a limit date by a day.
+        const QDateTime now = m_data.clock().now();
+        const double days = double(now.date().daysTo(limit.date()))
+            + (double(limit.time().msecsSinceStartOfDay()) - double(now.time().msecsSinceStartOfDay())) / 86400000.0;
+        pronto = qint64(days);
+    }
+    card.setRaw(c.pronto, pronto);
+    card.setRaw(c.valore, card.value(c.quantita).toDouble() * card.value(c.prezzoAcq).toDouble());
+    card.setPrepared(searchKey(card));
+}
+
+const CellarRules::CardColumns& CellarRules::columnsOf(const Record& card) const
+{
+    if (m_columns.fields != &card.fields()) {
+        const FieldList& f = card.fields();
+        m_columns.fields = &f;
+        m_columns.scadenza = f.require(QStringLiteral("Scadenza"));
+        m_columns.quantita = f.require(QStringLiteral("Quantita"));
+        m_columns.prezzoAcq = f.require(QStringLiteral("Prezzo_Acq"));
+        m_columns.pronto = f.require(QStringLiteral("Pronto"));
+        m_columns.valore = f.require(QStringLiteral("Valore"));
+        m_columns.searched.clear();
+        for (const char* column : searchedColumns)
+            m_columns.searched << f.require(QLatin1String(column));
+    }
+    return m_columns;
+}
+
+QByteArray CellarRules::foldAsciiUpper(const QString& text)
+{
+    QByteArray b = text.toUtf8();
+    for (char& c : b)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return b;
+}
+
+QByteArray CellarRules::searchKey(const Record& card) const
+{
+    QString joined;
+    joined.reserve(256);
+    for (int i : columnsOf(card).searched)
+        joined += card.value(i).toString();
+    return foldAsciiUpper(joined);
+}
+
+void CellarRules::SchedeAfterPost(DataSet& schede)
+{
+    static const char* const columns[CellarData::ListCount] = {"Gruppo",    "Zona",     "Produttore", "Fornitore",
+                                                              "Tipologia", "Capacita", "Regione"};
+    for (int i = 0; i < CellarData::ListCount; ++i)
+        aggiungi_a_lista(schede.asString(QLatin1String(columns[i])),
+                         m_data.valueList(static_cast<CellarData::ListId>(i)));
+}
+
+bool CellarRules::SchedeBeforeDelete(DataSet& schede)
+{
+    Messenger* msg = m_data.messenger();
+    if (schede.asFloat(QStringLiteral("Quantita")) != 0.0) {
+        if (msg)
+            msg->warning(m_data.traduci(QStringLiteral("   [CANCELLAZIONE_RIF]   ")));
+        return false;
+    }
+    return msg && msg->question(m_data.traduci(QStringLiteral("   [CONFERMA_CANCELLA]    ")));
+}
+
+void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
+{
+    accept = true;
+    const QChar mode = m_data.filterMode();
+    FilterInputs& in = m_data.inputs();
+    if (mode == QLatin1Char('S') || mode == QLatin1Char('M')) {
+        const QString text = read(mode == QLatin1Char('S') ? in.ricerca : in.ckdescrizione);
+        if (text.isEmpty())
+            return;
+        // The search text is read for every card; folding it again only when it changed keeps the
+        // pass over many cards cheap.
+        if (text != m_lastNeedleText) {
+            m_lastNeedleText = text;
+            m_lastNeedle = foldAsciiUpper(text);
+        }
+        const QByteArray& key = card.prepared().isNull() ? searchKey(card) : card.prepared();
+        accept = contains(key, m_lastNeedle);
+        return;
+    }
+    if (mode == QLatin1Char('P')) {
+        const struct {
+            const std::function<QString()>& control;
+            const char* column;
+        } conditions[] = {
+            {in.selGruppo, "Gruppo"},
+            {in.selfornitore, "Fornitore"},
+            {in.selproduttore, "Produttore"},
+            {in.seltipologia, "Tipologia"},
+        };
+        for (const auto& c : conditions) {
+            const QString wanted = read(c.control);
+            if (!wanted.isEmpty() && card.asString(QLatin1String(c.column)) != wanted) {
+                accept = false;
+                return;
+            }
+        }
+        if (in.incarta && in.incarta() && !card.asBool(QStringLiteral("Incarta")))
+            accept = false;
+    }
+}
+
+void CellarRules::giornaleFilterRecord(const Record& row, bool& accept) const
+{
+    accept = true;
+    const FilterInputs& in = m_data.inputs();
+    const QDate from = in.dadata ? in.dadata() : QDate();
+    const QDate to = in.adata ? in.adata() : QDate();
+    const QDateTime when = row.asDateTime(QStringLiteral("Data"));
+    // An empty journal date reads as day zero: before any bound.
+    if (from.isValid() && (!when.isValid() || when < from.startOfDay()))
+        accept = false;
+    else if (to.isValid() && when.isValid() && when > to.startOfDay())
+        accept = false;
+}
+
+void CellarRules::popola_lista(const QString& table, const QString& column, ValueList& list)
+{
+    QString tableName;
+    const QString columnName = checkedName(table, column, &tableName);
+    DataSet& liste = m_data.Liste();
+    liste.close();
+    liste.setStatement(QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" ORDER BY \"%1\"").arg(columnName, tableName));
+    liste.open();
+    QStringList items;
+    for (int i = 0; i < liste.recordCount(); ++i)
+        items << liste.rowAt(i).value(0).toString();
+    list.replaceItems(items);
+    liste.close();
+}
+
+void CellarRules::aggiungi_a_lista(const QString& text, ValueList& list)
+{
+    list.add(text);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+class CellarData;
+class DataSet;
+class FieldList;
+class Record;
+class ValueList;
+
+// The rules that run on the card table and the journal whatever window uses them: defaults of a
+// new card, the computed columns, value-list upkeep, the deletion guard and the filters.
+class CellarRules
+{
+public:
+    explicit CellarRules(CellarData& data);
+
+    void SchedeNewRecord(DataSet& schede);
+    void SchedeCalcFields(Record& card) const;
+    void SchedeAfterPost(DataSet& schede);
+    // False cancels the deletion silently.
+    bool SchedeBeforeDelete(DataSet& schede);
+    void SchedeFilterRecord(const Record& card, bool& accept);
+    void giornaleFilterRecord(const Record& row, bool& accept) const;
+
+    void popola_lista(const QString& table, const QString& column, ValueList& list);
+    static void aggiungi_a_lista(const QString& text, ValueList& list);
+
+    // Upper-cases a to z only, as the card search does; works on UTF-8 bytes.
+    static QByteArray foldAsciiUpper(const QString& text);
+    // The joined, folded text of the searched columns of a card.
+    QByteArray searchKey(const Record& card) const;
+
+private:
+    // Field positions of a card, found once per field list rather than by name for every card.
+    struct CardColumns
+    {
+        const FieldList* fields = nullptr;
+        int scadenza = -1, quantita = -1, prezzoAcq = -1, pronto = -1, valore = -1;
+        QVector<int> searched;
+    };
+    const CardColumns& columnsOf(const Record& card) const;
+
+    CellarData& m_data;
+    QString m_lastNeedleText;
+    QByteArray m_lastNeedle;
+    mutable CardColumns m_columns;
+};
