@@ -1,0 +1,429 @@
+#include "CellarSchema.h"
+#include "DataSet.h"
+#include "DataSetError.h"
+#include "DataSetModel.h"
+#include "Database.h"
+#include "DisplayFormat.h"
+#include "TableWriter.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// A cellar with five cards named after their vintage, read in description order.
+class DataSetTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void opensOnFirstRowInSortOrder();
+    void filterSwitchReadsAgainAndStandsOnFirst();
+    void settingTheSameFilterDoesNothing();
+    void firstReadsAgainThroughTheFilter();
+    void sortTermsReadAgainInNewOrder();
+    void badSortTermsLeaveTheSetAsItWas();
+    void editOnEmptySetInserts();
+    void deleteMovesToFollowingThenPrevious();
+    void beforeDeleteCancelsSilently();
+    void cancelDropsChangesAndNewRows();
+    void movingWhileEditing_data();
+    void movingWhileEditing();
+    void postedRowTakesItsSortedPlace();
+    void newRowRuleAndCalculatedFields();
+    void valuesTravelAsParameters();
+    void refusedRowKeepsTheEdit();
+    void locateFindsExactValues();
+    void modelFollowsTheSet();
+    void displayFormats_data();
+    void displayFormats();
+    void writerAppendsTypedRows();
+
+private:
+    QStringList descriptions(DataSet& set);
+    QString storedDescriptions();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<DataSet> m_set;
+};
+
+void DataSetTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
+    CellarSchema::createDatabase(path);
+    m_db = std::make_unique<Database>();
+    m_db->setFileName(path);
+    m_db->open();
+    const char* const rows[][3] = {
+        {"Chianti", "2019", "6"}, {"Amarone", "2015", "0"}, {"Barolo", "2016", "12"},
+        {"Etna Rosso", "2020", "3"}, {"Dolcetto", "2021", "0"},
+    };
+    for (const auto& r : rows)
+        m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno, Quantita) VALUES (?, ?, ?)"),
+                   {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]).toDouble()});
+    m_set = std::make_unique<DataSet>(*m_db, QStringLiteral("Schede"));
+    m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
+    m_set->open();
+}
+
+void DataSetTest::cleanup()
+{
+    m_set.reset();
+    m_db.reset();
+    m_dir.reset();
+}
+
+QStringList DataSetTest::descriptions(DataSet& set)
+{
+    QStringList out;
+    for (int i = 0; i < set.recordCount(); ++i)
+        out << set.rowAt(i).asString(QStringLiteral("Descrizione"));
+    return out;
+}
+
+QString DataSetTest::storedDescriptions()
+{
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Descrizione FROM Schede ORDER BY ID"));
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out.join(QLatin1Char(','));
+}
+
+void DataSetTest::opensOnFirstRowInSortOrder()
+{
+    QCOMPARE(descriptions(*m_set), QStringList({"Amarone", "Barolo", "Chianti", "Dolcetto", "Etna Rosso"}));
+    QCOMPARE(m_set->recNo(), 0);
+    QVERIFY(m_set->bof());
+    QVERIFY(!m_set->eof());
+    m_set->last();
+    QVERIFY(m_set->eof());
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Etna Rosso"));
+    m_set->next();
+    QVERIFY(m_set->eof());
+    QCOMPARE(m_set->recNo(), 4);
+}
+
+void DataSetTest::filterSwitchReadsAgainAndStandsOnFirst()
+{
+    int offered = 0;
+    m_set->onFilterRecord = [&](const Record& r) {
+        ++offered;
+        return r.asFloat(QStringLiteral("Quantita")) > 0;
+    };
+    m_set->next();
+    m_set->next();
+    m_set->setFiltered(true);
+    QCOMPARE(offered, 5);
+    QCOMPARE(descriptions(*m_set), QStringList({"Barolo", "Chianti", "Etna Rosso"}));
+    QCOMPARE(m_set->recNo(), 0);
+    m_set->last();
+    m_set->setFiltered(false);
+    QCOMPARE(m_set->recordCount(), 5);
+    QCOMPARE(m_set->recNo(), 0);
+}
+
+void DataSetTest::settingTheSameFilterDoesNothing()
+{
+    m_set->onFilterRecord = [](const Record&) { return true; };
+    m_set->next();
+    QSignalSpy resets(m_set.get(), &DataSet::rowsReset);
+    m_set->setFiltered(false);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(m_set->recNo(), 1);
+    m_set->setFiltered(true);
+    m_set->next();
+    m_set->setFiltered(true);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(m_set->recNo(), 1);
+}
+
+void DataSetTest::firstReadsAgainThroughTheFilter()
+{
+    QString needle = QStringLiteral("o");
+    m_set->onFilterRecord = [&](const Record& r) { return r.asString(QStringLiteral("Descrizione")).contains(needle); };
+    m_set->setFiltered(true);
+    QCOMPARE(m_set->recordCount(), 4);
+    needle = QStringLiteral("Bar"); // typing alone changes nothing
+    QCOMPARE(m_set->recordCount(), 4);
+    m_set->first();
+    QCOMPARE(descriptions(*m_set), QStringList({"Barolo"}));
+}
+
+void DataSetTest::sortTermsReadAgainInNewOrder()
+{
+    m_set->next();
+    m_set->setSortTerms({QStringLiteral("[Anno] DESC")});
+    QCOMPARE(descriptions(*m_set), QStringList({"Dolcetto", "Etna Rosso", "Chianti", "Barolo", "Amarone"}));
+    QCOMPARE(m_set->recNo(), 0);
+    // Rows written by someone else show after the set is read again.
+    m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno) VALUES ('Zibibbo', '2022')"));
+    m_set->setSortTerms({QStringLiteral("[Quantita] ASC"), QStringLiteral("[Descrizione] DESC")});
+    QCOMPARE(descriptions(*m_set).first(), QStringLiteral("Zibibbo")); // NULL sorts first
+}
+
+void DataSetTest::badSortTermsLeaveTheSetAsItWas()
+{
+    m_set->next();
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->setSortTerms({QStringLiteral("[Descrizione]; DELETE FROM Schede")}));
+    QCOMPARE(m_set->sortTerms(), QStringList({QStringLiteral("[Descrizione] ASC")}));
+    QCOMPARE(m_set->recNo(), 1);
+    QCOMPARE(m_set->recordCount(), 5);
+}
+
+void DataSetTest::editOnEmptySetInserts()
+{
+    DataSet journal(*m_db, QStringLiteral("Giornale"));
+    journal.open();
+    QCOMPARE(journal.recordCount(), 0);
+    QVERIFY(journal.eof() && journal.bof());
+    journal.edit();
+    QCOMPARE(journal.state(), DataSet::State::Insert);
+    journal.setValue(QStringLiteral("Causale"), QStringLiteral("C"));
+    journal.setValue(QStringLiteral("Data"), QDate(2026, 3, 1));
+    journal.post();
+    QCOMPARE(journal.recordCount(), 1);
+    QCOMPARE(journal.asInteger(QStringLiteral("ID")), 1);
+    QCOMPARE(journal.asDateTime(QStringLiteral("Data")), QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+}
+
+void DataSetTest::deleteMovesToFollowingThenPrevious()
+{
+    m_set->next(); // Barolo
+    m_set->remove();
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Chianti"));
+    m_set->last();
+    m_set->remove();
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Dolcetto"));
+    QCOMPARE(storedDescriptions(), QStringLiteral("Chianti,Amarone,Dolcetto"));
+    while (m_set->recordCount() > 0)
+        m_set->remove();
+    QVERIFY(m_set->eof());
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->remove());
+}
+
+void DataSetTest::beforeDeleteCancelsSilently()
+{
+    m_set->beforeDelete = [](DataSet& s) { return s.asFloat(QStringLiteral("Quantita")) == 0; };
+    m_set->next(); // Barolo, 12 bottles
+    m_set->remove();
+    QCOMPARE(m_set->recordCount(), 5);
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
+    QCOMPARE(m_set->state(), DataSet::State::Browse);
+}
+
+void DataSetTest::cancelDropsChangesAndNewRows()
+{
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Changed"));
+    m_set->cancel();
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Amarone"));
+    m_set->append();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Never stored"));
+    m_set->cancel();
+    QCOMPARE(m_set->recordCount(), 5);
+    QCOMPARE(storedDescriptions(), QStringLiteral("Chianti,Amarone,Barolo,Etna Rosso,Dolcetto"));
+}
+
+void DataSetTest::movingWhileEditing_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<bool>("append");
+    for (const char* move : {"first", "next", "locate", "filter", "sort"}) {
+        QTest::addRow("%s after a change", move) << move << true << false;
+        QTest::addRow("%s without a change", move) << move << false << false;
+        QTest::addRow("%s after a new row", move) << move << true << true;
+        QTest::addRow("%s after an untouched new row", move) << move << false << true;
+    }
+}
+
+void DataSetTest::movingWhileEditing()
+{
+    QFETCH(QString, move);
+    QFETCH(bool, change);
+    QFETCH(bool, append);
+    m_set->onFilterRecord = [](const Record&) { return true; };
+    if (append)
+        m_set->append();
+    else
+        m_set->edit();
+    if (change)
+        m_set->setValue(QStringLiteral("Anno"), QStringLiteral("1999"));
+    if (move == QLatin1String("first"))
+        m_set->first();
+    else if (move == QLatin1String("next"))
+        m_set->next();
+    else if (move == QLatin1String("locate"))
+        m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Chianti"));
+    else if (move == QLatin1String("filter"))
+        m_set->setFiltered(true);
+    else
+        m_set->setSortTerms({QStringLiteral("[Anno] ASC")});
+    QCOMPARE(m_set->state(), DataSet::State::Browse);
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*), sum(Anno = '1999') FROM Schede"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 5 + (append && change ? 1 : 0));
+    QCOMPARE(q.value(1).toInt(), change ? 1 : 0);
+}
+
+void DataSetTest::postedRowTakesItsSortedPlace()
+{
+    m_set->append();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("cannonau"));
+    m_set->post();
+    QCOMPARE(descriptions(*m_set), QStringList({"Amarone", "Barolo", "cannonau", "Chianti", "Dolcetto", "Etna Rosso"}));
+    QCOMPARE(m_set->recNo(), 2);
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Aglianico"));
+    m_set->post();
+    QCOMPARE(m_set->recNo(), 0);
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Aglianico"));
+    // What is held matches a fresh read from the database.
+    const QStringList held = descriptions(*m_set);
+    m_set->refresh();
+    QCOMPARE(descriptions(*m_set), held);
+}
+
+void DataSetTest::newRowRuleAndCalculatedFields()
+{
+    m_set->close();
+    DataSet set(*m_db, QStringLiteral("Schede"));
+    set.addCalculatedField(QStringLiteral("Doppio"), FieldKind::Float);
+    int calculated = 0;
+    set.onCalcFields = [&](Record& r) {
+        ++calculated;
+        r.setValue(QStringLiteral("Doppio"), r.asFloat(QStringLiteral("Quantita")) * 2);
+    };
+    set.onNewRecord = [](DataSet& s) { s.setValue(QStringLiteral("Ricarico"), 2.5); };
+    int posted = 0;
+    set.afterPost = [&](DataSet&) { ++posted; };
+    set.open();
+    QCOMPARE(calculated, 5);
+    set.append();
+    QCOMPARE(set.asFloat(QStringLiteral("Ricarico")), 2.5);
+    QVERIFY(!set.isModified()); // defaults alone do not make a row worth keeping
+    set.setValue(QStringLiteral("Quantita"), 4);
+    QCOMPARE(set.asFloat(QStringLiteral("Doppio")), 8.0);
+    set.post();
+    QCOMPARE(posted, 1);
+    QCOMPARE(set.asFloat(QStringLiteral("Doppio")), 8.0);
+}
+
+void DataSetTest::valuesTravelAsParameters()
+{
+    const QString nasty = QStringLiteral("O'Neil\"; DROP TABLE Schede; --");
+    m_set->append();
+    m_set->setValue(QStringLiteral("Note"), nasty);
+    m_set->post();
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Note FROM Schede WHERE Note = ?"), {nasty});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), nasty);
+}
+
+void DataSetTest::refusedRowKeepsTheEdit()
+{
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Codice"), QStringLiteral("12345678901234"));
+    try {
+        m_set->post();
+        QFAIL("a code longer than 13 characters must be refused");
+    } catch (const DataSetError& e) {
+        QVERIFY(e.message().contains(QLatin1String("CHECK"), Qt::CaseInsensitive));
+    }
+    QCOMPARE(m_set->state(), DataSet::State::Edit);
+    QCOMPARE(m_set->asString(QStringLiteral("Codice")), QStringLiteral("12345678901234"));
+    m_set->cancel();
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM Schede WHERE Codice IS NOT NULL"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->setValue(QStringLiteral("Codice"), QStringLiteral("x")));
+}
+
+void DataSetTest::locateFindsExactValues()
+{
+    QVERIFY(m_set->locate(QStringLiteral("Anno"), QStringLiteral("2020")));
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Etna Rosso"));
+    QVERIFY(m_set->locate(QStringLiteral("Quantita"), 12));
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
+    QVERIFY(!m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("barolo")));
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
+}
+
+void DataSetTest::modelFollowsTheSet()
+{
+    DataSetModel model(m_set.get(), {QStringLiteral("Descrizione"), QStringLiteral("Quantita"), QStringLiteral("Incarta")});
+    model.setLocale(QLocale::c());
+    model.setTranslator([](const QString& key) { return key == QLatin1String("[QUANTITA]") ? QStringLiteral("Stock") : key; });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stock"));
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("[DESCRIZIONE]"));
+    QCOMPARE(model.index(0, 1).data().toString(), QString()); // zero stock shows nothing
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("12"));
+    m_set->onFilterRecord = [](const Record& r) { return r.asFloat(QStringLiteral("Quantita")) > 5; };
+    m_set->setFiltered(true);
+    QCOMPARE(model.rowCount(), 2);
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Barolo Riserva"));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Barolo Riserva"));
+    m_set->post();
+    m_set->remove();
+    QCOMPARE(model.rowCount(), 1);
+}
+
+void DataSetTest::displayFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("# zero") << 0.0 << "#" << "";
+    QTest::newRow("# whole") << 12.0 << "#" << "12";
+    QTest::newRow("# mark-up 1.5") << 1.5 << "#" << "2";
+    QTest::newRow("# negative half") << -2.5 << "#" << "-3";
+    QTest::newRow("# rounds to zero") << 0.4 << "#" << "";
+    QTest::newRow("# thousands") << 12345.0 << "#" << "12345";
+    QTest::newRow("price zero") << 0.0 << "0.00;;#" << "";
+    QTest::newRow("price") << 7.5 << "0.00;;#" << "7.50";
+    QTest::newRow("price negative") << -3.456 << "0.00;;#" << "-3.46";
+    QTest::newRow("price large") << 1234.5 << "0.00;;#" << "1234.50";
+}
+
+void DataSetTest::displayFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayFormat::format(value, pattern, QLocale::c()), shown);
+}
+
+void DataSetTest::writerAppendsTypedRows()
+{
+    TableWriter writer(*m_db, QStringLiteral("Giornale"));
+    m_db->transaction();
+    writer.setValue(QStringLiteral("Causale"), QStringLiteral("S"));
+    writer.setValue(QStringLiteral("Data"), QDate(2003, 5, 17));
+    writer.setValue(QStringLiteral("Quantita"), -2.0);
+    writer.post();
+    writer.setValue(QStringLiteral("Causale"), QStringLiteral("C"));
+    writer.post();
+    writer.setValue(QStringLiteral("Causale"), QStringLiteral("too long"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, writer.post());
+    m_db->commit();
+    QCOMPARE(writer.rowCount(), 2);
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Data, Quantita FROM Giornale ORDER BY ID"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("2003-05-17T00:00:00"));
+    QCOMPARE(q.value(1).toDouble(), -2.0);
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).isNull());
+}
+
+QTEST_GUILESS_MAIN(DataSetTest)
+#include "DataSetTest.moc"
