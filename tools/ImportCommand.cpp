@@ -1,9 +1,8 @@
 #include "ImportCommand.h"
 
+#include "ImportCommandLine.h"
+
 int importCommand(const QStringList& args, std::ostream& out, std::ostream& err)
 {
-    Q_UNUSED(args)
-    Q_UNUSED(out)
-    err << "sorvena-tool: import is not available yet\n";
-    return 1;
+    return ImportCommandLine::run(args, out, err);
 }

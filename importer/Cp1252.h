@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// Texts of version-3 tables are single bytes of the Western Windows code page; the cellar stores
+// Unicode. Qt offers no converter for that code page without ICU names, so the table lives here.
+class Cp1252
+{
+public:
+    static QString toUnicode(const std::string& bytes);
+    static std::string fromUnicode(const QString& text); // characters outside the code page become "?"
+};

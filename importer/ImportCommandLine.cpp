@@ -1,0 +1,50 @@
+#include "ImportCommandLine.h"
+
+#include "ConsoleFlyingOpDialogs.h"
+#include "ImportSequence.h"
+#include "StreamImportObserver.h"
+
+#include "Cp1252.h"
+
+const char* ImportCommandLine::usage()
+{
+    return "usage: sorvena-tool import OLD NEW [--password P] [--overwrite]\n";
+}
+
+int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    QStringList folders;
+    QString password;
+    bool overwrite = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--overwrite")) {
+            overwrite = true;
+        } else if (a == QLatin1String("--password")) {
+            if (++i >= args.size()) {
+                err << usage();
+                return 2;
+            }
+            password = args[i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << usage();
+            return 2;
+        } else {
+            folders << a;
+        }
+    }
+    if (folders.size() != 2) {
+        err << usage();
+        return 2;
+    }
+
+    StreamImportObserver log(out);
+    ConsoleFlyingOpDialogs dialogs(err, overwrite);
+    ImportSequence sequence(log, dialogs);
+    // Passwords of the old program were typed in its code page.
+    sequence.setPassword(Cp1252::fromUnicode(password));
+    if (sequence.run(folders[0], folders[1]))
+        return 0;
+    err << "sorvena-tool: " << sequence.lastError().toStdString() << "\n";
+    return 1;
+}

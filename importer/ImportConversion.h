@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QVariant>
+
+#include <cstddef>
+
+class TVolgaTable;
+
+// How one version-3 value becomes the value of a cellar column.
+class ImportConversion
+{
+public:
+    enum Kind {
+        Text,            // Western Windows text to Unicode; null gives the empty text
+        Float,           // null gives 0
+        SmallIntAsFloat, // the integer, as the same number in floating point; null gives 0
+        Date,            // the same day at midnight; null gives a null column
+        Incarta,         // true for exactly "S", otherwise false
+    };
+
+    // The value of field of the table's current record. A date outside the years 1 to 9999, which
+    // the cellar cannot store, throws std::runtime_error.
+    static QVariant convert(const TVolgaTable& table, std::size_t field, Kind kind);
+};

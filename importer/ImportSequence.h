@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Database.h"
+#include "TVolgaTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+class FlyingOpDialogs;
+class ImportObserver;
+class VolgaPasswordPrompt;
+
+// The import of a version-3 installation into a version-4 cellar: the wine cards, the journal and
+// the card documents, with the log lines the user reads. Free of widgets: the window and the command
+// line differ only in the observer, the copy dialogs and the password prompt they give it.
+class ImportSequence
+{
+public:
+    ImportSequence(ImportObserver& observer, FlyingOpDialogs& dialogs);
+
+    // Asked for typed passwords of protected version-3 files; may be null (no typed attempts).
+    void setPasswordPrompt(VolgaPasswordPrompt* prompt) { m_prompt = prompt; }
+    // Tried first on protected version-3 files; empty for none.
+    void setPassword(const std::string& password) { m_password = password; }
+
+    // Runs the whole import from the version-3 program folder to the version-4 one and returns
+    // whether it succeeded. The log tells the user either way; the cellar stays connected after a
+    // success and is disconnected after a failure.
+    bool run(const QString& oldFolder, const QString& newFolder);
+
+    // Why the last run failed (never shown in the log); empty after a success.
+    const QString& lastError() const { return m_lastError; }
+    Database& database() { return m_db; }
+
+    // The folder as typed, with "/" and name after it; one final "/" or "\" of the folder is dropped.
+    static QString joinPath(const QString& folder, const QString& name);
+
+    static QStringList successLines();
+    static QStringList failureLines();
+
+private:
+    void importAll(const QString& oldFolder, const QString& newFolder);
+    void fail();
+
+    ImportObserver& m_observer;
+    FlyingOpDialogs& m_dialogs;
+    VolgaPasswordPrompt* m_prompt = nullptr;
+    std::string m_password;
+    Database m_db;
+    TVolgaTable m_cards;
+    TVolgaTable m_journal;
+    QString m_lastError;
+};

@@ -1,0 +1,123 @@
+#include "Tfrm_trasf.h"
+
+#include "DialogFolderPicker.h"
+#include "DialogPasswordPrompt.h"
+#include "ImportSequence.h"
+#include "WidgetFlyingOpDialogs.h"
+#include "ui_Tfrm_trasf.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QScreen>
+#include <QStyle>
+
+Tfrm_trasf::Tfrm_trasf(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::Tfrm_trasf>()),
+      m_ownPicker(std::make_unique<DialogFolderPicker>()),
+      m_ownCopyDialogs(std::make_unique<WidgetFlyingOpDialogs>(this)),
+      m_ownPrompt(std::make_unique<DialogPasswordPrompt>(this))
+{
+    ui->setupUi(this);
+    setFixedSize(437, 272);
+    m_picker = m_ownPicker.get();
+    m_copyDialogs = m_ownCopyDialogs.get();
+    m_prompt = m_ownPrompt.get();
+
+    // Users copy the old program's folder from where it was installed; its usual place is the hint.
+    ui->dir_vecchia->setText(startOldFolder());
+    ui->dir_nuova->setText(QDir::toNativeSeparators(QDir::currentPath()));
+    addFolderButton(ui->dir_vecchia);
+    addFolderButton(ui->dir_nuova);
+    ui->barProgress->hide();
+    connect(ui->Button1, &QPushButton::clicked, this, &Tfrm_trasf::Button1Click);
+    rebuildSequence();
+}
+
+Tfrm_trasf::~Tfrm_trasf() = default;
+
+void Tfrm_trasf::addFolderButton(QLineEdit* edit)
+{
+    QAction* browse = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    browse->setObjectName(edit->objectName() + QStringLiteral("_browse"));
+    connect(browse, &QAction::triggered, this, [this, edit]() {
+        const QString chosen = m_picker->chooseFolder(this, edit->text());
+        if (!chosen.isEmpty())
+            edit->setText(QDir::toNativeSeparators(chosen));
+    });
+}
+
+void Tfrm_trasf::rebuildSequence()
+{
+    ImportObserver& log = *this;
+    m_sequence = std::make_unique<ImportSequence>(log, *m_copyDialogs);
+    m_sequence->setPasswordPrompt(m_prompt);
+}
+
+void Tfrm_trasf::setFolderPicker(FolderPicker* picker)
+{
+    m_picker = picker ? picker : m_ownPicker.get();
+}
+
+void Tfrm_trasf::setCopyDialogs(FlyingOpDialogs* dialogs)
+{
+    m_copyDialogs = dialogs ? dialogs : m_ownCopyDialogs.get();
+    rebuildSequence();
+}
+
+void Tfrm_trasf::setPasswordPrompt(VolgaPasswordPrompt* prompt)
+{
+    m_prompt = prompt ? prompt : m_ownPrompt.get();
+    rebuildSequence();
+}
+
+void Tfrm_trasf::Button1Click()
+{
+    if (m_importing)
+        return;
+    m_importing = true;
+    // The progress bar takes the button's place while it runs, so the import cannot start twice.
+    ui->Button1->hide();
+    ui->barProgress->setValue(0);
+    ui->barProgress->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_sequence->run(ui->dir_vecchia->text(), ui->dir_nuova->text());
+    QApplication::restoreOverrideCursor();
+    ui->barProgress->hide();
+    ui->Button1->show();
+    m_importing = false;
+}
+
+void Tfrm_trasf::appendLine(const QString& line)
+{
+    ui->Memo1->appendPlainText(line);
+}
+
+void Tfrm_trasf::tableProgress(const QString& table, qint64 rowsDone, qint64 rowsTotal)
+{
+    const int scale = rowsTotal > 0 ? 1000 : 1;
+    ui->barProgress->setMaximum(scale);
+    ui->barProgress->setValue(rowsTotal > 0 ? static_cast<int>(rowsDone * scale / rowsTotal) : 0);
+    ui->barProgress->setFormat(QStringLiteral("%1: %2 / %3").arg(table).arg(rowsDone).arg(rowsTotal));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tfrm_trasf::showEvent(QShowEvent* event)
+{
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+void Tfrm_trasf::closeEvent(QCloseEvent* event)
+{
+    if (m_importing)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}

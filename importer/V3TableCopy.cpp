@@ -1,0 +1,49 @@
+#include "V3TableCopy.h"
+
+#include "Database.h"
+#include "ImportObserver.h"
+#include "TVolgaTable.h"
+#include "TableWriter.h"
+
+void V3TableCopy::copy(TVolgaTable& source, TableWriter& target)
+{
+    m_db.transaction();
+    try {
+        copyRows(source, target);
+    } catch (...) {
+        // The rows before the failing one stay, as they would have without a transaction.
+        try {
+            m_db.commit();
+        } catch (...) {
+            m_db.rollback();
+        }
+        throw;
+    }
+    m_db.commit();
+}
+
+void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
+{
+    // A listed field missing from the file fails here, before any row is stored.
+    std::vector<std::size_t> fields;
+    std::vector<QString> columns;
+    for (const ImportColumn& c : m_mapping) {
+        const TVolgaField& field = source.fieldByName(c.v3Field);
+        fields.push_back(static_cast<std::size_t>(&field - source.fields().data()));
+        columns.push_back(QString::fromLatin1(c.column));
+    }
+
+    const QString table = target.tableDef().name;
+    const auto total = static_cast<qint64>(source.recordCount());
+    qint64 done = 0;
+    m_observer.tableProgress(table, done, total);
+    for (source.first(); !source.eof(); source.next()) {
+        target.newRow();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            target.setValue(columns[i], ImportConversion::convert(source, fields[i], m_mapping[i].conversion));
+        target.post();
+        if (++done % progressStep == 0)
+            m_observer.tableProgress(table, done, total);
+    }
+    m_observer.tableProgress(table, done, total);
+}

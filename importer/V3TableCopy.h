@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ImportMapping.h"
+
+#include <QString>
+
+#include <vector>
+
+class Database;
+class ImportObserver;
+class TableWriter;
+class TVolgaTable;
+
+// Stores every record of an open version-3 table as a new row of a cellar table, in the order the
+// reader delivers them, in one transaction. When a row fails, the rows stored before it are
+// committed and the failure goes on to the caller.
+class V3TableCopy
+{
+public:
+    V3TableCopy(Database& db, ImportObserver& observer, const std::vector<ImportColumn>& mapping)
+        : m_db(db), m_observer(observer), m_mapping(mapping)
+    {
+    }
+
+    // How many rows pass between two progress reports.
+    static constexpr qint64 progressStep = 2000;
+
+    void copy(TVolgaTable& source, TableWriter& target);
+
+private:
+    void copyRows(TVolgaTable& source, TableWriter& target);
+
+    Database& m_db;
+    ImportObserver& m_observer;
+    const std::vector<ImportColumn>& m_mapping;
+};
