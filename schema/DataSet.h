@@ -73,6 +73,7 @@ public:
     const Record& current() const;
     QVariant value(const QString& field) const { return current().value(field); }
     void setValue(const QString& field, const QVariant& value);
+    bool isNull(const QString& field) const { return current().isNull(field); }
     QString asString(const QString& field) const { return current().asString(field); }
     double asFloat(const QString& field) const { return current().asFloat(field); }
     qint64 asInteger(const QString& field) const { return current().asInteger(field); }

@@ -1,0 +1,406 @@
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "DataSetError.h"
+#include "Messenger.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime at;
+    QDateTime now() const override { return at; }
+};
+
+class ScriptedMessenger : public Messenger
+{
+public:
+    QStringList shown;
+    bool answer = false;
+    void warning(const QString& text) override { shown << QStringLiteral("W:") + text; }
+    bool question(const QString& text) override
+    {
+        shown << QStringLiteral("Q:") + text;
+        return answer;
+    }
+};
+
+struct Card
+{
+    const char* codice;
+    const char* descrizione;
+    const char* anno;
+    const char* gruppo;
+    const char* fornitore;
+    const char* produttore;
+    const char* tipologia;
+    const char* note;
+    double quantita;
+    bool incarta;
+};
+
+// Eight cards covering the searches and selections below.
+const Card cards[] = {
+    {"800123", "45 BAROLO", "2016", "Rossi", "Enoteca Po", "Borgogno", "Rosso", "", 6, true},
+    {"", "Soave Classico", "2021", "Bianchi", "Enoteca Po", "Pieropan", "Bianco", "Vino da pesce", 12, false},
+    {"", "Chianti", "2019", "rossi", "Vini Sud", "Castellare", "Rosso", "Annata fresca", -1, true},
+    {"", "Verdicchio", "2020", "Bianchi", "Vini Sud", "Bucci", "Bianco", "Perlè", 0, true},
+    {"", "Franciacorta", "2018", "Bollicine", "Enoteca Po", "Ca' del Bosco", "Spumante", "", 3, false},
+    {"", "Prosecco", "2022", "Bollicine", "Vini Sud", "Bisol", "Spumante", "", 24, true},
+    {"", "Lambrusco", "2022", "Rossi", "Vini Sud", "Medici", "Frizzante", "", 0, false},
+    {"", "Amarone", "2015", "Rossi", "Enoteca Po", "Quintarelli", "Rosso", "", 2, true},
+};
+
+} // namespace
+
+class CellarRulesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void newCardTakesTheConfiguredMarkup();
+    void pronto_data();
+    void pronto();
+    void valore_data();
+    void valore();
+    void search_data();
+    void search();
+    void searchUsesTheTextAtReadingTime();
+    void printSelection_data();
+    void printSelection();
+    void journalRange_data();
+    void journalRange();
+    void deletionGuard_data();
+    void deletionGuard();
+    void storedCardExtendsTheLists();
+    void listsRefillFromTheTable();
+    void listQueryTakesOnlyCellarColumns();
+
+private:
+    QStringList passing();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellarData> m_data;
+    FixedClock m_clock;
+    ScriptedMessenger m_msg;
+    QString m_ricerca, m_ckdescrizione, m_gruppo, m_fornitore, m_produttore, m_tipologia;
+    bool m_incarta = false;
+    QDate m_dadata, m_adata;
+};
+
+void CellarRulesTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
+    CellarSchema::createDatabase(path);
+    m_data = std::make_unique<CellarData>();
+    m_clock.at = QDateTime(QDate(2026, 6, 10), QTime(15, 30));
+    m_msg = ScriptedMessenger();
+    m_data->setClock(&m_clock);
+    m_data->setMessenger(&m_msg);
+    m_data->setTranslator([](const QString& t) { return QString(t).replace(QLatin1String("[CANCELLAZIONE_RIF]"), QLatin1String("Has stock")); });
+    FilterInputs& in = m_data->inputs();
+    in.ricerca = [this] { return m_ricerca; };
+    in.ckdescrizione = [this] { return m_ckdescrizione; };
+    in.selGruppo = [this] { return m_gruppo; };
+    in.selfornitore = [this] { return m_fornitore; };
+    in.selproduttore = [this] { return m_produttore; };
+    in.seltipologia = [this] { return m_tipologia; };
+    in.incarta = [this] { return m_incarta; };
+    in.dadata = [this] { return m_dadata; };
+    in.adata = [this] { return m_adata; };
+    m_ricerca = m_ckdescrizione = m_gruppo = m_fornitore = m_produttore = m_tipologia = QString();
+    m_incarta = false;
+    m_dadata = m_adata = QDate();
+
+    m_data->connectTo(path);
+    Database& db = m_data->DB();
+    db.transaction();
+    for (const Card& c : cards)
+        db.exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Anno, Gruppo, Fornitore, Produttore, Tipologia, "
+                               "Note, Quantita, Incarta, Prezzo_Acq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 10)"),
+                {QString::fromUtf8(c.codice), QString::fromUtf8(c.descrizione), QString::fromUtf8(c.anno),
+                 QString::fromUtf8(c.gruppo), QString::fromUtf8(c.fornitore), QString::fromUtf8(c.produttore),
+                 QString::fromUtf8(c.tipologia), QString::fromUtf8(c.note), c.quantita, c.incarta ? 1 : 0});
+    const char* const journal[] = {"2026-01-05T00:00:00", "2026-02-01T00:00:00", "2026-02-01T00:00:00",
+                                   "2026-03-15T00:00:00"};
+    for (const char* day : journal)
+        db.exec(QStringLiteral("INSERT INTO Giornale (Causale, Data) VALUES ('C', ?)"), {QString::fromLatin1(day)});
+    db.exec(QStringLiteral("INSERT INTO Giornale (Causale) VALUES ('S')")); // a row without a date
+    db.commit();
+    m_data->openTables();
+}
+
+void CellarRulesTest::cleanup()
+{
+    m_data.reset();
+    m_dir.reset();
+}
+
+QStringList CellarRulesTest::passing()
+{
+    DataSet& s = m_data->Schede();
+    QStringList out;
+    for (int i = 0; i < s.recordCount(); ++i)
+        out << s.rowAt(i).asString(QStringLiteral("Descrizione"));
+    return out;
+}
+
+void CellarRulesTest::newCardTakesTheConfiguredMarkup()
+{
+    DataSet& config = m_data->intestazione();
+    config.edit();
+    config.setValue(QStringLiteral("Ricarico"), 2.8);
+    config.post();
+    DataSet& s = m_data->Schede();
+    s.append();
+    QCOMPARE(s.asFloat(QStringLiteral("Ricarico")), 2.8);
+    QVERIFY(s.isNull(QStringLiteral("Quantita")) || s.asFloat(QStringLiteral("Quantita")) == 0);
+    QCOMPARE(s.asBool(QStringLiteral("Incarta")), false);
+    s.setValue(QStringLiteral("Descrizione"), QStringLiteral("Nuovo"));
+    s.post();
+    config.edit();
+    config.setValue(QStringLiteral("Ricarico"), 3.0);
+    config.post();
+    QVERIFY(s.locate(QStringLiteral("Descrizione"), QStringLiteral("Nuovo")));
+    QCOMPARE(s.asFloat(QStringLiteral("Ricarico")), 2.8);
+}
+
+void CellarRulesTest::pronto_data()
+{
+    QTest::addColumn<QDate>("limit");
+    QTest::addColumn<int>("days");
+    const QDate today(2026, 6, 10);
+    QTest::newRow("none") << QDate() << 9999;
+    QTest::newRow("yesterday") << today.addDays(-1) << -1;
+    QTest::newRow("three days ago") << today.addDays(-3) << -3;
+    QTest::newRow("today") << today << 0;
+    QTest::newRow("tomorrow") << today.addDays(1) << 0;
+    QTest::newRow("ten days ahead") << today.addDays(10) << 9;
+    QTest::newRow("across a summer-time change") << QDate(2026, 11, 1) << 143;
+}
+
+void CellarRulesTest::pronto()
+{
+    QFETCH(QDate, limit);
+    QFETCH(int, days);
+    DataSet& s = m_data->Schede();
+    s.edit();
+    s.setValue(QStringLiteral("Scadenza"), limit);
+    QCOMPARE(s.asInteger(QStringLiteral("Pronto")), days);
+    s.post();
+    QCOMPARE(s.asInteger(QStringLiteral("Pronto")), days);
+    s.refresh();
+    QCOMPARE(s.asInteger(QStringLiteral("Pronto")), days);
+}
+
+void CellarRulesTest::valore_data()
+{
+    QTest::addColumn<double>("quantita");
+    QTest::addColumn<double>("prezzo");
+    QTest::addColumn<double>("valore");
+    QTest::newRow("six at 7.5") << 6.0 << 7.5 << 45.0;
+    QTest::newRow("negative stock") << -2.0 << 7.5 << -15.0;
+    QTest::newRow("no price") << 6.0 << 0.0 << 0.0;
+}
+
+void CellarRulesTest::valore()
+{
+    QFETCH(double, quantita);
+    QFETCH(double, prezzo);
+    QFETCH(double, valore);
+    DataSet& s = m_data->Schede();
+    s.edit();
+    s.setValue(QStringLiteral("Quantita"), quantita);
+    s.setValue(QStringLiteral("Prezzo_Acq"), prezzo);
+    QCOMPARE(s.asFloat(QStringLiteral("Valore")), valore);
+}
+
+void CellarRulesTest::search_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    const QStringList all{"45 BAROLO", "Amarone", "Chianti", "Franciacorta", "Lambrusco", "Prosecco", "Soave Classico", "Verdicchio"};
+    QTest::newRow("small letters find capitals") << "S" << "barolo" << QStringList{"45 BAROLO"};
+    QTest::newRow("notes with an initial capital") << "M" << "pesce" << QStringList{"Soave Classico"};
+    QTest::newRow("accented letters are not folded") << "S" << "PERLÈ" << QStringList{};
+    QTest::newRow("accented letters match as typed") << "S" << "perlè" << QStringList{"Verdicchio"};
+    QTest::newRow("across two columns") << "M" << "12345" << QStringList{"45 BAROLO"};
+    QTest::newRow("numbers are not searched") << "S" << "24" << QStringList{};
+    QTest::newRow("a vintage is text") << "S" << "2022" << QStringList{"Lambrusco", "Prosecco"};
+    QTest::newRow("empty text lets all through") << "M" << "" << all;
+    QTest::newRow("blank mode lets all through") << " " << "barolo" << all;
+}
+
+void CellarRulesTest::search()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    m_data->setFilterMode(mode.at(0));
+    (mode == QLatin1String("M") ? m_ckdescrizione : m_ricerca) = text;
+    m_data->Schede().setFiltered(true);
+    QCOMPARE(passing(), found);
+}
+
+void CellarRulesTest::searchUsesTheTextAtReadingTime()
+{
+    m_data->setFilterMode(QLatin1Char('S'));
+    m_ricerca = QStringLiteral("zzz");
+    m_data->Schede().setFiltered(true);
+    QCOMPARE(passing(), QStringList());
+    m_ricerca = QStringLiteral("vini sud");
+    QCOMPARE(passing(), QStringList()); // typing alone does not read again
+    m_data->Schede().first();
+    QCOMPARE(passing().size(), 4);
+    // A card stored while the search is on is searched with its new text.
+    m_ricerca = QStringLiteral("MAGNUM");
+    DataSet& s = m_data->Schede();
+    s.edit();
+    s.setValue(QStringLiteral("Capacita"), QStringLiteral("Magnum"));
+    s.post();
+    s.first();
+    QCOMPARE(passing().size(), 1);
+}
+
+void CellarRulesTest::printSelection_data()
+{
+    QTest::addColumn<QString>("gruppo");
+    QTest::addColumn<QString>("fornitore");
+    QTest::addColumn<QString>("produttore");
+    QTest::addColumn<QString>("tipologia");
+    QTest::addColumn<bool>("incarta");
+    QTest::addColumn<int>("count");
+    QTest::newRow("all") << "" << "" << "" << "" << false << 8;
+    QTest::newRow("group, exact case") << "Rossi" << "" << "" << "" << false << 3;
+    QTest::newRow("group in small letters") << "rossi" << "" << "" << "" << false << 1;
+    QTest::newRow("group and supplier") << "Rossi" << "Enoteca Po" << "" << "" << false << 2;
+    QTest::newRow("producer") << "" << "" << "Bisol" << "" << false << 1;
+    QTest::newRow("type and wine list") << "" << "" << "" << "Rosso" << true << 3;
+    QTest::newRow("wine list only") << "" << "" << "" << "" << true << 5;
+    QTest::newRow("nothing matches") << "Bianchi" << "" << "" << "Rosso" << false << 0;
+}
+
+void CellarRulesTest::printSelection()
+{
+    QFETCH(QString, gruppo);
+    QFETCH(QString, fornitore);
+    QFETCH(QString, produttore);
+    QFETCH(QString, tipologia);
+    QFETCH(bool, incarta);
+    QFETCH(int, count);
+    m_gruppo = gruppo;
+    m_fornitore = fornitore;
+    m_produttore = produttore;
+    m_tipologia = tipologia;
+    m_incarta = incarta;
+    m_data->setFilterMode(QLatin1Char('P'));
+    m_data->Schede().setFiltered(true);
+    QCOMPARE(m_data->Schede().recordCount(), count);
+}
+
+void CellarRulesTest::journalRange_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("count");
+    QTest::newRow("no bounds") << QDate() << QDate() << 5;
+    QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4;
+    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 3;
+    QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2;
+    QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0;
+}
+
+void CellarRulesTest::journalRange()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, count);
+    m_dadata = from;
+    m_adata = to;
+    m_data->giornale().setFiltered(true);
+    QCOMPARE(m_data->giornale().recordCount(), count);
+}
+
+void CellarRulesTest::deletionGuard_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("stock refuses") << "Amarone" << true << "W:   Has stock   " << false;
+    QTest::newRow("negative stock refuses") << "Chianti" << true << "W:   Has stock   " << false;
+    QTest::newRow("no stock, answered No") << "Lambrusco" << false << "Q:   [CONFERMA_CANCELLA]    " << false;
+    QTest::newRow("no stock, answered Yes") << "Lambrusco" << true << "Q:   [CONFERMA_CANCELLA]    " << true;
+}
+
+void CellarRulesTest::deletionGuard()
+{
+    QFETCH(QString, card);
+    QFETCH(bool, answer);
+    QFETCH(QString, shown);
+    QFETCH(bool, deleted);
+    m_msg.answer = answer;
+    DataSet& s = m_data->Schede();
+    QVERIFY(s.locate(QStringLiteral("Descrizione"), card));
+    m_data->DB().exec(QStringLiteral("INSERT INTO Giornale (Causale, Descrizione) VALUES ('C', ?)"), {card});
+    s.remove();
+    QCOMPARE(m_msg.shown, QStringList{shown});
+    QCOMPARE(s.recordCount(), deleted ? 7 : 8);
+    if (!deleted)
+        QCOMPARE(s.asString(QStringLiteral("Descrizione")), card);
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT count(*) FROM Giornale WHERE Descrizione = ?"), {card});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void CellarRulesTest::storedCardExtendsTheLists()
+{
+    m_data->refillValueLists();
+    ValueList& groups = m_data->valueList(CellarData::Gruppo);
+    QCOMPARE(groups.items(), QStringList({"Bianchi", "Bollicine", "Rossi"}));
+    DataSet& s = m_data->Schede();
+    s.edit();
+    s.setValue(QStringLiteral("Gruppo"), QStringLiteral("BIANCHI"));
+    s.post();
+    QCOMPARE(groups.items(), QStringList({"Bianchi", "Bollicine", "Rossi"}));
+    s.edit();
+    s.setValue(QStringLiteral("Gruppo"), QStringLiteral("Dolci"));
+    s.setValue(QStringLiteral("Regione"), QStringLiteral("Sicilia"));
+    s.post();
+    QCOMPARE(groups.items(), QStringList({"Bianchi", "Bollicine", "Dolci", "Rossi"}));
+    QVERIFY(m_data->valueList(CellarData::Regione).items().contains(QStringLiteral("Sicilia")));
+}
+
+void CellarRulesTest::listsRefillFromTheTable()
+{
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Tipologia).items(),
+             QStringList({"Bianco", "Frizzante", "Rosso", "Spumante"}));
+    // A value no card uses any more stays until the next refill.
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Tipologia = 'Rosso' WHERE Tipologia = 'Frizzante'"));
+    QCOMPARE(m_data->valueList(CellarData::Tipologia).items().size(), 4);
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Tipologia).items(), QStringList({"Bianco", "Rosso", "Spumante"}));
+    QVERIFY(m_data->valueList(CellarData::Regione).items() == QStringList{QString()});
+}
+
+void CellarRulesTest::listQueryTakesOnlyCellarColumns()
+{
+    ValueList list(QStringLiteral("schede"), QStringLiteral("x"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("schede"), QStringLiteral("gruppo FROM schede; DROP TABLE schede; --"), list));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("sqlite_master"), QStringLiteral("name"), list));
+    m_data->rules().popola_lista(QStringLiteral("SCHEDE"), QStringLiteral("FORNITORE"), list);
+    QCOMPARE(list.items(), QStringList({"Enoteca Po", "Vini Sud"}));
+}
+
+QTEST_GUILESS_MAIN(CellarRulesTest)
+#include "CellarRulesTest.moc"
