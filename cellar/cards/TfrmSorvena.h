@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfrmSorvena;
+}
+class CellarData;
+
+// Stand-in for the window that is still to be built: it is created in its place at start-up and
+// translates its caption, but its menu command has nothing to show yet.
+class TfrmSorvena : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSorvena(CellarData& data, QWidget* parent = nullptr);
+    ~TfrmSorvena() override;
+
+    int exec() override { return QDialog::Rejected; }
+
+private:
+    std::unique_ptr<Ui::TfrmSorvena> ui;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class Mymsg;
+
+// The program's general error handler: a command or start-up step that raises an error stops where
+// the error arose and its text is shown in the standard error box.
+class ErrorHandler
+{
+public:
+    // Runs the step; returns false when it raised an error (already shown).
+    static bool guard(Mymsg& msg, const std::function<void()>& step);
+    // Shows the text of the exception being handled; call from inside a catch block.
+    static void showCurrent(Mymsg& msg);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Messenger.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The program's message box: a warning with OK, a question with "&Sì" and "&No", and the standard
+// error box used by the general error handler. Texts arrive translated.
+//
+// Tests install a Script: nothing is shown, every message is recorded and questions take the
+// scripted answers in turn (No once they run out).
+class Mymsg : public Messenger
+{
+public:
+    enum class Kind { Warning, Question, Error };
+    struct Shown
+    {
+        Kind kind;
+        QString text;
+    };
+    struct Script
+    {
+        QList<bool> answers;
+        QList<Shown> shown;
+    };
+
+    explicit Mymsg(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    void warning(const QString& text) override;
+    bool question(const QString& text) override;
+    void error(const QString& text);
+
+    // Caption of every box; the translated program title once it is known.
+    void setCaption(const QString& caption) { m_caption = caption; }
+
+    static void setScript(Script* script);
+
+private:
+    QWidget* m_parent;
+    QString m_caption = QStringLiteral("Sorvena");
+};

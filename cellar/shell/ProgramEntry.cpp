@@ -1,0 +1,71 @@
+#include "ProgramEntry.h"
+
+#include "Desktop.h"
+#include "SingleInstance.h"
+#include "SorvenaApplication.h"
+#include "TMainForm.h"
+#include "TManutenzioneForm.h"
+#include "TSelezioneForm.h"
+#include "TSplashForm.h"
+#include "TfrmInOut.h"
+#include "TfrmInfo.h"
+#include "TfrmSorvena.h"
+
+#include <QTimer>
+#include <csignal>
+#include <memory>
+
+namespace {
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+extern "C" void requestStop(int)
+{
+    g_stopRequested = 1;
+}
+} // namespace
+
+int ProgramEntry::run(int& argc, char** argv)
+{
+    SorvenaApplication app(argc, argv);
+    SingleInstance single(SingleInstance::keyForThisProgram());
+    // A second copy hands over to the first before it looks at any file.
+    if (!single.claim())
+        return 0;
+
+    TSplashForm splash;
+    TMainForm main;
+    QObject::connect(&single, &SingleInstance::raiseRequested, &main, &TMainForm::bringToFront);
+    if (!main.FormCreate(&splash)) {
+        main.data().disconnect();
+        return 1;
+    }
+
+    CellarData& data = main.data();
+    auto selezione = std::make_unique<TSelezioneForm>(data, &main);
+    auto schede = std::make_unique<TfrmSorvena>(data, &main);
+    auto manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
+    auto info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
+                                           main.siteAddress(), Desktop::system(), &main);
+    auto inout = std::make_unique<TfrmInOut>(data, &main);
+    main.setWindows(selezione.get(), schede.get(), manutenzione.get(), info.get(), inout.get());
+
+    splash.hideSplash();
+
+    // Ending by signal closes like the close button: placement saved, database closed, marker removed.
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
+        if (g_stopRequested) {
+            QApplication::closeAllWindows();
+            main.close();
+        }
+    });
+    stopWatch.start(200);
+
+    main.restorePlacement();
+    main.show();
+    const int status = app.exec();
+    main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    return status;
+}

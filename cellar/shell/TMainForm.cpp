@@ -1,0 +1,374 @@
+#include "TMainForm.h"
+
+#include "ui_TMainForm.h"
+
+#include "BuiltInFiles.h"
+#include "CellarSchema.h"
+#include "DataSetError.h"
+#include "Desktop.h"
+#include "ErrorHandler.h"
+#include "Housekeeping.h"
+#include "TSplashForm.h"
+#include "TManutenzioneForm.h"
+#include "TSelezioneForm.h"
+#include "TfrmInOut.h"
+#include "TfrmInfo.h"
+#include "TfrmSorvena.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QUrl>
+#include <stdexcept>
+
+namespace {
+const QString kDefaultSite = QStringLiteral("https://sorvena.example.org");
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this), m_desktop(&Desktop::system())
+{
+    ui->setupUi(this);
+    // The workspace shows the cellar picture over the system's workspace colour.
+    ui->centralwidget->setAutoFillBackground(true);
+    QPalette workspace = ui->centralwidget->palette();
+    workspace.setBrush(QPalette::Window, QBrush(QPixmap(QStringLiteral(":/pictures/background.png"))));
+    ui->centralwidget->setPalette(workspace);
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/strip.png")));
+    ui->Image1->installEventFilter(this);
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+
+    m_data.setMessenger(&m_mymsg);
+    m_data.setTranslator([this](const QString& text) { return m_translator.traduci(text); });
+
+    connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
+    connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
+    connect(ui->Manutenzione1, &QAction::triggered, this, [this] { command([this] { Manutenzione1Click(); }); });
+    connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
+    connect(ui->SitoQuarvelde1, &QAction::triggered, this, [this] { command([this] { SitoQuarvelde1Click(); }); });
+    connect(ui->Personalizzazionestampe1, &QAction::triggered, this,
+            [this] { command([this] { Personalizzazionestampe1Click(); }); });
+    connect(ui->CambioLingua, &QAction::triggered, this, [this] { command([this] { CambioLinguaClick(); }); });
+    connect(ui->Informazioni1, &QAction::triggered, this, [this] { command([this] { Informazioni1Click(); }); });
+    connect(ui->Uscita1, &QAction::triggered, this, [this] { command([this] { actFineExecute(); }); });
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::setDesktop(Desktop* desktop)
+{
+    m_desktop = desktop ? desktop : &Desktop::system();
+}
+
+void TMainForm::setWindows(TSelezioneForm* selezione, TfrmSorvena* schede, TManutenzioneForm* manutenzione,
+                           TfrmInfo* info, TfrmInOut* inout)
+{
+    m_selezione = selezione;
+    m_schede = schede;
+    m_manutenzione = manutenzione;
+    m_info = info;
+    m_inout = inout;
+}
+
+QMenu* TMainForm::printMenu() const
+{
+    return ui->Stampe1;
+}
+
+void TMainForm::command(const std::function<void()>& step)
+{
+    ErrorHandler::guard(m_mymsg, step);
+}
+
+bool TMainForm::FormCreate(TSplashForm* splash)
+{
+    // Windows scale through Qt's own high-DPI support, so there is no scaling step of our own.
+    m_data.setFilterMode(QLatin1Char(' '));
+    m_data.disconnect();
+    m_percorso = QDir::currentPath() + QLatin1Char('/');
+    ui->Image1->setStatusTip(siteAddress());
+    ui->Image1->setToolTip(siteAddress());
+
+    if (!QFileInfo::exists(m_percorso + CellarSchema::markerFileName()))
+        command([this] { Housekeeping(m_percorso).run(); });
+
+    // A database that cannot be opened is reported at once; the offer of a new cellar waits for the
+    // language, so that it can be asked in the user's words.
+    const bool connected = ErrorHandler::guard(m_mymsg, [this] { m_data.connectTo(m_percorso + CellarSchema::fileName()); });
+    if (connected)
+        command([this] { buildPrintMenu(); });
+
+    loadLanguage();
+    m_title = traduci(m_title);
+    m_mymsg.setCaption(m_title);
+
+    if (!connected && !connectDatabase())
+        return false;
+
+    if (splash) {
+        splash->translateCaptions([this](const QString& text) { return traduci(text); });
+        splash->showSplash();
+    }
+    translateMenu();
+    setWindowTitle(m_title);
+    return ErrorHandler::guard(m_mymsg, [this] { m_data.openTables(); });
+}
+
+bool TMainForm::connectDatabase()
+{
+    const QString path = m_percorso + CellarSchema::fileName();
+    // An existing file that cannot be opened is never replaced: the user may still save its data.
+    if (QFileInfo::exists(path))
+        return false;
+    if (!m_mymsg.question(traduci(QStringLiteral("   [CREA_ARCHIVIO]   ")) + QLatin1Char('\n')
+                          + QDir::toNativeSeparators(m_percorso)))
+        return false;
+    if (!ErrorHandler::guard(m_mymsg, [&] {
+            CellarSchema::createDatabase(path);
+            m_data.connectTo(path);
+        }))
+        return false;
+    command([this] { buildPrintMenu(); });
+    return true;
+}
+
+void TMainForm::loadLanguage()
+{
+    const QString file = QStringLiteral("language.ini");
+    try {
+        m_translator.load(file);
+        return;
+    } catch (...) {
+        ErrorHandler::showCurrent(m_mymsg);
+    }
+    // Go on in the system's language, and keep it for the next start.
+    const QString builtIn = BuiltInFiles::languageFileFor(QLocale::system());
+    m_translator.setLines(Translator::readLines(builtIn));
+    command([this] { m_translator.save(QStringLiteral("language.ini")); });
+}
+
+void TMainForm::buildPrintMenu()
+{
+    DataSet& stampe = m_data.stampe();
+    m_data.intestazione().open();
+    stampe.setSortTerms({QStringLiteral("[Ordine] ASC")});
+    stampe.open();
+    for (stampe.first(); !stampe.eof(); stampe.next()) {
+        const int id = static_cast<int>(stampe.asInteger(QStringLiteral("ID")));
+        QAction* item = ui->Stampe1->addAction(stampe.asString(QStringLiteral("Stampa")));
+        item->setData(id);
+        connect(item, &QAction::triggered, this, [this, id] { command([this, id] { StampeClick(id); }); });
+    }
+    stampe.close();
+}
+
+void TMainForm::translateMenu()
+{
+    const QList<QAction*> top = ui->MainMenu->actions();
+    for (QAction* action : top) {
+        action->setText(traduci(action->text()));
+        if (QMenu* sub = action->menu()) {
+            const QList<QAction*> items = sub->actions();
+            for (QAction* item : items)
+                if (!item->isSeparator())
+                    item->setText(traduci(item->text()));
+        }
+    }
+}
+
+QString TMainForm::siteAddress() const
+{
+    // The project's address lives beside the database, so an installation can point elsewhere.
+    const QSettings settings(m_percorso + QStringLiteral("sorvena.ini"), QSettings::IniFormat);
+    const QString site = settings.value(QStringLiteral("Program/Site")).toString().trimmed();
+    return site.isEmpty() ? kDefaultSite : site;
+}
+
+bool TMainForm::trasferisci(const QString& fromFolder, const QString& fromName, const QString& toFolder,
+                            const QString& toName)
+{
+    const QString target = toFolder + (toName.isEmpty() ? fromName : toName);
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    if (!QFile::copy(fromFolder + fromName, temp))
+        return false;
+    QFile::remove(target);
+    return QFile::rename(temp, target);
+}
+
+void TMainForm::FormActivate()
+{
+    command([this] { m_data.refillValueLists(); });
+}
+
+void TMainForm::ArchivioClick()
+{
+    if (m_schede)
+        m_schede->exec();
+    FormActivate();
+}
+
+void TMainForm::MovimentiClick()
+{
+    DataSet& schede = m_data.Schede();
+    schede.setFiltered(true);
+    // The card table's filter is common state: it must not stay on whatever the window did.
+    struct FilterOff
+    {
+        DataSet& set;
+        ~FilterOff()
+        {
+            try {
+                set.setFiltered(false);
+            } catch (...) {
+            }
+        }
+    } off{schede};
+    if (m_inout)
+        m_inout->exec();
+    FormActivate();
+}
+
+void TMainForm::StampeClick(int id)
+{
+    if (m_selezione)
+        m_selezione->StampeClick(id);
+    FormActivate();
+}
+
+void TMainForm::Manutenzione1Click()
+{
+    DataSet& intestazione = m_data.intestazione();
+    intestazione.edit();
+    if (m_manutenzione)
+        m_manutenzione->exec();
+    // The window stores the row when it closes; a row still in editing would block the next opening.
+    if (intestazione.isEditing())
+        intestazione.cancel();
+    FormActivate();
+}
+
+void TMainForm::Manuale1Click()
+{
+    m_desktop->openUrl(QUrl::fromLocalFile(m_percorso + traduci(QStringLiteral("[MANUALE]"))));
+}
+
+void TMainForm::SitoQuarvelde1Click()
+{
+    m_desktop->openUrl(QUrl(siteAddress()));
+}
+
+void TMainForm::Image1Click()
+{
+    SitoQuarvelde1Click();
+}
+
+void TMainForm::Personalizzazionestampe1Click()
+{
+    if (m_selezione)
+        m_selezione->Personalizzazionestampe1Click();
+}
+
+void TMainForm::CambioLinguaClick()
+{
+    const QString file = m_desktop->openFileName(this, QString(), m_percorso,
+                                                 QStringLiteral("files lng (*.lng);;all files (*.*)"));
+    if (file.isEmpty())
+        return;
+    // An unreadable file changes nothing: it is read whole before the table is touched.
+    m_translator.setLines(Translator::readLines(file));
+    m_translator.save(m_percorso + QStringLiteral("language.ini"));
+    m_mymsg.warning(traduci(QStringLiteral("[CARICO_LINGUA]")));
+}
+
+void TMainForm::Informazioni1Click()
+{
+    if (m_info)
+        m_info->exec();
+    FormActivate();
+}
+
+void TMainForm::actFineExecute()
+{
+    close();
+}
+
+void TMainForm::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void TMainForm::restorePlacement()
+{
+    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("MAIN"));
+    if (!settings.contains(QStringLiteral("Width")))
+        return;
+    QRect rect(settings.value(QStringLiteral("Left")).toInt(), settings.value(QStringLiteral("Top")).toInt(),
+               settings.value(QStringLiteral("Width")).toInt(), settings.value(QStringLiteral("Height")).toInt());
+    rect.setSize(rect.size().expandedTo(minimumSize()));
+    // A placement from another screen arrangement would put the window out of reach.
+    if (QGuiApplication::screenAt(rect.topLeft()))
+        setGeometry(rect);
+    else
+        resize(rect.size());
+    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::savePlacement()
+{
+    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("MAIN"));
+    const QRect rect = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    settings.setValue(QStringLiteral("Left"), rect.x());
+    settings.setValue(QStringLiteral("Top"), rect.y());
+    settings.setValue(QStringLiteral("Width"), rect.width());
+    settings.setValue(QStringLiteral("Height"), rect.height());
+    settings.setValue(QStringLiteral("State"), isMaximized()   ? QStringLiteral("Maximized")
+                                               : isMinimized() ? QStringLiteral("Minimized")
+                                                               : QStringLiteral("Normal"));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        savePlacement();
+        m_data.disconnect();
+    }
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        FormActivate();
+    }
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        command([this] { Image1Click(); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "CellarData.h"
+#include "Mymsg.h"
+#include "Translator.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TMainForm;
+}
+class Desktop;
+class QMenu;
+class TfrmInOut;
+class TfrmInfo;
+class TfrmSorvena;
+class TManutenzioneForm;
+class TSelezioneForm;
+class TSplashForm;
+
+// The main window, which is also the cellar program's data module: it owns the data, the translation
+// table and the message box, and every other window reaches them through it.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Seam for opening files and addresses and for the open-file dialog.
+    void setDesktop(Desktop* desktop);
+
+    // The start-up of the main window. Returns false when the program cannot go on (no database).
+    // The splash may be null.
+    bool FormCreate(TSplashForm* splash);
+
+    // The windows that the program entry creates after the main window, for the menu commands.
+    void setWindows(TSelezioneForm* selezione, TfrmSorvena* schede, TManutenzioneForm* manutenzione,
+                    TfrmInfo* info, TfrmInOut* inout);
+
+    CellarData& data() { return m_data; }
+    Translator& translator() { return m_translator; }
+    Mymsg& mymsg() { return m_mymsg; }
+    QString traduci(const QString& text) const { return m_translator.traduci(text); }
+    const QString& percorso() const { return m_percorso; }
+    const QString& applicationTitle() const { return m_title; }
+    QString siteAddress() const;
+    QMenu* printMenu() const;
+
+    // Copies from_folder + from_name over to_folder + to_name; an empty to_name keeps the name.
+    static bool trasferisci(const QString& fromFolder, const QString& fromName, const QString& toFolder,
+                            const QString& toName);
+
+    // Refills the card window's value lists; runs at the first appearance and after every modal window.
+    void FormActivate();
+
+    void ArchivioClick();
+    void MovimentiClick();
+    void StampeClick(int id);
+    void Manutenzione1Click();
+    void Manuale1Click();
+    void SitoQuarvelde1Click();
+    void Personalizzazionestampe1Click();
+    void CambioLinguaClick();
+    void Informazioni1Click();
+    void actFineExecute();
+    void Image1Click();
+
+    // Window placement in "form.ini", section "MAIN", in the current folder.
+    void restorePlacement();
+    void savePlacement();
+
+    // A second copy asked this one to come forward.
+    void bringToFront();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void command(const std::function<void()>& step);
+    bool connectDatabase();
+    void loadLanguage();
+    void buildPrintMenu();
+    void translateMenu();
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    CellarData m_data;
+    Translator m_translator;
+    Mymsg m_mymsg;
+    Desktop* m_desktop;
+    QString m_percorso;
+    QString m_title = QStringLiteral("[TITOLO]");
+    bool m_activated = false;
+    bool m_closed = false;
+
+    TSelezioneForm* m_selezione = nullptr;
+    TfrmSorvena* m_schede = nullptr;
+    TManutenzioneForm* m_manutenzione = nullptr;
+    TfrmInfo* m_info = nullptr;
+    TfrmInOut* m_inout = nullptr;
+};
