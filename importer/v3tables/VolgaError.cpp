@@ -1,0 +1,3 @@
+#include "VolgaError.h"
+
+VolgaError::VolgaError(const std::string& message) : std::runtime_error(message) {}
