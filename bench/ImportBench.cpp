@@ -1,6 +1,266 @@
 #include "ImportBench.h"
 
+#include "CellarSchema.h"
+#include "Cp1252.h"
+#include "Database.h"
+#include "FlyingOpDialogs.h"
+#include "ImportObserver.h"
+#include "ImportSequence.h"
+#include "VolgaWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int cardCount = 100000;
+constexpr int movementCount = 1000000;
+
+// Times each table from its first progress report to its last.
+class TimingObserver : public ImportObserver
+{
+public:
+    std::map<QString, double> seconds;
+
+    void appendLine(const QString&) override {}
+    void tableProgress(const QString& table, qint64 rowsDone, qint64 rowsTotal) override
+    {
+        if (rowsDone == 0 && m_current != table) {
+            m_current = table;
+            m_timer.start();
+        }
+        if (rowsDone == rowsTotal)
+            seconds[table] = static_cast<double>(m_timer.nsecsElapsed()) / 1e9;
+    }
+
+private:
+    QString m_current;
+    QElapsedTimer m_timer;
+};
+
+class SilentCopyDialogs : public FlyingOpDialogs
+{
+public:
+    void copyStarted(int) override {}
+    bool copyProgress(int, int, const QString&) override { return true; }
+    void copyFinished() override {}
+    Answer confirmOverwrite(const QString&) override { return Answer::Yes; }
+    Answer confirmCreateFolder(const QString&) override { return Answer::Yes; }
+    void showMessage(const QString&) override {}
+};
+
+struct Card
+{
+    std::string texts[15]; // in the order of cardTextFields
+    double numbers[6];     // QUANTITA, PREZZOACQ, PREZZOVEN, SCORTA, PREZZOBIC, RICARICO
+    std::int64_t days[2];  // ULTIMOCARI, SCADENZA
+    std::int64_t scores[3];
+};
+
+struct Movement
+{
+    std::string causale, codice, descrizione, anno;
+    std::int64_t day;
+    double numbers[3];
+};
+
+const char* const cardTextFields[15] = {"CODICE", "DESCRIZION", "ZONA", "ANNO", "GRADI", "PRODUTTORE", "FORNITORE",
+                                        "GRUPPO", "COMPOSIZIO", "TIPOLOGIA", "COLLOCAZ", "DEGUSTAZIO", "NOTE",
+                                        "REGIONE", "CAPACITA"};
+const int cardTextLengths[15] = {13, 50, 50, 4, 5, 30, 30, 20, 50, 10, 10, 60, 60, 30, 30};
+const char* const cardTextColumns[15] = {"Codice", "Descrizione", "Zona", "Anno", "Gradi", "Produttore", "Fornitore",
+                                         "Gruppo", "Composizione", "Tipologia", "Collocazione", "Degustazione", "Note",
+                                         "Regione", "Capacita"};
+
+Card makeCard(int i)
+{
+    const std::string n = std::to_string(i);
+    Card c;
+    const std::string texts[15] = {"80" + n, "Vino rosso della casa n. " + n, "Langhe", std::to_string(1980 + i % 40),
+                                   "13,5", "Produttore " + std::to_string(i % 500), "Fornitore " + std::to_string(i % 80),
+                                   "Rossi", "Nebbiolo", "DOCG", "A" + std::to_string(i % 300),
+                                   "Profumo intenso, tannino morbido, finale lungo", "Nota " + n, "Piemonte", "0,75"};
+    for (int k = 0; k < 15; ++k)
+        c.texts[k] = texts[k];
+    const double numbers[6] = {double(i % 48), 7.5 + i % 30, 13.5 + i % 50, 6.0, 3.5, 1.8};
+    for (int k = 0; k < 6; ++k)
+        c.numbers[k] = numbers[k];
+    c.days[0] = VolgaWriter::dayNumber(2003, 1 + i % 12, 1 + i % 28);
+    c.days[1] = VolgaWriter::dayNumber(2010 + i % 15, 1 + i % 12, 1 + i % 28);
+    c.scores[0] = i % 10;
+    c.scores[1] = (i + 3) % 10;
+    c.scores[2] = (i + 7) % 10;
+    return c;
+}
+
+Movement makeMovement(int i)
+{
+    return {i % 3 ? "S" : "C", "80" + std::to_string(i % cardCount), "Vino rosso della casa n. " + std::to_string(i % cardCount),
+            std::to_string(1980 + i % 40), VolgaWriter::dayNumber(2000 + i % 20, 1 + i % 12, 1 + i % 28),
+            {double(i % 3 ? -(1 + i % 6) : 12), 7.5 + i % 30, 13.5 + i % 50}};
+}
+
+void writeV3Files(const QString& archive, const std::vector<Card>& cards, const std::vector<Movement>& movements)
+{
+    VolgaWriter c;
+    for (int k = 0; k < 15; ++k)
+        c.addTextField(cardTextFields[k], cardTextLengths[k]);
+    for (const char* f : {"QUANTITA", "PREZZOACQ", "PREZZOVEN", "SCORTA", "PREZZOBIC", "RICARICO"})
+        c.addField(f, 'f');
+    c.addField("ULTIMOCARI", 'd');
+    c.addField("SCADENZA", 'd');
+    for (const char* f : {"PUNTEGGIO1", "PUNTEGGIO2", "PUNTEGGIO3"})
+        c.addField(f, 'l');
+    c.addTextField("INCARTA", 1);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const Card& card = cards[i];
+        std::vector<VolgaWriter::Value> v(card.texts, card.texts + 15);
+        v.insert(v.end(), card.numbers, card.numbers + 6);
+        v.insert(v.end(), card.days, card.days + 2);
+        v.insert(v.end(), card.scores, card.scores + 3);
+        v.push_back(std::string(i % 2 ? "S" : "N"));
+        c.addRecord(v);
+    }
+    c.writeFile(QFile::encodeName(archive + QStringLiteral("/sorvena3.d")).toStdString());
+
+    VolgaWriter j;
+    j.addTextField("CAUSALE", 1);
+    j.addField("DATA", 'd');
+    j.addTextField("CODICE", 13);
+    j.addTextField("DESCRIZION", 50);
+    j.addTextField("ANNO", 4);
+    for (const char* f : {"QUANTITA", "PREZZOACQ", "PREZZOVEN"})
+        j.addField(f, 'f');
+    for (const Movement& m : movements)
+        j.addRecord({m.causale, m.day, m.codice, m.descrizione, m.anno, m.numbers[0], m.numbers[1], m.numbers[2]});
+    j.writeFile(QFile::encodeName(archive + QStringLiteral("/giornale3.d")).toStdString());
+}
+
+QString dateText(std::int64_t day)
+{
+    return QDate::fromJulianDay(day + 1721425).startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString insertStatement(const QString& table, const QStringList& columns)
+{
+    QStringList quoted, marks;
+    for (const QString& c : columns) {
+        quoted << QLatin1Char('"') + c + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+        .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+// The same rows straight into the engine: one transaction, one prepared statement per table, values
+// bound as the engine stores them. Returns the seconds taken, or a negative number on failure.
+double rawInsert(const QString& path, const std::vector<Card>& cards, const std::vector<Movement>& movements)
+{
+    Database db;
+    db.setFileName(path);
+    db.open();
+    QElapsedTimer timer;
+    timer.start();
+    db.transaction();
+    {
+        QStringList columns;
+        for (const char* c : cardTextColumns)
+            columns << QLatin1String(c);
+        columns << QStringLiteral("Quantita") << QStringLiteral("Prezzo_Acq") << QStringLiteral("Prezzo_Ven")
+                << QStringLiteral("Scorta") << QStringLiteral("Prezzo_Bic") << QStringLiteral("Ricarico")
+                << QStringLiteral("Ultimo_carico") << QStringLiteral("Scadenza") << QStringLiteral("Punti1")
+                << QStringLiteral("Punti2") << QStringLiteral("Punti3") << QStringLiteral("Incarta");
+        QSqlQuery q(db.connection());
+        q.prepare(insertStatement(QStringLiteral("Schede"), columns));
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const Card& c = cards[i];
+            int at = 0;
+            for (const std::string& t : c.texts)
+                q.bindValue(at++, Cp1252::toUnicode(t));
+            for (double d : c.numbers)
+                q.bindValue(at++, d);
+            for (std::int64_t d : c.days)
+                q.bindValue(at++, dateText(d));
+            for (std::int64_t s : c.scores)
+                q.bindValue(at++, double(s));
+            q.bindValue(at++, i % 2 ? 1 : 0);
+            if (!q.exec())
+                return -1;
+        }
+    }
+    {
+        QSqlQuery q(db.connection());
+        q.prepare(insertStatement(QStringLiteral("Giornale"),
+                                  {"Causale", "Data", "Codice", "Descrizione", "Anno", "Quantita", "Prezzo_acq",
+                                   "Prezzo_ven"}));
+        for (const Movement& m : movements) {
+            q.bindValue(0, Cp1252::toUnicode(m.causale));
+            q.bindValue(1, dateText(m.day));
+            q.bindValue(2, Cp1252::toUnicode(m.codice));
+            q.bindValue(3, Cp1252::toUnicode(m.descrizione));
+            q.bindValue(4, Cp1252::toUnicode(m.anno));
+            for (int k = 0; k < 3; ++k)
+                q.bindValue(5 + k, m.numbers[k]);
+            if (!q.exec())
+                return -1;
+        }
+    }
+    db.commit();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+} // namespace
+
 void runImportBench(std::ostream& out)
 {
-    (void)out;
+    QTemporaryDir dir;
+    const QString oldFolder = dir.filePath(QStringLiteral("old"));
+    const QString newFolder = dir.filePath(QStringLiteral("new"));
+    const QString rawFolder = dir.filePath(QStringLiteral("raw"));
+    QDir().mkpath(oldFolder + QStringLiteral("/archivi"));
+    QDir().mkpath(newFolder);
+    QDir().mkpath(rawFolder);
+
+    std::vector<Card> cards;
+    cards.reserve(cardCount);
+    for (int i = 0; i < cardCount; ++i)
+        cards.push_back(makeCard(i));
+    std::vector<Movement> movements;
+    movements.reserve(movementCount);
+    for (int i = 0; i < movementCount; ++i)
+        movements.push_back(makeMovement(i));
+    writeV3Files(oldFolder + QStringLiteral("/archivi"), cards, movements);
+    CellarSchema::createDatabase(newFolder + QStringLiteral("/sorvena.mdb"));
+    CellarSchema::createDatabase(rawFolder + QStringLiteral("/sorvena.mdb"));
+
+    TimingObserver timing;
+    SilentCopyDialogs dialogs;
+    ImportSequence sequence(timing, dialogs);
+    QElapsedTimer whole;
+    whole.start();
+    if (!sequence.run(oldFolder, newFolder)) {
+        out << "import_error: " << sequence.lastError().toStdString() << "\n";
+        return;
+    }
+    const double importSeconds = static_cast<double>(whole.nsecsElapsed()) / 1e9;
+    sequence.database().close();
+
+    const double rawSeconds = rawInsert(rawFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
+    if (rawSeconds <= 0) {
+        out << "raw_insert_error: 1\n";
+        return;
+    }
+    const double rows = cardCount + movementCount;
+    const double importRate = rows / importSeconds;
+    const double rawRate = rows / rawSeconds;
+    out << "import_cards_per_s: " << cardCount / timing.seconds[QStringLiteral("Schede")] << "\n";
+    out << "import_journal_per_s: " << movementCount / timing.seconds[QStringLiteral("Giornale")] << "\n";
+    out << "import_rows_per_s: " << importRate << "\n";
+    out << "raw_insert_per_s: " << rawRate << "\n";
+    out << "import_ratio: " << importRate / rawRate << std::endl;
 }

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -206,6 +207,30 @@ void DataSet::readRows()
     }
     m_rows = std::move(rows);
     m_pass.fill(1, m_rows.size());
+    packPrepared();
+}
+
+// Prepared keys are scanned row after row by the filter; one contiguous block in row order keeps that
+// scan in the memory caches. The rows keep non-owning views into the block, which lives until the next read.
+void DataSet::packPrepared()
+{
+    qsizetype total = 0;
+    for (const Record& r : m_rows)
+        total += r.prepared().size();
+    if (total == 0) {
+        m_preparedBlock.clear();
+        return;
+    }
+    QByteArray block(total, Qt::Uninitialized);
+    char* at = block.data();
+    for (Record& r : m_rows) {
+        const QByteArray& p = r.prepared();
+        const qsizetype n = p.size();
+        memcpy(at, p.constData(), size_t(n));
+        r.setPrepared(QByteArray::fromRawData(at, n));
+        at += n;
+    }
+    m_preparedBlock = block;
 }
 
 void DataSet::recalc(Record& r)

@@ -105,6 +105,7 @@ private:
     void leaveEditing();
     void readRows();
     void applyFilter();
+    void packPrepared();
     void rebuildVisible();
     void setCurrent(int index);
     void setState(State s);
@@ -122,6 +123,7 @@ private:
     QString m_statement;
 
     QVector<Record> m_rows;  // all rows in the set's order
+    QByteArray m_preparedBlock;
     QVector<char> m_pass;    // per row: passed the filter at the last reading
     QVector<int> m_visible;  // indexes into m_rows of the rows the cursor runs over
     int m_cur = -1;

@@ -22,7 +22,9 @@ void Record::setValue(int i, const QVariant& v)
         if (v.metaType().id() == QMetaType::QDateTime)
             m_values[i] = v.toDateTime().isValid() ? QVariant(formatDateTime(v.toDateTime())) : QVariant();
         else if (v.metaType().id() == QMetaType::QDate)
-            m_values[i] = v.toDate().isValid() ? QVariant(formatDateTime(v.toDate().startOfDay())) : QVariant();
+            // A day alone is stored at midnight; no detour through the time zone rules.
+            m_values[i] = v.toDate().isValid() ? QVariant(v.toDate().toString(Qt::ISODate) + QStringLiteral("T00:00:00"))
+                                               : QVariant();
         else if (v.toString().isEmpty())
             m_values[i] = QVariant();
         else {

@@ -35,6 +35,30 @@ bool contains(const QByteArray& haystack, const QByteArray& needle)
         != nullptr;
 }
 
+// Reads "YYYY-MM-DDTHH:MM:SS" without going through the time zone rules: this runs for every card read.
+bool dayAndTime(const QString& iso, qint64* day, int* msecs)
+{
+    if (iso.size() != 19)
+        return false;
+    auto num = [&iso](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const int d = iso[i].unicode() - '0';
+            if (d < 0 || d > 9)
+                return -1;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    const int h = num(11, 2), m = num(14, 2), sec = num(17, 2);
+    if (!date.isValid() || h < 0 || m < 0 || sec < 0)
+        return false;
+    *day = date.toJulianDay();
+    *msecs = ((h * 60 + m) * 60 + sec) * 1000;
+    return true;
+}
+
 QString read(const std::function<QString()>& f)
 {
     return f ? f() : QString();
@@ -55,14 +79,16 @@ void CellarRules::SchedeNewRecord(DataSet& schede)
 void CellarRules::SchedeCalcFields(Record& card) const
 {
     const CardColumns& c = columnsOf(card);
-    const QDateTime limit = Record::parseDateTime(card.value(c.scadenza).toString());
+    const QVariant limit = card.value(c.scadenza);
     qint64 pronto = 9999;
-    if (limit.isValid()) {
+    qint64 limitDay = 0;
+    int limitMs = 0;
+    if (!limit.isNull() && dayAndTime(limit.toString(), &limitDay, &limitMs)) {
         // Day arithmetic on the wall clock, as day numbers with the time as a fraction: a change of
         // summer time must not move a limit date by a day.
         const QDateTime now = m_data.clock().now();
-        const double days = double(now.date().daysTo(limit.date()))
-            + (double(limit.time().msecsSinceStartOfDay()) - double(now.time().msecsSinceStartOfDay())) / 86400000.0;
+        const double days = double(limitDay - now.date().toJulianDay())
+            + (double(limitMs) - double(now.time().msecsSinceStartOfDay())) / 86400000.0;
         pronto = qint64(days);
     }
     card.setRaw(c.pronto, pronto);
