@@ -7,11 +7,14 @@
 #include "ui_Tfrm_trasf.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QScreen>
 #include <QStyle>
+
+#include <algorithm>
 
 Tfrm_trasf::Tfrm_trasf(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -32,6 +35,9 @@ Tfrm_trasf::Tfrm_trasf(QWidget* parent)
     addFolderButton(ui->dir_vecchia);
     addFolderButton(ui->dir_nuova);
     ui->barProgress->hide();
+    // The labels size themselves to their text, as the old labels did: fonts differ between systems.
+    for (QLabel* label : {ui->Label1, ui->Label2})
+        label->resize(std::max(label->width(), label->sizeHint().width()), std::max(label->height(), label->sizeHint().height()));
     connect(ui->Button1, &QPushButton::clicked, this, &Tfrm_trasf::Button1Click);
     rebuildSequence();
 }

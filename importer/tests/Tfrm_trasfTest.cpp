@@ -74,9 +74,15 @@ void Tfrm_trasfTest::layout()
     Tfrm_trasf w;
     QWidget* control = w.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
-    if (auto* label = qobject_cast<QLabel*>(control))
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        // Labels grow to their text where the font is wider than the one the window was drawn with.
         QCOMPARE(label->text(), text);
+        QCOMPARE(label->pos(), geometry.topLeft());
+        QVERIFY(label->width() >= geometry.width() && label->width() >= label->sizeHint().width());
+        QVERIFY(label->geometry().right() < w.width());
+    } else {
+        QCOMPARE(control->geometry(), geometry);
+    }
     if (auto* button = qobject_cast<QPushButton*>(control))
         QCOMPARE(button->text(), text);
 }
