@@ -41,7 +41,11 @@ void WidgetFlyingOpDialogs::copyFinished()
 
 FlyingOpDialogs::Answer WidgetFlyingOpDialogs::ask(const QString& question)
 {
-    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : m_owner;
+    // The question stands alone; the progress comes back once it is answered.
+    const bool progressShown = m_progress && m_progress->isVisible();
+    if (progressShown)
+        m_progress->hide();
+    QWidget* parent = m_owner->window();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Conferma"), question, QMessageBox::NoButton, parent);
     QPushButton* yes = box.addButton(QStringLiteral("S\u00ec"), QMessageBox::YesRole);
     QPushButton* yesToAll = box.addButton(QStringLiteral("S\u00ec a tutti"), QMessageBox::YesRole);
@@ -50,6 +54,8 @@ FlyingOpDialogs::Answer WidgetFlyingOpDialogs::ask(const QString& question)
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
     box.exec();
+    if (progressShown)
+        m_progress->show();
     if (box.clickedButton() == yes)
         return Answer::Yes;
     if (box.clickedButton() == yesToAll)
