@@ -11,7 +11,8 @@ bool scripted(Mymsg::Kind kind, const QString& text, bool& answer)
     if (!g_script)
         return false;
     g_script->shown.append({kind, text});
-    answer = !g_script->answers.isEmpty() && g_script->answers.takeFirst();
+    if (kind == Mymsg::Kind::Question)
+        answer = !g_script->answers.isEmpty() && g_script->answers.takeFirst();
     return true;
 }
 } // namespace

@@ -32,6 +32,11 @@ int ProgramEntry::run(int& argc, char** argv)
     if (!single.claim())
         return 0;
 
+    // Ending by signal closes like the close button: placement saved, database closed, marker removed.
+    // Caught from here on, so a signal during the start-up is answered once the event loop runs.
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+
     TSplashForm splash;
     TMainForm main;
     QObject::connect(&single, &SingleInstance::raiseRequested, &main, &TMainForm::bringToFront);
@@ -51,9 +56,6 @@ int ProgramEntry::run(int& argc, char** argv)
 
     splash.hideSplash();
 
-    // Ending by signal closes like the close button: placement saved, database closed, marker removed.
-    std::signal(SIGTERM, requestStop);
-    std::signal(SIGINT, requestStop);
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
         if (g_stopRequested) {

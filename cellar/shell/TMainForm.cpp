@@ -148,7 +148,7 @@ void TMainForm::loadLanguage()
         ErrorHandler::showCurrent(m_mymsg);
     }
     // Go on in the system's language, and keep it for the next start.
-    const QString builtIn = BuiltInFiles::languageFileFor(QLocale::system());
+    const QString builtIn = BuiltInFiles::languageFileFor(QLocale());
     m_translator.setLines(Translator::readLines(builtIn));
     command([this] { m_translator.save(QStringLiteral("language.ini")); });
 }

@@ -32,6 +32,8 @@ void TSplashForm::translateCaptions(const std::function<QString(const QString&)>
 {
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label4})
         label->setText(traduci(label->text()));
+    // A window without a title would take the program's name, which tells the main window apart.
+    setWindowTitle(ui->Label2->text());
 }
 
 void TSplashForm::showSplash()

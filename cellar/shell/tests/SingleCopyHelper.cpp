@@ -1,0 +1,30 @@
+// Stands in for the cellar program in the single-copy test: "first" when it holds the name (then
+// "raised" once a later copy asked it to come forward), "second" when another copy holds it.
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2)
+        return 2;
+    SingleInstance single(args.at(1));
+    if (!single.claim()) {
+        std::puts("second");
+        return 0;
+    }
+    std::puts("first");
+    std::fflush(stdout);
+    QObject::connect(&single, &SingleInstance::raiseRequested, &app, [] {
+        std::puts("raised");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    });
+    // Never outlive the test that started it.
+    QTimer::singleShot(120000, &app, [] { QCoreApplication::exit(3); });
+    return app.exec();
+}

@@ -1,0 +1,293 @@
+#include "CellarSchema.h"
+#include "Database.h"
+#include "Desktop.h"
+#include "Mymsg.h"
+#include "TMainForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeDesktop : public Desktop
+{
+public:
+    QList<QUrl> opened;
+    QString chosenFile;
+    QString filters;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString& f) override
+    {
+        filters = f;
+        return chosenFile;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QByteArray kItalian = "[TITOLO]=Cantina\r\n[MENU_SCHEDE]=&Schede\r\n[MENU_AIUTO]=&Aiuto\r\n"
+                            "[AIUTO_INFO]=Informazioni\r\n[STAMPA_LISTINO]=Listino\r\n[CARICO_LINGUA]=Lingua caricata\r\n"
+                            "[CREA_ARCHIVIO]=Creo una cantina nuova?\r\n[MANUALE]=manual/it.html\r\n";
+const QByteArray kEnglish = "[TITOLO]=Cellar\r\n[MENU_SCHEDE]=&Wine cards\r\n[CARICO_LINGUA]=Language loaded\r\n";
+
+} // namespace
+
+class TMainFormTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void startUpTranslatesAndBuildsThePrintMenu();
+    void cleanCloseRemovesMarkerAndKeepsPlacement();
+    void minimumSize();
+    void missingLanguageFileFallsBackToBuiltIn();
+    void missingDatabase_data();
+    void missingDatabase();
+    void languageChange();
+    void unreadableLanguageFileChangesNothing();
+    void manualAndSiteOpenWithTheDesktop();
+    void failingCommandShowsItsError();
+
+private:
+    std::unique_ptr<TMainForm> start();
+    QString file(const QString& name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    Mymsg::Script m_script;
+    FakeDesktop m_desktop;
+};
+
+void TMainFormTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    m_script = Mymsg::Script();
+    Mymsg::setScript(&m_script);
+    m_desktop = FakeDesktop();
+    CellarSchema::createDatabase(file(CellarSchema::fileName()));
+    writeFile(file(QStringLiteral("language.ini")), kItalian);
+}
+
+void TMainFormTest::cleanup()
+{
+    Mymsg::setScript(nullptr);
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+std::unique_ptr<TMainForm> TMainFormTest::start()
+{
+    auto form = std::make_unique<TMainForm>();
+    form->setDesktop(&m_desktop);
+    return form;
+}
+
+void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
+{
+    {
+        Database db;
+        db.setFileName(file(CellarSchema::fileName()));
+        db.open();
+        const char* const rows[][2] = {{"[STAMPA_LISTINO]", "2"}, {"Senza chiave", "1"}, {"[STAMPA_IGNOTA]", "2"}};
+        for (const auto& r : rows)
+            db.exec(QStringLiteral("INSERT INTO Stampe (Stampa, Ordine, Tracciato, Ordinamento, Selezione) "
+                                   "VALUES (?, ?, 'x', '*', 'C')"),
+                    {QString::fromUtf8(r[0]), QString::fromUtf8(r[1])});
+        db.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Gruppo) VALUES ('Barolo', 'Rossi')"));
+        db.close();
+    }
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QVERIFY(m_script.shown.isEmpty());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Cantina"));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
+    QCOMPARE(form->findChild<QMenu*>(QStringLiteral("Aiuto1"))->title(), QStringLiteral("&Aiuto"));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Informazioni1"))->text(), QStringLiteral("Informazioni"));
+    // A key without an entry shows as the key.
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(), QStringLiteral("[MENU_USCITA]"));
+
+    QStringList prints;
+    for (QAction* a : form->printMenu()->actions())
+        prints << a->text();
+    QCOMPARE(prints, (QStringList{"Senza chiave", "Listino", "[STAMPA_IGNOTA]"}));
+    QVERIFY(form->data().Schede().isOpen());
+    QVERIFY(form->data().giornale().isOpen());
+    QCOMPARE(form->data().filterMode(), QLatin1Char(' '));
+
+    form->FormActivate();
+    QCOMPARE(form->data().valueList(CellarData::Gruppo).items(), QStringList{"Rossi"});
+}
+
+void TMainFormTest::cleanCloseRemovesMarkerAndKeepsPlacement()
+{
+    {
+        auto form = start();
+        QVERIFY(form->FormCreate(nullptr));
+        QVERIFY(QFileInfo::exists(file(CellarSchema::markerFileName())));
+        form->setGeometry(40, 50, 640, 300);
+        form->close();
+        QVERIFY(!QFileInfo::exists(file(CellarSchema::markerFileName())));
+        // Backup and compaction ran, since nobody held the database.
+        QVERIFY(QFileInfo::exists(file(CellarSchema::backupFileName())));
+    }
+    QSettings placement(file(QStringLiteral("form.ini")), QSettings::IniFormat);
+    QCOMPARE(placement.value(QStringLiteral("MAIN/Width")).toInt(), 640);
+    QCOMPARE(placement.value(QStringLiteral("MAIN/Height")).toInt(), 300);
+
+    auto again = start();
+    QVERIFY(again->FormCreate(nullptr));
+    again->restorePlacement();
+    QCOMPARE(again->size(), QSize(640, 300));
+    again->close();
+}
+
+void TMainFormTest::minimumSize()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->show();
+    form->resize(300, 100);
+    QCOMPARE(form->size(), QSize(600, 200));
+    form->resize(500, 400);
+    QCOMPARE(form->size(), QSize(600, 400));
+    form->close();
+}
+
+void TMainFormTest::missingLanguageFileFallsBackToBuiltIn()
+{
+    QFile::remove(file(QStringLiteral("language.ini")));
+    QLocale::setDefault(QLocale(QLocale::German));
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
+    QVERIFY(m_script.shown.first().text.contains(QStringLiteral("language.ini")));
+    // The program goes on in a delivered language and keeps it for the next start.
+    QVERIFY(form->windowTitle() != QStringLiteral("[TITOLO]"));
+    QVERIFY(!form->findChild<QAction*>(QStringLiteral("Uscita1"))->text().contains(u'['));
+    QCOMPARE(Translator::readLines(file(QStringLiteral("language.ini"))),
+             Translator::readLines(QStringLiteral(":/lang/deutsch.lng")));
+    form->close();
+}
+
+void TMainFormTest::missingDatabase_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("new cellar created") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TMainFormTest::missingDatabase()
+{
+    QFETCH(bool, answer);
+    QFile::remove(file(CellarSchema::fileName()));
+    m_script.answers = {answer};
+    auto form = start();
+    QCOMPARE(form->FormCreate(nullptr), answer);
+    QCOMPARE(m_script.shown.size(), 2);
+    QCOMPARE(m_script.shown[0].kind, Mymsg::Kind::Error);
+    QCOMPARE(m_script.shown[1].kind, Mymsg::Kind::Question);
+    QVERIFY(m_script.shown[1].text.contains(QStringLiteral("Creo una cantina nuova?")));
+    QCOMPARE(QFileInfo::exists(file(CellarSchema::fileName())), answer);
+    if (answer)
+        QVERIFY(form->data().Schede().isOpen());
+    form->close();
+    QVERIFY(!QFileInfo::exists(file(CellarSchema::markerFileName())));
+}
+
+void TMainFormTest::languageChange()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    writeFile(file(QStringLiteral("english.lng")), kEnglish);
+    m_desktop.chosenFile = file(QStringLiteral("english.lng"));
+    form->CambioLinguaClick();
+
+    QCOMPARE(m_desktop.filters, QStringLiteral("files lng (*.lng);;all files (*.*)"));
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().text, QStringLiteral("Language loaded"));
+    QCOMPARE(form->traduci(QStringLiteral("[MENU_SCHEDE]")), QStringLiteral("&Wine cards"));
+    // Captions keep the language of the start until the next start.
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
+    QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), kEnglish);
+    form->close();
+
+    auto next = start();
+    QVERIFY(next->FormCreate(nullptr));
+    QCOMPARE(next->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Wine cards"));
+    next->close();
+}
+
+void TMainFormTest::unreadableLanguageFileChangesNothing()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    m_desktop.chosenFile = file(QStringLiteral("missing.lng"));
+    form->findChild<QAction*>(QStringLiteral("CambioLingua"))->trigger();
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
+    QCOMPARE(form->traduci(QStringLiteral("[MENU_SCHEDE]")), QStringLiteral("&Schede"));
+    QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), kItalian);
+
+    // Cancelling the dialog does nothing at all.
+    m_desktop.chosenFile.clear();
+    form->CambioLinguaClick();
+    QCOMPARE(m_script.shown.size(), 1);
+    form->close();
+}
+
+void TMainFormTest::manualAndSiteOpenWithTheDesktop()
+{
+    writeFile(file(QStringLiteral("sorvena.ini")), "[Program]\nSite=https://cellar.example.net/\n");
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->findChild<QAction*>(QStringLiteral("Manuale1"))->trigger();
+    form->findChild<QAction*>(QStringLiteral("SitoQuarvelde1"))->trigger();
+    form->Image1Click();
+    QCOMPARE(m_desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(file(QStringLiteral("manual/it.html"))),
+                                            QUrl(QStringLiteral("https://cellar.example.net/")),
+                                            QUrl(QStringLiteral("https://cellar.example.net/"))}));
+    form->close();
+}
+
+void TMainFormTest::failingCommandShowsItsError()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->data().intestazione().close();
+    // The configuration table is closed, so the maintenance command fails in the data layer.
+    form->findChild<QAction*>(QStringLiteral("Manutenzione1"))->trigger();
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
+    QVERIFY(!m_script.shown.first().text.isEmpty());
+    form->close();
+}
+
+QTEST_MAIN(TMainFormTest)
+#include "TMainFormTest.moc"

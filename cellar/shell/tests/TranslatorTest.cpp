@@ -1,0 +1,177 @@
+#include "Translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <stdexcept>
+
+class TranslatorTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void traduci_data();
+    void traduci();
+    void decode_data();
+    void decode();
+    void splitLines_data();
+    void splitLines();
+    void unreadableFileKeepsTable();
+    void saveWritesCrLf();
+    void deliveredFilesAreComplete_data();
+    void deliveredFilesAreComplete();
+};
+
+void TranslatorTest::traduci_data()
+{
+    QTest::addColumn<QStringList>("table");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList base = {
+        QStringLiteral("[Sorvena - English]"),
+        QStringLiteral("[VERSIONE]=Version"),
+        QStringLiteral("[CONFERMA_CANCELLA]=Delete?"),
+        QStringLiteral("[menu_schede]=&Wine cards"),
+        QStringLiteral("[TITOLO]=a=b = c"),
+        QStringLiteral("[VUOTO]="),
+        QStringLiteral("[DOPPIO]=first"),
+        QStringLiteral("[DOPPIO]=second"),
+        QStringLiteral("[SPAZIO] =never"),
+        QStringLiteral("[NASCOSTO]"),
+    };
+    QTest::newRow("key with fixed text after it") << base << "[VERSIONE] 04.02" << "Version 04.02";
+    QTest::newRow("blanks around a message stay") << base << "   [CONFERMA_CANCELLA]    " << "   Delete?    ";
+    QTest::newRow("accelerator inside the key") << base << "[&MENU_SCHEDE]" << "&Wine cards";
+    QTest::newRow("accelerator kept when unknown") << base << "[&MENU_USCITA]" << "[&MENU_USCITA]";
+    QTest::newRow("case-insensitive key") << base << "[MENU_SCHEDE]" << "&Wine cards";
+    QTest::newRow("no bracket") << base << "build 12.11.2010" << "build 12.11.2010";
+    QTest::newRow("no closing bracket") << base << "[VERSIONE 04.02" << "[VERSIONE 04.02";
+    QTest::newRow("closing before opening") << base << "a] b [VERSIONE]" << "a] b [VERSIONE]";
+    QTest::newRow("only the first key") << base << "[VERSIONE] [VERSIONE]" << "Version [VERSIONE]";
+    QTest::newRow("text keeps every equals sign") << base << "[TITOLO]" << "a=b = c";
+    QTest::newRow("empty entry shows the key") << base << "x[VUOTO]y" << "x[VUOTO]y";
+    QTest::newRow("first entry wins") << base << "[DOPPIO]" << "first";
+    QTest::newRow("blank before equals never matches") << base << "[SPAZIO]" << "[SPAZIO]";
+    QTest::newRow("line without equals never matches") << base << "[NASCOSTO]" << "[NASCOSTO]";
+    QTest::newRow("section header is no entry") << base << "[Sorvena - English]" << "[Sorvena - English]";
+    QTest::newRow("empty table") << QStringList() << "[VERSIONE] 04.02" << "[VERSIONE] 04.02";
+    QTest::newRow("translation is not translated again")
+        << QStringList{QStringLiteral("[A]=[B]"), QStringLiteral("[B]=no")} << "[A]" << "[B]";
+    QTest::newRow("at most 255 characters after the key")
+        << base << QStringLiteral("[VERSIONE]") + QString(300, QLatin1Char('x'))
+        << QStringLiteral("Version") + QString(255, QLatin1Char('x'));
+}
+
+void TranslatorTest::traduci()
+{
+    QFETCH(QStringList, table);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    Translator t;
+    t.setLines(table);
+    QCOMPARE(t.traduci(text), expected);
+}
+
+void TranslatorTest::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("utf-8") << QByteArray("Quantit\xc3\xa0 \xe2\x82\xac") << QStringLiteral("Quantità €");
+    QTest::newRow("utf-8 with byte order mark") << QByteArray("\xef\xbb\xbf[A]=b") << QStringLiteral("[A]=b");
+    QTest::newRow("windows-1252") << QByteArray("Quantit\xe0 \x80 \x93ok\x94") << QStringLiteral("Quantità € “ok”");
+    QTest::newRow("nul ends the text") << QByteArray("[A]=b\0[C]=d", 11) << QStringLiteral("[A]=b");
+}
+
+void TranslatorTest::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(Translator::decode(bytes), expected);
+}
+
+void TranslatorTest::splitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("crlf") << "a\r\nb\r\n" << QStringList{"a", "b"};
+    QTest::newRow("lone lf and cr") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("blank lines stay") << "a\r\n\r\nb" << QStringList{"a", "", "b"};
+}
+
+void TranslatorTest::splitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(Translator::splitLines(text), lines);
+}
+
+void TranslatorTest::unreadableFileKeepsTable()
+{
+    QTemporaryDir dir;
+    Translator t;
+    t.setLines({QStringLiteral("[A]=old")});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, t.load(dir.filePath(QStringLiteral("missing.lng"))));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, t.load(dir.path()));
+    QCOMPARE(t.traduci(QStringLiteral("[A]")), QStringLiteral("old"));
+}
+
+void TranslatorTest::saveWritesCrLf()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("language.ini"));
+    Translator t;
+    t.setLines({QStringLiteral("[A]=Quantità"), QString(), QStringLiteral("[B]=b")});
+    t.save(path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[A]=Quantit\xc3\xa0\r\n\r\n[B]=b\r\n"));
+    Translator back;
+    back.load(path);
+    QCOMPARE(back.lines(), t.lines());
+}
+
+void TranslatorTest::deliveredFilesAreComplete_data()
+{
+    QTest::addColumn<QString>("file");
+    const QStringList files = QDir(QStringLiteral(SORVENA_LANG_DIR)).entryList({QStringLiteral("*.lng")});
+    QVERIFY(files.contains(QStringLiteral("italiano.lng")));
+    QVERIFY(files.contains(QStringLiteral("english.lng")));
+    QVERIFY(files.contains(QStringLiteral("deutsch.lng")));
+    QVERIFY(files.contains(QStringLiteral("francais.lng")));
+    for (const QString& f : files)
+        QTest::newRow(qPrintable(f)) << QDir(QStringLiteral(SORVENA_LANG_DIR)).filePath(f);
+}
+
+void TranslatorTest::deliveredFilesAreComplete()
+{
+    QFETCH(QString, file);
+    static const char* const keys[] = {
+        "A_DATA", "AIUTO_INFO", "AIUTO_LINGUA", "AIUTO_MANUALE", "AIUTO_SITO", "ANNO", "ANNOTAZIONI", "ANNULLA",
+        "BICCHIERE", "CANC_OK", "CANCELLA_STORICO", "CANCELLAZIONE_RIF", "CARICAMENTO", "CARICO", "CARICO_LINGUA",
+        "CARTA_VINI", "CODICE", "CONFERMA", "CONFERMA_CANCELLA", "CONTENITORE", "DA_DATA", "DATA_UCARICO",
+        "DEGUSTAZIONE", "DESCRIZIONE", "DESCRIZIONE_SOFTWARE", "DO_CANCELLA", "ERR_INSUFFICIENTI", "FORNITORE",
+        "GIACENZA", "GRADI", "GRUPPO", "HINT_ANNULLA", "HINT_AVANTI", "HINT_CANCELLA", "HINT_CONFERMA",
+        "HINT_DEGU", "HINT_ESCI", "HINT_INDIETRO", "HINT_MODIFICA", "HINT_NUOVO", "HINT_PRIMO", "HINT_TABELLA",
+        "HINT_ULTIMO", "INFORMAZIONI", "MANUALE", "MANUTENZIONE", "MENU_AIUTO", "MENU_CAR_SCAR",
+        "MENU_MANUTENZIONE", "MENU_MOD_PRINT", "MENU_SCHEDE", "MENU_STAMPE", "MENU_USCITA", "MOVIMENTI",
+        "MSG_OBB_DESCR", "ORDINE", "POSIZIONE", "PREZZO_ACQUISTO", "PREZZO_VENDITA", "PRODUTTORE", "PUNTI1",
+        "PUNTI2", "PUNTI3", "QUANTITA", "REGIONE", "RICARICO", "RICERCA", "SCADENZA", "SCARICO", "SCHEDA",
+        "SELEZIONE", "SOLO_CARTA", "SOTTOSCORTA", "SPLASH", "STAMPE", "TIPOLOGIA", "TITOLO", "TUTTI", "VERSIONE",
+        "VITIGNO", "ZONA",
+        // Sort choices of the delivered database and the start-up question.
+        "ORD_DESCRIZIONE", "ORD_GRUPPO", "ORD_ZONA", "ORD_REGIONE", "ORD_PRODUTTORE", "ORD_COLLOCAZIONE",
+        "ORD_CARTA_VINI", "CREA_ARCHIVIO"};
+    Translator t;
+    t.load(file);
+    for (const char* k : keys) {
+        const QString key = QLatin1Char('[') + QLatin1String(k) + QLatin1Char(']');
+        QVERIFY2(t.traduci(key) != key, qPrintable(key));
+    }
+    // The manual named by the file is delivered too.
+    const QString manual = t.traduci(QStringLiteral("[MANUALE]"));
+    QVERIFY2(QFileInfo::exists(QStringLiteral(SORVENA_LANG_DIR "/../") + manual), qPrintable(manual));
+}
+
+QTEST_GUILESS_MAIN(TranslatorTest)
+#include "TranslatorTest.moc"
