@@ -70,22 +70,34 @@ struct Movement
     double numbers[3];
 };
 
-const char* const cardTextFields[15] = {"CODICE", "DESCRIZION", "ZONA", "ANNO", "GRADI", "PRODUTTORE", "FORNITORE",
-                                        "GRUPPO", "COMPOSIZIO", "TIPOLOGIA", "COLLOCAZ", "DEGUSTAZIO", "NOTE",
-                                        "REGIONE", "CAPACITA"};
+const char* const cardTextFields[15] = {"CODICE",     "DESCRIZION", "ZONA",   "ANNO",       "GRADI",
+                                        "PRODUTTORE", "FORNITORE",  "GRUPPO", "COMPOSIZIO", "TIPOLOGIA",
+                                        "COLLOCAZ",   "DEGUSTAZIO", "NOTE",   "REGIONE",    "CAPACITA"};
 const int cardTextLengths[15] = {13, 50, 50, 4, 5, 30, 30, 20, 50, 10, 10, 60, 60, 30, 30};
-const char* const cardTextColumns[15] = {"Codice", "Descrizione", "Zona", "Anno", "Gradi", "Produttore", "Fornitore",
-                                         "Gruppo", "Composizione", "Tipologia", "Collocazione", "Degustazione", "Note",
-                                         "Regione", "Capacita"};
+const char* const cardTextColumns[15] = {"Codice",       "Descrizione", "Zona",         "Anno",
+                                         "Gradi",        "Produttore",  "Fornitore",    "Gruppo",
+                                         "Composizione", "Tipologia",   "Collocazione", "Degustazione",
+                                         "Note",         "Regione",     "Capacita"};
 
 Card makeCard(int i)
 {
     const std::string n = std::to_string(i);
     Card c;
-    const std::string texts[15] = {"80" + n, "Vino rosso della casa n. " + n, "Langhe", std::to_string(1980 + i % 40),
-                                   "13,5", "Produttore " + std::to_string(i % 500), "Fornitore " + std::to_string(i % 80),
-                                   "Rossi", "Nebbiolo", "DOCG", "A" + std::to_string(i % 300),
-                                   "Profumo intenso, tannino morbido, finale lungo", "Nota " + n, "Piemonte", "0,75"};
+    const std::string texts[15] = {"80" + n,
+                                   "Vino rosso della casa n. " + n,
+                                   "Langhe",
+                                   std::to_string(1980 + i % 40),
+                                   "13,5",
+                                   "Produttore " + std::to_string(i % 500),
+                                   "Fornitore " + std::to_string(i % 80),
+                                   "Rossi",
+                                   "Nebbiolo",
+                                   "DOCG",
+                                   "A" + std::to_string(i % 300),
+                                   "Profumo intenso, tannino morbido, finale lungo",
+                                   "Nota " + n,
+                                   "Piemonte",
+                                   "0,75"};
     for (int k = 0; k < 15; ++k)
         c.texts[k] = texts[k];
     const double numbers[6] = {double(i % 48), 7.5 + i % 30, 13.5 + i % 50, 6.0, 3.5, 1.8};
@@ -101,12 +113,16 @@ Card makeCard(int i)
 
 Movement makeMovement(int i)
 {
-    return {i % 3 ? "S" : "C", "80" + std::to_string(i % cardCount), "Vino rosso della casa n. " + std::to_string(i % cardCount),
-            std::to_string(1980 + i % 40), VolgaWriter::dayNumber(2000 + i % 20, 1 + i % 12, 1 + i % 28),
+    return {i % 3 ? "S" : "C",
+            "80" + std::to_string(i % cardCount),
+            "Vino rosso della casa n. " + std::to_string(i % cardCount),
+            std::to_string(1980 + i % 40),
+            VolgaWriter::dayNumber(2000 + i % 20, 1 + i % 12, 1 + i % 28),
             {double(i % 3 ? -(1 + i % 6) : 12), 7.5 + i % 30, 13.5 + i % 50}};
 }
 
-void writeV3Files(const QString& archive, const std::vector<Card>& cards, const std::vector<Movement>& movements)
+void writeV3Files(const QString& archive, const std::vector<Card>& cards,
+                  const std::vector<Movement>& movements)
 {
     VolgaWriter c;
     for (int k = 0; k < 15; ++k)
@@ -138,7 +154,8 @@ void writeV3Files(const QString& archive, const std::vector<Card>& cards, const 
     for (const char* f : {"QUANTITA", "PREZZOACQ", "PREZZOVEN"})
         j.addField(f, 'f');
     for (const Movement& m : movements)
-        j.addRecord({m.causale, m.day, m.codice, m.descrizione, m.anno, m.numbers[0], m.numbers[1], m.numbers[2]});
+        j.addRecord(
+            {m.causale, m.day, m.codice, m.descrizione, m.anno, m.numbers[0], m.numbers[1], m.numbers[2]});
     j.writeFile(QFile::encodeName(archive + QStringLiteral("/giornale3.d")).toStdString());
 }
 
@@ -196,9 +213,9 @@ double rawInsert(const QString& path, const std::vector<Card>& cards, const std:
     }
     {
         QSqlQuery q(db.connection());
-        q.prepare(insertStatement(QStringLiteral("Giornale"),
-                                  {"Causale", "Data", "Codice", "Descrizione", "Anno", "Quantita", "Prezzo_acq",
-                                   "Prezzo_ven"}));
+        q.prepare(
+            insertStatement(QStringLiteral("Giornale"), {"Causale", "Data", "Codice", "Descrizione", "Anno",
+                                                         "Quantita", "Prezzo_acq", "Prezzo_ven"}));
         for (const Movement& m : movements) {
             q.bindValue(0, Cp1252::toUnicode(m.causale));
             q.bindValue(1, dateText(m.day));

@@ -18,6 +18,7 @@ std::optional<std::string> DialogPasswordPrompt::askPassword(const std::string& 
 void DialogPasswordPrompt::showInvalidPassword()
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
-                    QString::fromLatin1(VolgaPasswordPrompt::invalidPasswordMessage), QMessageBox::Ok, m_owner);
+                    QString::fromLatin1(VolgaPasswordPrompt::invalidPasswordMessage), QMessageBox::Ok,
+                    m_owner);
     box.exec();
 }

@@ -46,7 +46,8 @@ QStringList ImportSequence::successLines()
 
 QStringList ImportSequence::failureLines()
 {
-    return {QStringLiteral("ERRORI NELL'IMPORTAZIONE"), QStringLiteral("Ricontrollare le cartelle e riprovare")};
+    return {QStringLiteral("ERRORI NELL'IMPORTAZIONE"),
+            QStringLiteral("Ricontrollare le cartelle e riprovare")};
 }
 
 bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)

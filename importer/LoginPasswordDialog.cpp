@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-LoginPasswordDialog::LoginPasswordDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::LoginPasswordDialog>())
+LoginPasswordDialog::LoginPasswordDialog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::LoginPasswordDialog>())
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(205, 116);
     connect(ui->OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

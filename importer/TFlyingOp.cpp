@@ -51,12 +51,13 @@ void TFlyingOp::collect(QString folder, QStringList& into) const
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
     if (m_recurseDirectory) {
         // Linked folders are left out so that a link to a parent cannot make the walk endless.
-        const QStringList subfolders =
-            dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks, order);
+        const QStringList subfolders = dir.entryList(
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks, order);
         for (const QString& sub : subfolders)
             collect(folder + sub, into);
     }
-    const QStringList files = dir.entryList(QStringList{m_fileMask}, QDir::Files | QDir::Hidden | QDir::System, order);
+    const QStringList files =
+        dir.entryList(QStringList{m_fileMask}, QDir::Files | QDir::Hidden | QDir::System, order);
     for (const QString& name : files) {
         if (!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."))
             into << folder + name;

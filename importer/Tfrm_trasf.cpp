@@ -7,19 +7,19 @@
 #include "ui_Tfrm_trasf.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
 
 Tfrm_trasf::Tfrm_trasf(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::Tfrm_trasf>()),
-      m_ownPicker(std::make_unique<DialogFolderPicker>()),
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::Tfrm_trasf>()), m_ownPicker(std::make_unique<DialogFolderPicker>()),
       m_ownCopyDialogs(std::make_unique<WidgetFlyingOpDialogs>(this)),
       m_ownPrompt(std::make_unique<DialogPasswordPrompt>(this))
 {
@@ -37,7 +37,8 @@ Tfrm_trasf::Tfrm_trasf(QWidget* parent)
     ui->barProgress->hide();
     // The labels size themselves to their text, as the old labels did: fonts differ between systems.
     for (QLabel* label : {ui->Label1, ui->Label2})
-        label->resize(std::max(label->width(), label->sizeHint().width()), std::max(label->height(), label->sizeHint().height()));
+        label->resize(std::max(label->width(), label->sizeHint().width()),
+                      std::max(label->height(), label->sizeHint().height()));
     connect(ui->Button1, &QPushButton::clicked, this, &Tfrm_trasf::Button1Click);
     rebuildSequence();
 }
@@ -46,7 +47,8 @@ Tfrm_trasf::~Tfrm_trasf() = default;
 
 void Tfrm_trasf::addFolderButton(QLineEdit* edit)
 {
-    QAction* browse = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QAction* browse =
+        edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     browse->setObjectName(edit->objectName() + QStringLiteral("_browse"));
     connect(browse, &QAction::triggered, this, [this, edit]() {
         const QString chosen = m_picker->chooseFolder(this, edit->text());

@@ -40,7 +40,8 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
     for (source.first(); !source.eof(); source.next()) {
         target.newRow();
         for (std::size_t i = 0; i < fields.size(); ++i)
-            target.setValue(columns[i], ImportConversion::convert(source, fields[i], m_mapping[i].conversion));
+            target.setValue(columns[i],
+                            ImportConversion::convert(source, fields[i], m_mapping[i].conversion));
         target.post();
         if (++done % progressStep == 0)
             m_observer.tableProgress(table, done, total);

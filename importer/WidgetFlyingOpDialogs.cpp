@@ -15,8 +15,9 @@ WidgetFlyingOpDialogs::~WidgetFlyingOpDialogs()
 void WidgetFlyingOpDialogs::copyStarted(int total)
 {
     delete m_progress;
-    m_progress = new QProgressDialog(QStringLiteral("Copia dei documenti..."), QStringLiteral("Annulla"), 0, total,
-                                     QApplication::activeWindow() ? QApplication::activeWindow() : m_owner);
+    m_progress =
+        new QProgressDialog(QStringLiteral("Copia dei documenti..."), QStringLiteral("Annulla"), 0, total,
+                            QApplication::activeWindow() ? QApplication::activeWindow() : m_owner);
     m_progress->setWindowModality(Qt::WindowModal);
     m_progress->setMinimumDuration(500);
     m_progress->setAutoClose(false);
@@ -46,7 +47,8 @@ FlyingOpDialogs::Answer WidgetFlyingOpDialogs::ask(const QString& question)
     if (progressShown)
         m_progress->hide();
     QWidget* parent = m_owner->window();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Conferma"), question, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Conferma"), question, QMessageBox::NoButton,
+                    parent);
     QPushButton* yes = box.addButton(QStringLiteral("S\u00ec"), QMessageBox::YesRole);
     QPushButton* yesToAll = box.addButton(QStringLiteral("S\u00ec a tutti"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
@@ -67,7 +69,8 @@ FlyingOpDialogs::Answer WidgetFlyingOpDialogs::ask(const QString& question)
 
 FlyingOpDialogs::Answer WidgetFlyingOpDialogs::confirmOverwrite(const QString& destinationFile)
 {
-    return ask(QStringLiteral("Il file %1 esiste gi\u00e0.\nSostituirlo?").arg(QDir::toNativeSeparators(destinationFile)));
+    return ask(QStringLiteral("Il file %1 esiste gi\u00e0.\nSostituirlo?")
+                   .arg(QDir::toNativeSeparators(destinationFile)));
 }
 
 FlyingOpDialogs::Answer WidgetFlyingOpDialogs::confirmCreateFolder(const QString& folder)

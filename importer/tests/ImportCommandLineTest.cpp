@@ -69,8 +69,9 @@ void ImportCommandLineTest::importsAndCreatesArchiveFolder()
 
     std::ostringstream out, err;
     QCOMPARE(ImportCommandLine::run({inst.oldFolder() + "/", inst.newFolder()}, out, err), 0);
-    QCOMPARE(linesOf(out.str()), QStringList({"Copiato : 4 Schede vini", "Copiato : 6 Movimenti", "Copiato : 2 Files"}) +
-                                     ImportSequence::successLines());
+    QCOMPARE(linesOf(out.str()),
+             QStringList({"Copiato : 4 Schede vini", "Copiato : 6 Movimenti", "Copiato : 2 Files"}) +
+                 ImportSequence::successLines());
     QVERIFY(err.str().empty());
     QCOMPARE(QDir(inst.newArchive()).entryList(QDir::Files), (QStringList{"a.rtf", "b.rtf"}));
 }
@@ -144,10 +145,12 @@ void ImportCommandLineTest::passwordOption()
     inst.createDatabase();
 
     std::ostringstream out, err;
-    QCOMPARE(ImportCommandLine::run(QStringList{inst.oldFolder(), inst.newFolder()} + options, out, err), status);
+    QCOMPARE(ImportCommandLine::run(QStringList{inst.oldFolder(), inst.newFolder()} + options, out, err),
+             status);
     if (status != 0) {
         QCOMPARE(linesOf(out.str()), ImportSequence::failureLines());
-        QVERIFY(QString::fromStdString(err.str()).contains(QStringLiteral("Invalid password. Table cannot be open")));
+        QVERIFY(QString::fromStdString(err.str()).contains(
+            QStringLiteral("Invalid password. Table cannot be open")));
     }
 }
 

@@ -18,6 +18,29 @@ std::int64_t day(int y, int m, int d)
     return VolgaWriter::dayNumber(y, m, d);
 }
 
+// One card, an empty journal and a new cellar, imported.
+bool importOneCard(const V3Installation& inst, const Row& card)
+{
+    VolgaWriter cards = V3Installation::cardWriter();
+    V3Installation::addCard(cards, card);
+    inst.writeCards(cards);
+    inst.writeJournal(V3Installation::journalWriter());
+    inst.createDatabase();
+    RecordingObserver log;
+    ScriptedCopyDialogs dialogs;
+    return ImportSequence(log, dialogs).run(inst.oldFolder(), inst.newFolder());
+}
+
+// Numbers compare as numbers, the rest as the text the column holds; a null expectation wants a null.
+bool sameStored(const QVariant& got, const QVariant& expected)
+{
+    if (expected.isNull())
+        return got.isNull();
+    if (expected.typeId() == QMetaType::Double)
+        return got.toDouble() == expected.toDouble();
+    return got.toString() == expected.toString();
+}
+
 QStringList successLog(int cards, int movements, int files)
 {
     return QStringList{QStringLiteral("Copiato : %1 Schede vini").arg(cards),
@@ -72,30 +95,40 @@ void ImportSequenceTest::importsCompleteInstallation()
     QCOMPARE(log.lastDone, 800);
     QCOMPARE(log.lastTotal, 800);
     // Rows keep the reader's order.
-    QCOMPARE(inst.column(QStringLiteral("Giornale"), QStringLiteral("Codice")).last().toString(), QStringLiteral("C800"));
+    QCOMPARE(inst.column(QStringLiteral("Giornale"), QStringLiteral("Codice")).last().toString(),
+             QStringLiteral("C800"));
 }
 
 void ImportSequenceTest::cardColumns()
 {
     V3Installation inst;
-    VolgaWriter cards = V3Installation::cardWriter();
-    V3Installation::addCard(
-        cards, {{"CODICE", std::string("8001234567890")}, {"DESCRIZION", std::string("Ros\xe8 \x80 \x93vino\x94")},
-                {"COMPOSIZIO", std::string("Nebbiolo")}, {"ANNO", std::string("1998")}, {"GRADI", std::string("13,5")},
-                {"PRODUTTORE", std::string("Prod")}, {"FORNITORE", std::string("Forn")}, {"ZONA", std::string("Langhe")},
-                {"REGIONE", std::string("Piemonte")}, {"GRUPPO", std::string("Rossi")}, {"TIPOLOGIA", std::string("DOCG")},
-                {"CAPACITA", std::string("0,75")}, {"COLLOCAZ", std::string("A3")}, {"QUANTITA", 12.0},
-                {"PREZZOACQ", 10.5}, {"RICARICO", 1.8}, {"PREZZOVEN", 18.9}, {"PREZZOBIC", 3.5},
-                {"INCARTA", std::string("S")}, {"ULTIMOCARI", day(2003, 5, 17)}, {"SCADENZA", day(2010, 12, 31)},
-                {"SCORTA", 6.0}, {"DEGUSTAZIO", std::string(60, 'd')}, {"PUNTEGGIO1", std::int64_t(9)},
-                {"PUNTEGGIO2", std::int64_t(7)}, {"PUNTEGGIO3", std::int64_t(-2)}, {"NOTE", std::string("nota")}});
-    inst.writeCards(cards);
-    inst.writeJournal(V3Installation::journalWriter());
-    inst.createDatabase();
-
-    RecordingObserver log;
-    ScriptedCopyDialogs dialogs;
-    QVERIFY(ImportSequence(log, dialogs).run(inst.oldFolder(), inst.newFolder()));
+    QVERIFY(importOneCard(inst, {{"CODICE", std::string("8001234567890")},
+                                 {"DESCRIZION", std::string("Ros\xe8 \x80 \x93vino\x94")},
+                                 {"COMPOSIZIO", std::string("Nebbiolo")},
+                                 {"ANNO", std::string("1998")},
+                                 {"GRADI", std::string("13,5")},
+                                 {"PRODUTTORE", std::string("Prod")},
+                                 {"FORNITORE", std::string("Forn")},
+                                 {"ZONA", std::string("Langhe")},
+                                 {"REGIONE", std::string("Piemonte")},
+                                 {"GRUPPO", std::string("Rossi")},
+                                 {"TIPOLOGIA", std::string("DOCG")},
+                                 {"CAPACITA", std::string("0,75")},
+                                 {"COLLOCAZ", std::string("A3")},
+                                 {"QUANTITA", 12.0},
+                                 {"PREZZOACQ", 10.5},
+                                 {"RICARICO", 1.8},
+                                 {"PREZZOVEN", 18.9},
+                                 {"PREZZOBIC", 3.5},
+                                 {"INCARTA", std::string("S")},
+                                 {"ULTIMOCARI", day(2003, 5, 17)},
+                                 {"SCADENZA", day(2010, 12, 31)},
+                                 {"SCORTA", 6.0},
+                                 {"DEGUSTAZIO", std::string(60, 'd')},
+                                 {"PUNTEGGIO1", std::int64_t(9)},
+                                 {"PUNTEGGIO2", std::int64_t(7)},
+                                 {"PUNTEGGIO3", std::int64_t(-2)},
+                                 {"NOTE", std::string("nota")}}));
 
     const QList<QPair<QString, QVariant>> expected = {
         {"Codice", QStringLiteral("8001234567890")},
@@ -129,10 +162,8 @@ void ImportSequenceTest::cardColumns()
     for (const auto& [column, value] : expected) {
         const QVariantList got = inst.column(QStringLiteral("Schede"), column);
         QCOMPARE(got.size(), 1);
-        if (value.typeId() == QMetaType::Double)
-            QCOMPARE(got.first().toDouble(), value.toDouble());
-        else
-            QCOMPARE(got.first().toString(), value.toString());
+        QVERIFY2(sameStored(got.first(), value),
+                 qPrintable(column + QStringLiteral(": ") + got.first().toString()));
     }
 }
 
@@ -141,10 +172,14 @@ void ImportSequenceTest::journalColumns()
     V3Installation inst;
     inst.writeCards(V3Installation::cardWriter());
     VolgaWriter journal = V3Installation::journalWriter();
-    V3Installation::addMovement(journal, {{"CAUSALE", std::string("S")}, {"DATA", day(1999, 12, 31)},
-                                          {"CODICE", std::string("X1")}, {"DESCRIZION", std::string("Barolo")},
-                                          {"ANNO", std::string("1990")}, {"QUANTITA", -2.0},
-                                          {"PREZZOACQ", 20.25}, {"PREZZOVEN", 40.5}});
+    V3Installation::addMovement(journal, {{"CAUSALE", std::string("S")},
+                                          {"DATA", day(1999, 12, 31)},
+                                          {"CODICE", std::string("X1")},
+                                          {"DESCRIZION", std::string("Barolo")},
+                                          {"ANNO", std::string("1990")},
+                                          {"QUANTITA", -2.0},
+                                          {"PREZZOACQ", 20.25},
+                                          {"PREZZOVEN", 40.5}});
     V3Installation::addMovement(journal, {});
     inst.writeJournal(journal);
     inst.createDatabase();
@@ -154,7 +189,9 @@ void ImportSequenceTest::journalColumns()
     QVERIFY(ImportSequence(log, dialogs).run(inst.oldFolder(), inst.newFolder()));
     QCOMPARE(log.lines, successLog(0, 2, 0));
 
-    const auto col = [&](const char* name) { return inst.column(QStringLiteral("Giornale"), QLatin1String(name)); };
+    const auto col = [&](const char* name) {
+        return inst.column(QStringLiteral("Giornale"), QLatin1String(name));
+    };
     QCOMPARE(col("Causale"), (QVariantList{"S", ""}));
     QCOMPARE(col("Data").first().toString(), QStringLiteral("1999-12-31T00:00:00"));
     QVERIFY(col("Data").last().isNull());
@@ -179,14 +216,15 @@ void ImportSequenceTest::cardValue_data()
     QTest::newRow("INCARTA N") << "INCARTA" << V(std::string("N")) << "Incarta" << QVariant(0);
     QTest::newRow("INCARTA empty") << "INCARTA" << V() << "Incarta" << QVariant(0);
     QTest::newRow("no expiry") << "SCADENZA" << V() << "Scadenza" << QVariant();
-    QTest::newRow("expiry 17 May 2003") << "SCADENZA" << V(day(2003, 5, 17)) << "Scadenza"
-                                        << QVariant("2003-05-17T00:00:00");
+    QTest::newRow("expiry 17 May 2003")
+        << "SCADENZA" << V(day(2003, 5, 17)) << "Scadenza" << QVariant("2003-05-17T00:00:00");
     // Through a two-digit-year date text these would land in another century.
     QTest::newRow("last load 1949") << "ULTIMOCARI" << V(day(1949, 3, 1)) << "Ultimo_carico"
                                     << QVariant("1949-03-01T00:00:00");
-    QTest::newRow("expiry 2051") << "SCADENZA" << V(day(2051, 11, 30)) << "Scadenza" << QVariant("2051-11-30T00:00:00");
-    QTest::newRow("first day of year 1") << "SCADENZA" << V(std::int64_t(1)) << "Scadenza"
-                                         << QVariant("0001-01-01T00:00:00");
+    QTest::newRow("expiry 2051") << "SCADENZA" << V(day(2051, 11, 30)) << "Scadenza"
+                                 << QVariant("2051-11-30T00:00:00");
+    QTest::newRow("first day of year 1")
+        << "SCADENZA" << V(std::int64_t(1)) << "Scadenza" << QVariant("0001-01-01T00:00:00");
     QTest::newRow("score 7") << "PUNTEGGIO2" << V(std::int64_t(7)) << "Punti2" << QVariant(7.0);
     QTest::newRow("score never entered") << "PUNTEGGIO2" << V() << "Punti2" << QVariant(0.0);
     QTest::newRow("zero quantity") << "QUANTITA" << V() << "Quantita" << QVariant(0.0);
@@ -204,23 +242,10 @@ void ImportSequenceTest::cardValue()
     QFETCH(QVariant, expected);
 
     V3Installation inst;
-    VolgaWriter cards = V3Installation::cardWriter();
-    V3Installation::addCard(cards, {{field.toStdString(), value}});
-    inst.writeCards(cards);
-    inst.writeJournal(V3Installation::journalWriter());
-    inst.createDatabase();
-
-    RecordingObserver log;
-    ScriptedCopyDialogs dialogs;
-    QVERIFY(ImportSequence(log, dialogs).run(inst.oldFolder(), inst.newFolder()));
+    QVERIFY(importOneCard(inst, {{field.toStdString(), value}}));
     const QVariantList got = inst.column(QStringLiteral("Schede"), column);
     QCOMPARE(got.size(), 1);
-    if (expected.isNull())
-        QVERIFY(got.first().isNull());
-    else if (expected.typeId() == QMetaType::Double)
-        QCOMPARE(got.first().toDouble(), expected.toDouble());
-    else
-        QCOMPARE(got.first().toString(), expected.toString());
+    QVERIFY2(sameStored(got.first(), expected), qPrintable(got.first().toString()));
 }
 
 void ImportSequenceTest::failures_data()
@@ -233,7 +258,8 @@ void ImportSequenceTest::failures_data()
     QTest::newRow("no journal file") << "no journal" << QStringList{"Copiato : 3 Schede vini"} << qint64(3);
     QTest::newRow("no cellar database") << "no database" << QStringList{} << qint64(-1);
     QTest::newRow("card file lacks a field") << "field missing" << QStringList{} << qint64(0);
-    QTest::newRow("damaged journal") << "damaged journal" << QStringList{"Copiato : 3 Schede vini"} << qint64(3);
+    QTest::newRow("damaged journal") << "damaged journal" << QStringList{"Copiato : 3 Schede vini"}
+                                     << qint64(3);
     QTest::newRow("card date beyond year 9999") << "far date" << QStringList{} << qint64(2);
     QTest::newRow("old folder is empty text") << "empty folder" << QStringList{} << qint64(0);
 }
@@ -298,9 +324,9 @@ void ImportSequenceTest::rowRefusedKeepsRowsBefore()
     V3Installation inst;
     VolgaWriter cards;
     cards.addTextField("CODICE", 20);
-    for (const char* name : {"DESCRIZION", "ZONA", "ANNO", "GRADI", "PRODUTTORE", "FORNITORE", "GRUPPO",
-                             "COMPOSIZIO", "TIPOLOGIA", "COLLOCAZ", "DEGUSTAZIO", "NOTE", "REGIONE", "CAPACITA",
-                             "INCARTA"})
+    for (const char* name :
+         {"DESCRIZION", "ZONA", "ANNO", "GRADI", "PRODUTTORE", "FORNITORE", "GRUPPO", "COMPOSIZIO",
+          "TIPOLOGIA", "COLLOCAZ", "DEGUSTAZIO", "NOTE", "REGIONE", "CAPACITA", "INCARTA"})
         cards.addTextField(name, 4);
     for (const char* name : {"QUANTITA", "PREZZOACQ", "PREZZOVEN", "SCORTA", "PREZZOBIC", "RICARICO"})
         cards.addField(name, 'f');
@@ -321,7 +347,8 @@ void ImportSequenceTest::rowRefusedKeepsRowsBefore()
     ImportSequence seq(log, dialogs);
     QVERIFY(!seq.run(inst.oldFolder(), inst.newFolder()));
     QCOMPARE(log.lines, ImportSequence::failureLines());
-    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")), (QVariantList{"first", "second"}));
+    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")),
+             (QVariantList{"first", "second"}));
 }
 
 void ImportSequenceTest::secondRunAppends()
@@ -338,7 +365,8 @@ void ImportSequenceTest::secondRunAppends()
     QVERIFY(seq.run(inst.oldFolder(), inst.newFolder()));
 
     QCOMPARE(log.lines, successLog(5, 7, 1) + successLog(10, 14, 1));
-    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")).at(5).toString(), QStringLiteral("C1"));
+    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")).at(5).toString(),
+             QStringLiteral("C1"));
     QCOMPARE(dialogs.overwriteQuestions, QStringList{inst.newArchive() + "/a.rtf"});
     QFile doc(inst.newArchive() + "/a.rtf");
     QVERIFY(doc.open(QIODevice::ReadOnly));
@@ -347,8 +375,8 @@ void ImportSequenceTest::secondRunAppends()
 
 void ImportSequenceTest::protectedFiles_data()
 {
-    QTest::addColumn<QString>("given");             // the sequence's own password
-    QTest::addColumn<QStringList>("typed");         // answers of the password dialog
+    QTest::addColumn<QString>("given");     // the sequence's own password
+    QTest::addColumn<QStringList>("typed"); // answers of the password dialog
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<int>("invalidShown");
 
@@ -411,11 +439,16 @@ void ImportSequenceTest::joinPath_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/a/b" << "/a/b/archivi";
-    QTest::newRow("final slash") << "/a/b/" << "/a/b/archivi";
-    QTest::newRow("final backslash") << "/a/b\\" << "/a/b/archivi";
-    QTest::newRow("root") << "/" << "/archivi";
-    QTest::newRow("relative") << "old" << "old/archivi";
+    QTest::newRow("plain") << "/a/b"
+                           << "/a/b/archivi";
+    QTest::newRow("final slash") << "/a/b/"
+                                 << "/a/b/archivi";
+    QTest::newRow("final backslash") << "/a/b\\"
+                                     << "/a/b/archivi";
+    QTest::newRow("root") << "/"
+                          << "/archivi";
+    QTest::newRow("relative") << "old"
+                              << "old/archivi";
 }
 
 void ImportSequenceTest::joinPath()

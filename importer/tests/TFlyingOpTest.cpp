@@ -1,5 +1,5 @@
-#include "ScriptedCopyDialogs.h"
 #include "TFlyingOp.h"
+#include "ScriptedCopyDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,8 +195,8 @@ void TFlyingOpTest::existingDestinationFile_data()
     QTest::newRow("yes") << Answer::Yes << QByteArray("new a") << QByteArray("new b") << 2 << QStringList{};
     QTest::newRow("yes to all") << Answer::YesToAll << QByteArray("new a") << QByteArray("new b") << 1
                                 << QStringList{};
-    QTest::newRow("no keeps the old files") << Answer::No << QByteArray("old a") << QByteArray("old b") << 2
-                                            << QStringList{};
+    QTest::newRow("no keeps the old files")
+        << Answer::No << QByteArray("old a") << QByteArray("old b") << 2 << QStringList{};
     QTest::newRow("cancel stops") << Answer::Cancel << QByteArray("old a") << QByteArray("old b") << 1
                                   << QStringList{TFlyingOp::abortedMessage()};
 }
@@ -235,11 +235,11 @@ void TFlyingOpTest::failureMessages_data()
     QTest::addColumn<TFlyingOp::Outcome>("outcome");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("broken off from the progress") << "cancel" << TFlyingOp::Outcome::Aborted
-                                                  << TFlyingOp::abortedMessage();
+    QTest::newRow("broken off from the progress")
+        << "cancel" << TFlyingOp::Outcome::Aborted << TFlyingOp::abortedMessage();
     QTest::newRow("listed file gone") << "gone" << TFlyingOp::Outcome::Failed << TFlyingOp::failedMessage();
-    QTest::newRow("destination is a folder") << "folder" << TFlyingOp::Outcome::Failed
-                                             << TFlyingOp::failedMessage();
+    QTest::newRow("destination is a folder")
+        << "folder" << TFlyingOp::Outcome::Failed << TFlyingOp::failedMessage();
     QTest::newRow("onto itself") << "self" << TFlyingOp::Outcome::Failed << TFlyingOp::failedMessage();
 }
 
@@ -275,7 +275,9 @@ void TFlyingOpTest::messagesAreTheOldProgramsTexts()
 {
     // Stored in the Western Windows code page, with the e acute as byte 0xE9.
     QCOMPARE(TFlyingOp::abortedMessage().toLatin1(), QByteArray("Op\xe9ration interrompu par l'utilisateur"));
-    QCOMPARE(TFlyingOp::failedMessage().toLatin1(), QByteArray("L'op\xe9ration a \xe9" "chou\xe9" "e"));
+    QCOMPARE(TFlyingOp::failedMessage().toLatin1(), QByteArray("L'op\xe9ration a \xe9"
+                                                               "chou\xe9"
+                                                               "e"));
 }
 
 QTEST_GUILESS_MAIN(TFlyingOpTest)

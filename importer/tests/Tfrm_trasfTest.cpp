@@ -1,8 +1,8 @@
+#include "Tfrm_trasf.h"
 #include "FolderPicker.h"
 #include "ImportSequence.h"
 #include "ScriptedCopyDialogs.h"
 #include "ScriptedPasswordPrompt.h"
-#include "Tfrm_trasf.h"
 #include "V3Installation.h"
 
 #include <QAction>
@@ -42,8 +42,7 @@ private Q_SLOTS:
     void folderButtons();
 
 private:
-    template <class T>
-    static T* child(Tfrm_trasf& w, const char* name)
+    template <class T> static T* child(Tfrm_trasf& w, const char* name)
     {
         return w.findChild<T*>(QLatin1String(name));
     }
@@ -58,11 +57,14 @@ void Tfrm_trasfTest::layout_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Label1") << "Label1" << QRect(12, 12, 228, 13) << "Posizione degli archivi del programma versione 3";
+    QTest::newRow("Label1") << "Label1" << QRect(12, 12, 228, 13)
+                            << "Posizione degli archivi del programma versione 3";
     QTest::newRow("dir_vecchia") << "dir_vecchia" << QRect(12, 32, 409, 21) << "";
-    QTest::newRow("Label2") << "Label2" << QRect(12, 64, 228, 13) << "Posizione degli archivi del programma versione 4";
+    QTest::newRow("Label2") << "Label2" << QRect(12, 64, 228, 13)
+                            << "Posizione degli archivi del programma versione 4";
     QTest::newRow("dir_nuova") << "dir_nuova" << QRect(12, 84, 409, 21) << "";
-    QTest::newRow("Button1") << "Button1" << QRect(12, 116, 409, 25) << "Importa archivi versione 3 su versione 4";
+    QTest::newRow("Button1") << "Button1" << QRect(12, 116, 409, 25)
+                             << "Importa archivi versione 3 su versione 4";
     QTest::newRow("Memo1") << "Memo1" << QRect(12, 148, 409, 109) << "";
 }
 
@@ -125,8 +127,9 @@ void Tfrm_trasfTest::buttonRunsImportAndAppendsToLog()
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
 
-    const QStringList once = QStringList{"Copiato : 3 Schede vini", "Copiato : 2 Movimenti", "Copiato : 1 Files"} +
-                             ImportSequence::successLines();
+    const QStringList once =
+        QStringList{"Copiato : 3 Schede vini", "Copiato : 2 Movimenti", "Copiato : 1 Files"} +
+        ImportSequence::successLines();
     QStringList twice = once;
     twice.replaceInStrings(QStringLiteral(": 3 Schede"), QStringLiteral(": 6 Schede"));
     twice.replaceInStrings(QStringLiteral(": 2 Mov"), QStringLiteral(": 4 Mov"));
@@ -164,9 +167,12 @@ void Tfrm_trasfTest::folderButtons_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("changes");
-    QTest::newRow("old folder chosen") << "dir_vecchia" << "/srv/vecchio" << true;
-    QTest::newRow("new folder chosen") << "dir_nuova" << "/srv/nuovo" << true;
-    QTest::newRow("picker cancelled") << "dir_vecchia" << "" << false;
+    QTest::newRow("old folder chosen") << "dir_vecchia"
+                                       << "/srv/vecchio" << true;
+    QTest::newRow("new folder chosen") << "dir_nuova"
+                                       << "/srv/nuovo" << true;
+    QTest::newRow("picker cancelled") << "dir_vecchia"
+                                      << "" << false;
 }
 
 void Tfrm_trasfTest::folderButtons()

@@ -15,20 +15,20 @@ namespace {
 struct FieldSpec
 {
     const char* name;
-    char code;    // 0 for text
-    int length;   // text only
+    char code;  // 0 for text
+    int length; // text only
 };
 
 const std::vector<FieldSpec>& cardFields()
 {
     static const std::vector<FieldSpec> fields = {
-        {"CODICE", 0, 13},     {"DESCRIZION", 0, 50}, {"ZONA", 0, 50},       {"ANNO", 0, 4},
-        {"GRADI", 0, 5},       {"PRODUTTORE", 0, 30}, {"FORNITORE", 0, 30},  {"GRUPPO", 0, 20},
-        {"COMPOSIZIO", 0, 50}, {"TIPOLOGIA", 0, 10},  {"COLLOCAZ", 0, 10},   {"ULTIMOCARI", 'd', 0},
-        {"QUANTITA", 'f', 0},  {"PREZZOACQ", 'f', 0}, {"PREZZOVEN", 'f', 0}, {"SCORTA", 'f', 0},
+        {"CODICE", 0, 13},     {"DESCRIZION", 0, 50},  {"ZONA", 0, 50},        {"ANNO", 0, 4},
+        {"GRADI", 0, 5},       {"PRODUTTORE", 0, 30},  {"FORNITORE", 0, 30},   {"GRUPPO", 0, 20},
+        {"COMPOSIZIO", 0, 50}, {"TIPOLOGIA", 0, 10},   {"COLLOCAZ", 0, 10},    {"ULTIMOCARI", 'd', 0},
+        {"QUANTITA", 'f', 0},  {"PREZZOACQ", 'f', 0},  {"PREZZOVEN", 'f', 0},  {"SCORTA", 'f', 0},
         {"DEGUSTAZIO", 0, 60}, {"PUNTEGGIO1", 'l', 0}, {"PUNTEGGIO2", 'l', 0}, {"PUNTEGGIO3", 'l', 0},
-        {"NOTE", 0, 60},       {"SCADENZA", 'd', 0},  {"REGIONE", 0, 30},    {"CAPACITA", 0, 30},
-        {"PREZZOBIC", 'f', 0}, {"RICARICO", 'f', 0},  {"INCARTA", 0, 1},
+        {"NOTE", 0, 60},       {"SCADENZA", 'd', 0},   {"REGIONE", 0, 30},     {"CAPACITA", 0, 30},
+        {"PREZZOBIC", 'f', 0}, {"RICARICO", 'f', 0},   {"INCARTA", 0, 1},
     };
     return fields;
 }
@@ -36,7 +36,7 @@ const std::vector<FieldSpec>& cardFields()
 const std::vector<FieldSpec>& journalFields()
 {
     static const std::vector<FieldSpec> fields = {
-        {"CAUSALE", 0, 1}, {"DATA", 'd', 0},      {"CODICE", 0, 13},   {"DESCRIZION", 0, 50},
+        {"CAUSALE", 0, 1}, {"DATA", 'd', 0},     {"CODICE", 0, 13},     {"DESCRIZION", 0, 50},
         {"ANNO", 0, 4},    {"QUANTITA", 'f', 0}, {"PREZZOACQ", 'f', 0}, {"PREZZOVEN", 'f', 0},
     };
     return fields;
@@ -126,13 +126,14 @@ void V3Installation::makeComplete(int cards, int movements) const
 {
     VolgaWriter c = cardWriter();
     for (int i = 1; i <= cards; ++i)
-        addCard(c, {{"CODICE", "C" + std::to_string(i)}, {"DESCRIZION", "Vino " + std::to_string(i)},
+        addCard(c, {{"CODICE", "C" + std::to_string(i)},
+                    {"DESCRIZION", "Vino " + std::to_string(i)},
                     {"QUANTITA", double(i)}});
     writeCards(c);
     VolgaWriter j = journalWriter();
     for (int i = 1; i <= movements; ++i)
-        addMovement(j, {{"CAUSALE", std::string("C")}, {"CODICE", "C" + std::to_string(i)},
-                        {"QUANTITA", double(i)}});
+        addMovement(
+            j, {{"CAUSALE", std::string("C")}, {"CODICE", "C" + std::to_string(i)}, {"QUANTITA", double(i)}});
     writeJournal(j);
     createDatabase();
 }
