@@ -1,5 +1,6 @@
 #include "DumpCommand.h"
 #include "VolgaPasswordList.h"
+#include "VolgaSampleTables.h"
 #include "VolgaWriter.h"
 
 #include <QtTest>
@@ -24,23 +25,14 @@ private Q_SLOTS:
 namespace {
 const char* const guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
 
-VolgaWriter everyKind()
+VolgaWriter floats()
 {
     VolgaWriter w;
-    for (const char* field : {"SI l", "IN i", "LI e", "BO b", "FL f", "CU c", "DA d", "TI v", "DT t", "AU a"})
-        w.addField(std::string(field, 2), field[3]);
-    w.addTextField("TX", 10);
-    w.addTextField("ST", 40);
-    w.addField("BL", 'o');
-    w.addField("ME", 'm');
-    w.addField("GR", 'g');
-    const std::int64_t day = VolgaWriter::dayNumber(2000, 1, 1);
-    w.addRecord({std::int64_t(-12), std::int64_t(-100000), std::int64_t(-5000000000), true, 0.1, 1234.5, day,
-                 std::int64_t(45296789), double(day) * 86400000.0 + 45296789.0, std::int64_t(1),
-                 std::string("Barolo"), std::string("Nebbiolo, \"Riserva\""), std::string("\x00\x01\xff", 3),
-                 std::string("memo"), std::string("GIF8")});
-    w.addRecord({std::int64_t(0), std::int64_t(0), std::int64_t(0), false, 0.0, 1e21, std::int64_t(0),
-                 std::int64_t(0), 0.0, std::int64_t(2)});
+    w.addField("F", 'f');
+    w.addField("C", 'c');
+    w.addRecord({0.1, 1e21});
+    w.addRecord({-0.5, 1.0 / 3.0});
+    w.addRecord({5e-324, 123456789.125});
     return w;
 }
 
@@ -88,14 +80,19 @@ void DumpCommandTest::dump_data()
     QTest::addColumn<int>("status");
 
     QTest::newRow("every kind")
-        << everyKind().bytes() << QStringList()
-        << QString::fromUtf8("SI,IN,LI,BO,FL,CU,DA,TI,DT,AU,TX,ST,BL,ME,GR\n"
-                             "\"-12\",\"-100000\",\"-5000000000\",\"true\",\"0.1\",\"1234.5\","
+        << VolgaSampleTables::everyKind().bytes() << QStringList()
+        << QString::fromUtf8("SI,IN,LI,BO,FL,CU,DA,TI,DT,AU,TX,ST,BL,ME,FM,GR\n"
+                             "\"-12\",\"-100000\",\"-5000000000\",\"true\",\"3.25\",\"1234.5\","
                              "\"2000-01-01\",\"12:34:56.789\",\"2000-01-01T12:34:56.789\",\"1\","
-                             "\"Barolo\",\"Nebbiolo, \"\"Riserva\"\"\",\"0001ff\",\"6d656d6f\","
-                             "\"47494638\"\n"
-                             "\"0\",\"0\",,\"false\",\"0\",\"1e+21\",,\"00:00:00.000\",,\"2\",,,,,\n")
+                             "\"Barolo\",\"Nebbiolo da Langhe, affinato in botte\",\"0001ff\",\"6d656d6f\","
+                             "\"7b5c727466317d\",\"47494638\"\n"
+                             "\"0\",\"0\",,\"false\",\"0\",\"0\",,\"00:00:00.000\",,\"2\",,,,,,\n")
         << QString() << 0;
+    QTest::newRow("shortest floats") << floats().bytes() << QStringList()
+                                     << QStringLiteral(
+                                            "F,C\n\"0.1\",\"1e+21\"\n\"-0.5\",\"0.3333333333333333\"\n"
+                                            "\"5e-324\",\"123456789.125\"\n")
+                                     << QString() << 0;
     QTest::newRow("texts, quotes, order")
         << cards().bytes() << QStringList() << QString::fromUtf8(cardsCsv) << QString() << 0;
     VolgaWriter empty;

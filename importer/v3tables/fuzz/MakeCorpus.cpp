@@ -1,5 +1,6 @@
 // Writes the fuzzer's seed corpus: small tables of every kind, protected ones with the passwords the
 // fuzzer knows, and damaged ones near each failure. Usage: volga_make_corpus DIR
+#include "VolgaSampleTables.h"
 #include "VolgaWriter.h"
 
 #include <cstring>
@@ -10,28 +11,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Value = VolgaWriter::Value;
 const char* const guid = "{6B29FC40-CA47-1067-B31D-00DD010662DA}";
-
-VolgaWriter everyKind()
-{
-    VolgaWriter w;
-    for (const char* field : {"SI l", "IN i", "LI e", "BO b", "FL f", "CU c", "DA d", "TI v", "DT t", "AU a"})
-        w.addField(std::string(field, 2), field[3]);
-    w.addTextField("TX", 10);
-    w.addTextField("ST", 40);
-    w.addField("BL", 'o');
-    w.addField("ME", 'm');
-    w.addField("FM", 'r');
-    w.addField("GR", 'g');
-    w.addRecord({std::int64_t(-12), std::int64_t(-100000), std::int64_t(-5000000000), true, 3.25, 1234.5,
-                 std::int64_t(730120), std::int64_t(45296789), 730120.0 * 86400000.0 + 45296789.0,
-                 std::int64_t(2), std::string("Barolo"), std::string("Nebbiolo da Langhe"),
-                 std::string("\x00\x01\xff", 3), std::string("memo"), std::string("{\\rtf1}"),
-                 std::string("GIF8")});
-    w.addRecord({std::int64_t(0), std::int64_t(0), std::int64_t(0), false, 0.0, 0.0, std::int64_t(0),
-                 std::int64_t(0), 0.0, std::int64_t(1), std::string(), std::string(), std::string(),
-                 std::string(), std::string(), Value()});
-    return w;
-}
 
 VolgaWriter cards()
 {
@@ -92,11 +71,11 @@ int main(int argc, char** argv)
         ok = w.writeFile(dir + "/" + name) && ok;
     };
 
-    save("every-kind.d", everyKind());
+    save("every-kind.d", VolgaSampleTables::everyKind());
     save("cards.d", cards());
     save("journal.d", journal());
 
-    VolgaWriter locked = everyKind();
+    VolgaWriter locked = VolgaSampleTables::everyKind();
     locked.setPassword("secret", guid);
     save("protected-secret.d", locked);
     VolgaWriter lockedCards = cards();

@@ -1,6 +1,7 @@
 #include "TVolgaDatabase.h"
 #include "TVolgaTable.h"
 #include "VolgaError.h"
+#include "VolgaSampleTables.h"
 #include "VolgaWriter.h"
 
 #include <QtTest>
@@ -36,38 +37,6 @@ private Q_SLOTS:
 };
 
 namespace {
-// Every kind, then one record with values and one with zeros and empty texts.
-VolgaWriter everyKind()
-{
-    VolgaWriter w;
-    w.addField("SI", 'l');
-    w.addField("IN", 'i');
-    w.addField("LI", 'e');
-    w.addField("BO", 'b');
-    w.addField("FL", 'f');
-    w.addField("CU", 'c');
-    w.addField("DA", 'd');
-    w.addField("TI", 'v');
-    w.addField("DT", 't');
-    w.addField("AU", 'a');
-    w.addTextField("TX", 10);
-    w.addTextField("ST", 40);
-    w.addField("BL", 'o');
-    w.addField("ME", 'm');
-    w.addField("FM", 'r');
-    w.addField("GR", 'g');
-    const std::int64_t day = VolgaWriter::dayNumber(2000, 1, 1);
-    w.addRecord({std::int64_t(-12), std::int64_t(-100000), std::int64_t(-5000000000), true, 3.25, 1234.5, day,
-                 std::int64_t(45296789), double(day) * 86400000.0 + 45296789.0, std::int64_t(1),
-                 std::string("Barolo"), std::string("Nebbiolo da Langhe, affinato in botte"),
-                 std::string("\x00\x01\xff", 3), std::string("memo"), std::string("{\\rtf1}"),
-                 std::string("GIF8")});
-    w.addRecord({std::int64_t(0), std::int64_t(0), std::int64_t(0), false, 0.0, 0.0, std::int64_t(0),
-                 std::int64_t(0), 0.0, std::int64_t(2), std::string(), std::string(), std::string(),
-                 std::string(), std::string(), Value()});
-    return w;
-}
-
 QString describe(const TVolgaTable& t, const std::string& name)
 {
     if (t.isNull(name))
@@ -158,7 +127,7 @@ void VolgaTableTest::values()
     QFETCH(QString, field);
     QFETCH(QString, expected);
     TVolgaTable t;
-    t.openFromBytes(everyKind().bytes());
+    t.openFromBytes(VolgaSampleTables::everyKind().bytes());
     QCOMPARE(t.recordCount(), std::size_t(2));
     for (int i = 1; i < record; ++i)
         t.next();
@@ -168,7 +137,7 @@ void VolgaTableTest::values()
 void VolgaTableTest::fieldLayout()
 {
     TVolgaTable t;
-    t.openFromBytes(everyKind().bytes());
+    t.openFromBytes(VolgaSampleTables::everyKind().bytes());
     const std::vector<std::uint16_t> slots = {2, 4, 8, 2, 8, 8, 4, 4, 8, 4, 11, 4, 8, 8, 8, 8};
     QCOMPARE(t.fields().size(), slots.size());
     std::uint32_t offset = 0;
@@ -420,7 +389,7 @@ void VolgaTableTest::navigationStaysOnLastRecord()
 void VolgaTableTest::fieldLookupAndAccessorsCheckKinds()
 {
     TVolgaTable t;
-    t.openFromBytes(everyKind().bytes());
+    t.openFromBytes(VolgaSampleTables::everyKind().bytes());
     QVERIFY(t.findField("tx") != nullptr);
     QVERIFY(t.findField("NOPE") == nullptr);
     QCOMPARE(t.asString("tx"), std::string("Barolo"));
