@@ -24,15 +24,16 @@ TableWriter::TableWriter(Database& db, const QString& tableName) : m_db(db), m_t
     if (!m_insert.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
                               .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
         throw DataSetError(m_insert.lastError().text());
+    const Record blank(m_fields);
+    for (int c : m_columns)
+        m_blank << blank.value(c);
+    m_scratch = blank;
     newRow();
 }
 
 void TableWriter::newRow()
 {
-    Record blank(m_fields);
-    m_row.clear();
-    for (int c : m_columns)
-        m_row << blank.value(c);
+    m_row = m_blank;
 }
 
 void TableWriter::setValue(const QString& field, const QVariant& value)
@@ -42,9 +43,8 @@ void TableWriter::setValue(const QString& field, const QVariant& value)
     if (at < 0)
         throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(m_table.fields[f].name));
     // Same conversions as a data set applies to a typed value.
-    Record one(m_fields);
-    one.setValue(f, value);
-    m_row[at] = one.value(f);
+    m_scratch.setValue(f, value);
+    m_row[at] = m_scratch.value(f);
 }
 
 void TableWriter::post()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldList.h"
+#include "Record.h"
 #include "TableDef.h"
 
 #include <QSqlQuery>
@@ -28,5 +29,7 @@ private:
     std::shared_ptr<FieldList> m_fields;
     QList<int> m_columns; // stored columns written by the statement (all but the auto-increment)
     QSqlQuery m_insert;
+    QVariantList m_blank; // a new row's values, made once
+    Record m_scratch;     // converts one value at a time, without a record per value
     QVariantList m_row;
 };
