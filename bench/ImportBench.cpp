@@ -159,9 +159,29 @@ void writeV3Files(const QString& archive, const std::vector<Card>& cards,
     j.writeFile(QFile::encodeName(archive + QStringLiteral("/giornale3.d")).toStdString());
 }
 
+// The stored form of a day: made before the clock starts, so the plain insert times the engine alone.
 QString dateText(std::int64_t day)
 {
-    return QDate::fromJulianDay(day + 1721425).startOfDay().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return QDate::fromJulianDay(day + 1721425).toString(Qt::ISODate) + QStringLiteral("T00:00:00");
+}
+
+struct StoredDates
+{
+    std::vector<QString> cards; // two per card
+    std::vector<QString> movements;
+};
+
+StoredDates storedDates(const std::vector<Card>& cards, const std::vector<Movement>& movements)
+{
+    StoredDates d;
+    d.cards.reserve(2 * cards.size());
+    for (const Card& c : cards)
+        for (std::int64_t day : c.days)
+            d.cards.push_back(dateText(day));
+    d.movements.reserve(movements.size());
+    for (const Movement& m : movements)
+        d.movements.push_back(dateText(m.day));
+    return d;
 }
 
 QString insertStatement(const QString& table, const QStringList& columns)
@@ -175,10 +195,20 @@ QString insertStatement(const QString& table, const QStringList& columns)
         .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
 }
 
-// The same rows straight into the engine: one transaction, one prepared statement per table, values
-// bound as the engine stores them. Returns the seconds taken, or a negative number on failure.
-double rawInsert(const QString& path, const std::vector<Card>& cards, const std::vector<Movement>& movements)
+struct RawTimes
 {
+    double cards = -1;
+    double movements = -1;
+    double total() const { return cards + movements; }
+};
+
+// The same rows straight into the engine: one transaction, one prepared statement per table, values
+// bound as the engine stores them. Negative times tell of a failure.
+RawTimes rawInsert(const QString& path, const std::vector<Card>& cards,
+                   const std::vector<Movement>& movements)
+{
+    RawTimes times;
+    const StoredDates dates = storedDates(cards, movements);
     Database db;
     db.setFileName(path);
     db.open();
@@ -202,34 +232,38 @@ double rawInsert(const QString& path, const std::vector<Card>& cards, const std:
                 q.bindValue(at++, Cp1252::toUnicode(t));
             for (double d : c.numbers)
                 q.bindValue(at++, d);
-            for (std::int64_t d : c.days)
-                q.bindValue(at++, dateText(d));
+            q.bindValue(at++, dates.cards[2 * i]);
+            q.bindValue(at++, dates.cards[2 * i + 1]);
             for (std::int64_t s : c.scores)
                 q.bindValue(at++, double(s));
             q.bindValue(at++, i % 2 ? 1 : 0);
             if (!q.exec())
-                return -1;
+                return times;
         }
     }
+    times.cards = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
     {
         QSqlQuery q(db.connection());
         q.prepare(
             insertStatement(QStringLiteral("Giornale"), {"Causale", "Data", "Codice", "Descrizione", "Anno",
                                                          "Quantita", "Prezzo_acq", "Prezzo_ven"}));
-        for (const Movement& m : movements) {
+        for (std::size_t i = 0; i < movements.size(); ++i) {
+            const Movement& m = movements[i];
             q.bindValue(0, Cp1252::toUnicode(m.causale));
-            q.bindValue(1, dateText(m.day));
+            q.bindValue(1, dates.movements[i]);
             q.bindValue(2, Cp1252::toUnicode(m.codice));
             q.bindValue(3, Cp1252::toUnicode(m.descrizione));
             q.bindValue(4, Cp1252::toUnicode(m.anno));
             for (int k = 0; k < 3; ++k)
                 q.bindValue(5 + k, m.numbers[k]);
             if (!q.exec())
-                return -1;
+                return times;
         }
     }
     db.commit();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    times.movements = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return times;
 }
 } // namespace
 
@@ -267,8 +301,9 @@ void runImportBench(std::ostream& out)
     const double importSeconds = static_cast<double>(whole.nsecsElapsed()) / 1e9;
     sequence.database().close();
 
-    const double rawSeconds = rawInsert(rawFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
-    if (rawSeconds <= 0) {
+    const RawTimes raw = rawInsert(rawFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
+    const double rawSeconds = raw.total();
+    if (raw.cards <= 0 || raw.movements <= 0) {
         out << "raw_insert_error: 1\n";
         return;
     }
@@ -279,5 +314,7 @@ void runImportBench(std::ostream& out)
     out << "import_journal_per_s: " << movementCount / timing.seconds[QStringLiteral("Giornale")] << "\n";
     out << "import_rows_per_s: " << importRate << "\n";
     out << "raw_insert_per_s: " << rawRate << "\n";
+    out << "raw_cards_per_s: " << cardCount / raw.cards << "\n";
+    out << "raw_journal_per_s: " << movementCount / raw.movements << "\n";
     out << "import_ratio: " << importRate / rawRate << std::endl;
 }

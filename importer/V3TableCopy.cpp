@@ -37,8 +37,9 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
     const auto total = static_cast<qint64>(source.recordCount());
     qint64 done = 0;
     m_observer.tableProgress(table, done, total);
+    // Each stored row leaves the writer on a new one.
+    target.newRow();
     for (source.first(); !source.eof(); source.next()) {
-        target.newRow();
         for (std::size_t i = 0; i < fields.size(); ++i)
             target.setValue(columns[i],
                             ImportConversion::convert(source, fields[i], m_mapping[i].conversion));
