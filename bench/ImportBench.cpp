@@ -271,11 +271,7 @@ void runImportBench(std::ostream& out)
 {
     QTemporaryDir dir;
     const QString oldFolder = dir.filePath(QStringLiteral("old"));
-    const QString newFolder = dir.filePath(QStringLiteral("new"));
-    const QString rawFolder = dir.filePath(QStringLiteral("raw"));
     QDir().mkpath(oldFolder + QStringLiteral("/archivi"));
-    QDir().mkpath(newFolder);
-    QDir().mkpath(rawFolder);
 
     std::vector<Card> cards;
     cards.reserve(cardCount);
@@ -286,32 +282,50 @@ void runImportBench(std::ostream& out)
     for (int i = 0; i < movementCount; ++i)
         movements.push_back(makeMovement(i));
     writeV3Files(oldFolder + QStringLiteral("/archivi"), cards, movements);
-    CellarSchema::createDatabase(newFolder + QStringLiteral("/sorvena.mdb"));
-    CellarSchema::createDatabase(rawFolder + QStringLiteral("/sorvena.mdb"));
 
-    TimingObserver timing;
-    SilentCopyDialogs dialogs;
-    ImportSequence sequence(timing, dialogs);
-    QElapsedTimer whole;
-    whole.start();
-    if (!sequence.run(oldFolder, newFolder)) {
-        out << "import_error: " << sequence.lastError().toStdString() << "\n";
-        return;
-    }
-    const double importSeconds = static_cast<double>(whole.nsecsElapsed()) / 1e9;
-    sequence.database().close();
+    // The machine is shared: both sides run in turns, and each keeps its best round.
+    constexpr int rounds = 2;
+    double importSeconds = 0, cardSeconds = 0, journalSeconds = 0;
+    RawTimes raw;
+    for (int round = 0; round < rounds; ++round) {
+        const QString newFolder = dir.filePath(QStringLiteral("new%1").arg(round));
+        const QString rawFolder = dir.filePath(QStringLiteral("raw%1").arg(round));
+        QDir().mkpath(newFolder);
+        QDir().mkpath(rawFolder);
+        CellarSchema::createDatabase(newFolder + QStringLiteral("/sorvena.mdb"));
+        CellarSchema::createDatabase(rawFolder + QStringLiteral("/sorvena.mdb"));
 
-    const RawTimes raw = rawInsert(rawFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
-    const double rawSeconds = raw.total();
-    if (raw.cards <= 0 || raw.movements <= 0) {
-        out << "raw_insert_error: 1\n";
-        return;
+        TimingObserver timing;
+        SilentCopyDialogs dialogs;
+        ImportSequence sequence(timing, dialogs);
+        QElapsedTimer whole;
+        whole.start();
+        if (!sequence.run(oldFolder, newFolder)) {
+            out << "import_error: " << sequence.lastError().toStdString() << "\n";
+            return;
+        }
+        const double seconds = static_cast<double>(whole.nsecsElapsed()) / 1e9;
+        sequence.database().close();
+        if (round == 0 || seconds < importSeconds) {
+            importSeconds = seconds;
+            cardSeconds = timing.seconds[QStringLiteral("Schede")];
+            journalSeconds = timing.seconds[QStringLiteral("Giornale")];
+        }
+
+        const RawTimes r = rawInsert(rawFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
+        if (r.cards <= 0 || r.movements <= 0) {
+            out << "raw_insert_error: 1\n";
+            return;
+        }
+        if (round == 0 || r.total() < raw.total())
+            raw = r;
     }
+
     const double rows = cardCount + movementCount;
     const double importRate = rows / importSeconds;
-    const double rawRate = rows / rawSeconds;
-    out << "import_cards_per_s: " << cardCount / timing.seconds[QStringLiteral("Schede")] << "\n";
-    out << "import_journal_per_s: " << movementCount / timing.seconds[QStringLiteral("Giornale")] << "\n";
+    const double rawRate = rows / raw.total();
+    out << "import_cards_per_s: " << cardCount / cardSeconds << "\n";
+    out << "import_journal_per_s: " << movementCount / journalSeconds << "\n";
     out << "import_rows_per_s: " << importRate << "\n";
     out << "raw_insert_per_s: " << rawRate << "\n";
     out << "raw_cards_per_s: " << cardCount / raw.cards << "\n";
