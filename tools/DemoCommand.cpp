@@ -57,20 +57,20 @@ const Wine kWines[] = {
      "Rossi importanti", 32, 60, "14.5", 18},
     {"Rosso di Montalcino", "Sangiovese grosso", "Podere Le Macchie", "Montalcino", "Toscana", "Rosso",
      "Rossi da tutti i giorni", 12, 18, "14", 6},
-    {"Vino Nobile di Montepulciano", "Prugnolo gentile", "Fattoria La Fornace", "Montepulciano",
-     "Toscana", "Rosso", "Rossi importanti", 15, 24, "14", 10},
-    {"Bolgheri Rosso Superiore", "Cabernet Sauvignon, Merlot", "Tenuta Costa degli Etruschi",
-     "Bolgheri DOC", "Toscana", "Rosso", "Rossi importanti", 38, 85, "14.5", 15},
-    {"Vernaccia di San Gimignano", "Vernaccia", "Fattoria La Fornace", "San Gimignano", "Toscana",
-     "Bianco", "Bianchi", 7, 11, "12.5", 3},
-    {"Vin Santo del Chianti", "Trebbiano, Malvasia", "Castello di Poggio ai Lecci", "Chianti",
-     "Toscana", "Passito", "Dolci e passiti", 18, 30, "16", 20},
-    {"Amarone della Valpolicella", "Corvina, Rondinella", "Corte Valpantena", "Valpolicella",
-     "Veneto", "Rosso", "Rossi importanti", 30, 52, "16", 15},
-    {"Valpolicella Ripasso Superiore", "Corvina, Rondinella", "Corte Valpantena", "Valpolicella",
-     "Veneto", "Rosso", "Rossi da tutti i giorni", 12, 18, "14", 7},
-    {"Soave Classico", "Garganega", "Cantina Monte Foscarino", "Soave", "Veneto", "Bianco", "Bianchi", 7,
-     11, "12.5", 3},
+    {"Vino Nobile di Montepulciano", "Prugnolo gentile", "Fattoria La Fornace", "Montepulciano", "Toscana",
+     "Rosso", "Rossi importanti", 15, 24, "14", 10},
+    {"Bolgheri Rosso Superiore", "Cabernet Sauvignon, Merlot", "Tenuta Costa degli Etruschi", "Bolgheri DOC",
+     "Toscana", "Rosso", "Rossi importanti", 38, 85, "14.5", 15},
+    {"Vernaccia di San Gimignano", "Vernaccia", "Fattoria La Fornace", "San Gimignano", "Toscana", "Bianco",
+     "Bianchi", 7, 11, "12.5", 3},
+    {"Vin Santo del Chianti", "Trebbiano, Malvasia", "Castello di Poggio ai Lecci", "Chianti", "Toscana",
+     "Passito", "Dolci e passiti", 18, 30, "16", 20},
+    {"Amarone della Valpolicella", "Corvina, Rondinella", "Corte Valpantena", "Valpolicella", "Veneto",
+     "Rosso", "Rossi importanti", 30, 52, "16", 15},
+    {"Valpolicella Ripasso Superiore", "Corvina, Rondinella", "Corte Valpantena", "Valpolicella", "Veneto",
+     "Rosso", "Rossi da tutti i giorni", 12, 18, "14", 7},
+    {"Soave Classico", "Garganega", "Cantina Monte Foscarino", "Soave", "Veneto", "Bianco", "Bianchi", 7, 11,
+     "12.5", 3},
     {"Prosecco Superiore Extra Dry", "Glera", "Cantina Colli Asolani", "Valdobbiadene DOCG", "Veneto",
      "Spumante", "Bollicine", 8, 12, "11.5", 2},
     {"Franciacorta Brut", "Chardonnay, Pinot nero", "Tenuta Erbusco", "Franciacorta DOCG", "Lombardia",
@@ -85,8 +85,8 @@ const Wine kWines[] = {
      "Rossi da tutti i giorni", 14, 20, "13.5", 8},
     {"Friulano Collio", "Friulano", "Vigneti Ronchi di Cormons", "Collio DOC", "Friuli-Venezia Giulia",
      "Bianco", "Bianchi", 10, 15, "13", 4},
-    {"Ribolla Gialla", "Ribolla gialla", "Vigneti Ronchi di Cormons", "Collio DOC",
-     "Friuli-Venezia Giulia", "Bianco", "Bianchi", 9, 14, "12.5", 3},
+    {"Ribolla Gialla", "Ribolla gialla", "Vigneti Ronchi di Cormons", "Collio DOC", "Friuli-Venezia Giulia",
+     "Bianco", "Bianchi", 9, 14, "12.5", 3},
     {"Verdicchio dei Castelli di Jesi Classico", "Verdicchio", "Fattoria Vallesina", "Castelli di Jesi",
      "Marche", "Bianco", "Bianchi", 7, 12, "13", 5},
     {"Montepulciano d'Abruzzo", "Montepulciano", "Fattoria Gran Sasso", "Montepulciano d'Abruzzo DOC",
@@ -105,16 +105,16 @@ const Wine kWines[] = {
      "Rosato", "Rosati", 6, 9, "12.5", 2},
     {"Etna Rosso", "Nerello mascalese", "Tenute dell'Etna Nord", "Etna DOC", "Sicilia", "Rosso",
      "Rossi importanti", 16, 28, "14", 10},
-    {"Etna Bianco", "Carricante", "Tenute dell'Etna Nord", "Etna DOC", "Sicilia", "Bianco", "Bianchi", 14,
-     22, "12.5", 5},
+    {"Etna Bianco", "Carricante", "Tenute dell'Etna Nord", "Etna DOC", "Sicilia", "Bianco", "Bianchi", 14, 22,
+     "12.5", 5},
     {"Nero d'Avola", "Nero d'Avola", "Baglio Capo Feto", "Sicilia DOC", "Sicilia", "Rosso",
      "Rossi da tutti i giorni", 6, 10, "13.5", 4},
     {"Passito di Pantelleria", "Zibibbo", "Baglio Capo Feto", "Pantelleria DOC", "Sicilia", "Passito",
      "Dolci e passiti", 22, 35, "14.5", 20},
     {"Vermentino di Gallura", "Vermentino", "Cantina Costa Smeralda Interna", "Gallura DOCG", "Sardegna",
      "Bianco", "Bianchi", 9, 14, "13.5", 3},
-    {"Cannonau di Sardegna Riserva", "Cannonau", "Cantina Costa Smeralda Interna", "Cannonau DOC",
-     "Sardegna", "Rosso", "Rossi da tutti i giorni", 11, 17, "14.5", 8},
+    {"Cannonau di Sardegna Riserva", "Cannonau", "Cantina Costa Smeralda Interna", "Cannonau DOC", "Sardegna",
+     "Rosso", "Rossi da tutti i giorni", 11, 17, "14.5", 8},
     {"Champagne Brut Réserve", "Chardonnay, Pinot noir, Meunier", "Champagne Marnière", "Champagne",
      "Francia", "Spumante", "Bollicine", 30, 45, "12", 6},
     {"Champagne Blanc de Blancs", "Chardonnay", "Champagne Marnière", "Côte des Blancs", "Francia",
@@ -137,8 +137,8 @@ const Wine kWines[] = {
      "Rossi da tutti i giorni", 13, 20, "14", 8},
     {"Riesling Kabinett", "Riesling", "Weingut Schieferhang", "Mosel", "Germania", "Bianco", "Bianchi", 12,
      18, "9", 10},
-    {"Grüner Veltliner Smaragd", "Grüner Veltliner", "Weingut Donauterrassen", "Wachau", "Austria",
-     "Bianco", "Bianchi", 18, 28, "13.5", 8},
+    {"Grüner Veltliner Smaragd", "Grüner Veltliner", "Weingut Donauterrassen", "Wachau", "Austria", "Bianco",
+     "Bianchi", 18, 28, "13.5", 8},
     {"Porto Vintage", "Touriga nacional", "Quinta do Vale Fundo", "Douro", "Portogallo", "Liquoroso",
      "Dolci e passiti", 40, 75, "20", 30},
     {"Malbec Reserva", "Malbec", "Bodega Altos del Plata", "Mendoza", "Argentina", "Rosso",
@@ -152,29 +152,31 @@ const Wine kWines[] = {
 };
 
 const char* const kFornitori[] = {
-    "Enodistribuzione Nord", "Vinimport Milano", "Distribuzione Vini del Sud", "Grands Vins Import",
-    "Ingrosso Vini Adriatico", "Diretto dal produttore",
+    "Enodistribuzione Nord", "Vinimport Milano",        "Distribuzione Vini del Sud",
+    "Grands Vins Import",    "Ingrosso Vini Adriatico", "Diretto dal produttore",
 };
 
 const char* const kNote[] = {
-    "Servire a 16-18 gradi", "Ottimo con selvaggina", "Da aprire un'ora prima", "Abbinare a pesce e crostacei",
-    "Perfetto per l'aperitivo", "Consigliato dal sommelier", "Ultime bottiglie della partita", "",
+    "Servire a 16-18 gradi",          "Ottimo con selvaggina",
+    "Da aprire un'ora prima",         "Abbinare a pesce e crostacei",
+    "Perfetto per l'aperitivo",       "Consigliato dal sommelier",
+    "Ultime bottiglie della partita", "",
 };
 
 const char* const kDegustazione[] = {
-    "Frutto rosso maturo, spezie dolci, tannino fine",
-    "Naso floreale, bocca fresca e sapida",
-    "Note di agrumi e pietra focaia, lungo finale",
-    "Perlage fine, crosta di pane, chiusura cremosa",
-    "Ciliegia sotto spirito, cuoio, tabacco",
-    "Albicocca secca, miele e fichi",
+    "Frutto rosso maturo, spezie dolci, tannino fine", "Naso floreale, bocca fresca e sapida",
+    "Note di agrumi e pietra focaia, lungo finale",    "Perlage fine, crosta di pane, chiusura cremosa",
+    "Ciliegia sotto spirito, cuoio, tabacco",          "Albicocca secca, miele e fichi",
 };
 
 class DemoCellar
 {
 public:
-    DemoCellar(Database& db, QDate today) : m_schede(db, QStringLiteral("Schede")),
-        m_giornale(db, QStringLiteral("Giornale")), m_today(today), m_rng(20101112) {}
+    DemoCellar(Database& db, QDate today)
+        : m_schede(db, QStringLiteral("Schede")), m_giornale(db, QStringLiteral("Giornale")), m_today(today),
+          m_rng(20101112)
+    {
+    }
 
     int cards = 0;
     int movements = 0;
@@ -190,7 +192,10 @@ private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
-    template <std::size_t N> const char* any(const char* const (&items)[N]) { return items[pick(0, int(N) - 1)]; }
+    template <std::size_t N> const char* any(const char* const (&items)[N])
+    {
+        return items[pick(0, int(N) - 1)];
+    }
     static double cents(double v) { return std::round(v * 100.0) / 100.0; }
     static double halves(double v) { return std::round(v * 2.0) / 2.0; }
     static QString text(const char* s) { return QString::fromUtf8(s); }
@@ -227,8 +232,8 @@ private:
         const QString descrizione = text(w.descrizione);
         // Later rounds of the same wine are older or younger vintages of it.
         const int vintage = m_today.year() - 2 - (w.anniDaBere > 8 ? 3 : 0) - round * pick(1, 3) - pick(0, 2);
-        const QString anno = w.tipologia == std::string_view("Spumante") && chance(40) ? QString()
-                                                                                       : QString::number(vintage);
+        const QString anno =
+            w.tipologia == std::string_view("Spumante") && chance(40) ? QString() : QString::number(vintage);
         const QString codice = barcode();
         const double acq = cents(real(w.prezzoMin, w.prezzoMax));
         const double ricarico = 2.0 + pick(0, 10) / 10.0;
@@ -273,8 +278,9 @@ private:
         m_schede.setValue(QStringLiteral("Capacita"), magnum  ? QStringLiteral("1,5 l Magnum")
                                                       : mezza ? QStringLiteral("0,375 l")
                                                               : QStringLiteral("0,75 l"));
-        m_schede.setValue(QStringLiteral("Collocazione"),
-                          QStringLiteral("%1-%2").arg(QChar(u'A' + pick(0, 5))).arg(pick(1, 24), 2, 10, QChar(u'0')));
+        m_schede.setValue(
+            QStringLiteral("Collocazione"),
+            QStringLiteral("%1-%2").arg(QChar(u'A' + pick(0, 5))).arg(pick(1, 24), 2, 10, QChar(u'0')));
         m_schede.setValue(QStringLiteral("Quantita"), stock);
         m_schede.setValue(QStringLiteral("Prezzo_Acq"), acq);
         m_schede.setValue(QStringLiteral("Ricarico"), ricarico);
@@ -338,7 +344,8 @@ int demoCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         db.close();
         BuiltInFiles::installInto(dir.path(), QLocale::system());
         if (!dir.mkpath(QStringLiteral("archivi")))
-            throw DataSetError(QStringLiteral("Cannot create the folder %1").arg(dir.filePath(QStringLiteral("archivi"))));
+            throw DataSetError(
+                QStringLiteral("Cannot create the folder %1").arg(dir.filePath(QStringLiteral("archivi"))));
     } catch (const DataSetError& e) {
         if (created)
             QFile::remove(path);
@@ -350,7 +357,7 @@ int demoCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         err << "sorvena-tool: " << e.what() << "\n";
         return 1;
     }
-    out << "Created " << QDir::toNativeSeparators(path).toStdString() << " with " << cards << " wine cards and "
-        << movements << " movements\n";
+    out << "Created " << QDir::toNativeSeparators(path).toStdString() << " with " << cards
+        << " wine cards and " << movements << " movements\n";
     return 0;
 }

@@ -4,11 +4,11 @@
 
 #include "CellarData.h"
 
-TManutenzioneForm::TManutenzioneForm(CellarData& data, QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TManutenzioneForm>())
+TManutenzioneForm::TManutenzioneForm(CellarData& data, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TManutenzioneForm>())
 {
     ui->setupUi(this);
     setWindowTitle(data.traduci(windowTitle()));
 }
 
 TManutenzioneForm::~TManutenzioneForm() = default;
-

@@ -4,7 +4,8 @@
 
 #include "CellarData.h"
 
-TSelezioneForm::TSelezioneForm(CellarData& data, QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TSelezioneForm>())
+TSelezioneForm::TSelezioneForm(CellarData& data, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TSelezioneForm>())
 {
     ui->setupUi(this);
     setWindowTitle(data.traduci(windowTitle()));

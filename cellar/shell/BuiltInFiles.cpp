@@ -13,7 +13,8 @@ void copyReplacing(const QString& from, const QString& to)
 {
     QFile::remove(to);
     if (!QFile::copy(from, to))
-        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(to)).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(to)).toStdString());
     // Resource files come read-only; the user's copies must stay writable.
     QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner | QFile::WriteUser);
 }
@@ -54,7 +55,8 @@ void BuiltInFiles::installInto(const QString& folder, const QLocale& locale)
         const QString file = it.next();
         const QString target = dir.filePath(file.mid(2));
         if (!QDir().mkpath(QFileInfo(target).path()))
-            throw std::runtime_error(QStringLiteral("Cannot create %1").arg(QFileInfo(target).path()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Cannot create %1").arg(QFileInfo(target).path()).toStdString());
         copyReplacing(file, target);
     }
 }

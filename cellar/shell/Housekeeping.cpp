@@ -40,7 +40,9 @@ bool replace(const QString& from, const QString& target)
 
 } // namespace
 
-Housekeeping::Housekeeping(const QString& folder) : checkCopy(&Housekeeping::integrityCheck), m_folder(folder) {}
+Housekeeping::Housekeeping(const QString& folder) : checkCopy(&Housekeeping::integrityCheck), m_folder(folder)
+{
+}
 
 QString Housekeeping::path(const QString& name) const
 {
@@ -111,9 +113,10 @@ Housekeeping::Outcome Housekeeping::run()
                                    .arg(QDir::toNativeSeparators(dbPath), error));
         db.close();
         if (!replace(compacted, dbPath))
-            throw DataSetError(QStringLiteral("Cannot replace %1 by its compacted copy; the database was left "
-                                              "as it was.")
-                                   .arg(QDir::toNativeSeparators(dbPath)));
+            throw DataSetError(
+                QStringLiteral("Cannot replace %1 by its compacted copy; the database was left "
+                               "as it was.")
+                    .arg(QDir::toNativeSeparators(dbPath)));
     } catch (const DataSetError&) {
         QFile::remove(compacted);
         throw;

@@ -14,9 +14,9 @@ class Housekeeping
 {
 public:
     enum class Outcome {
-        Skipped,         // the in-use marker is there: nothing touched
-        NoDatabase,      // no database file: nothing to do here
-        Compacted,       // backup replaced and database compacted
+        Skipped,           // the in-use marker is there: nothing touched
+        NoDatabase,        // no database file: nothing to do here
+        Compacted,         // backup replaced and database compacted
         CompactedNoBackup, // the backup could not be written; the database was still compacted
     };
 

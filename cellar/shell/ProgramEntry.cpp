@@ -59,8 +59,10 @@ int ProgramEntry::run(int& argc, char** argv)
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
         if (g_stopRequested) {
+            // A modal window may be open: the event loop may not notice the last window closing.
             QApplication::closeAllWindows();
             main.close();
+            QCoreApplication::quit();
         }
     });
     stopWatch.start(200);

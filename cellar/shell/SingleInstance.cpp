@@ -33,10 +33,10 @@ QString SingleInstance::keyForThisProgram()
         user = qEnvironmentVariable("USERNAME");
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     // Socket names have a short length limit; the readable part stays, the hash keeps it unique.
-    const QByteArray hash = QCryptographicHash::hash((exe + QLatin1Char('\n') + user).toUtf8(),
-                                                     QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(12);
+    const QByteArray hash =
+        QCryptographicHash::hash((exe + QLatin1Char('\n') + user).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
     return exe.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 

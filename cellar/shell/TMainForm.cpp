@@ -8,9 +8,9 @@
 #include "Desktop.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
-#include "TSplashForm.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
+#include "TSplashForm.h"
 #include "TfrmInOut.h"
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
@@ -49,13 +49,17 @@ TMainForm::TMainForm(QWidget* parent)
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
-    connect(ui->Manutenzione1, &QAction::triggered, this, [this] { command([this] { Manutenzione1Click(); }); });
+    connect(ui->Manutenzione1, &QAction::triggered, this,
+            [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
-    connect(ui->SitoQuarvelde1, &QAction::triggered, this, [this] { command([this] { SitoQuarvelde1Click(); }); });
+    connect(ui->SitoQuarvelde1, &QAction::triggered, this,
+            [this] { command([this] { SitoQuarvelde1Click(); }); });
     connect(ui->Personalizzazionestampe1, &QAction::triggered, this,
             [this] { command([this] { Personalizzazionestampe1Click(); }); });
-    connect(ui->CambioLingua, &QAction::triggered, this, [this] { command([this] { CambioLinguaClick(); }); });
-    connect(ui->Informazioni1, &QAction::triggered, this, [this] { command([this] { Informazioni1Click(); }); });
+    connect(ui->CambioLingua, &QAction::triggered, this,
+            [this] { command([this] { CambioLinguaClick(); }); });
+    connect(ui->Informazioni1, &QAction::triggered, this,
+            [this] { command([this] { Informazioni1Click(); }); });
     connect(ui->Uscita1, &QAction::triggered, this, [this] { command([this] { actFineExecute(); }); });
 }
 
@@ -100,7 +104,8 @@ bool TMainForm::FormCreate(TSplashForm* splash)
 
     // A database that cannot be opened is reported at once; the offer of a new cellar waits for the
     // language, so that it can be asked in the user's words.
-    const bool connected = ErrorHandler::guard(m_mymsg, [this] { m_data.connectTo(m_percorso + CellarSchema::fileName()); });
+    const bool connected =
+        ErrorHandler::guard(m_mymsg, [this] { m_data.connectTo(m_percorso + CellarSchema::fileName()); });
     if (connected)
         command([this] { buildPrintMenu(); });
 
@@ -126,8 +131,8 @@ bool TMainForm::connectDatabase()
     // An existing file that cannot be opened is never replaced: the user may still save its data.
     if (QFileInfo::exists(path))
         return false;
-    if (!m_mymsg.question(traduci(QStringLiteral("   [CREA_ARCHIVIO]   ")) + QLatin1Char('\n')
-                          + QDir::toNativeSeparators(m_percorso)))
+    if (!m_mymsg.question(traduci(QStringLiteral("   [CREA_ARCHIVIO]   ")) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(m_percorso)))
         return false;
     if (!ErrorHandler::guard(m_mymsg, [&] {
             CellarSchema::createDatabase(path);
@@ -319,7 +324,8 @@ void TMainForm::restorePlacement()
     if (!settings.contains(QStringLiteral("Width")))
         return;
     QRect rect(settings.value(QStringLiteral("Left")).toInt(), settings.value(QStringLiteral("Top")).toInt(),
-               settings.value(QStringLiteral("Width")).toInt(), settings.value(QStringLiteral("Height")).toInt());
+               settings.value(QStringLiteral("Width")).toInt(),
+               settings.value(QStringLiteral("Height")).toInt());
     rect.setSize(rect.size().expandedTo(minimumSize()));
     // A placement from another screen arrangement would put the window out of reach.
     if (QGuiApplication::screenAt(rect.topLeft()))
@@ -365,8 +371,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         command([this] { Image1Click(); });
         return true;
     }

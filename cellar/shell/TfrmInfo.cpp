@@ -29,8 +29,10 @@ TfrmInfo::TfrmInfo(const std::function<QString(const QString&)>& traduci, const 
     connect(ui->Label1, &QLabel::linkActivated, this,
             [&desktop](const QString& link) { desktop.openUrl(QUrl(link)); });
     connect(ui->OKButton, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    ui->OKButton->button(QDialogButtonBox::Ok)->setDefault(true);
-    ui->OKButton->button(QDialogButtonBox::Ok)->setFocus();
+    QPushButton* ok = ui->OKButton->button(QDialogButtonBox::Ok);
+    ok->setIcon(QIcon());
+    ok->setDefault(true);
+    ok->setFocus();
 }
 
 TfrmInfo::~TfrmInfo() = default;

@@ -14,8 +14,8 @@ class TfrmInfo : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmInfo(const std::function<QString(const QString&)>& traduci, const QString& siteAddress, Desktop& desktop,
-             QWidget* parent = nullptr);
+    TfrmInfo(const std::function<QString(const QString&)>& traduci, const QString& siteAddress,
+             Desktop& desktop, QWidget* parent = nullptr);
     ~TfrmInfo() override;
 
 private:

@@ -28,7 +28,8 @@ QString fromCp1252(const QByteArray& bytes)
 
 std::runtime_error fileError(const QString& what, const QFileDevice& file)
 {
-    return std::runtime_error(QStringLiteral("%1 %2: %3").arg(what, file.fileName(), file.errorString()).toStdString());
+    return std::runtime_error(
+        QStringLiteral("%1 %2: %3").arg(what, file.fileName(), file.errorString()).toStdString());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "DemoCommand.h"
 #include "CellarSchema.h"
 #include "Database.h"
-#include "DemoCommand.h"
 
 #include <QDir>
 #include <QSqlQuery>

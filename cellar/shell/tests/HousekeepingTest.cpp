@@ -1,7 +1,7 @@
+#include "Housekeeping.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Database.h"
-#include "Housekeeping.h"
 
 #include <QDir>
 #include <QFile>

@@ -40,12 +40,14 @@ void SingleCopyTest::secondProgramEndsBeforeTouchingFiles()
     // The name of the lock comes from the executable's file name: a copy under a name of its own keeps
     // this test apart from any cellar program running on the machine.
     QTemporaryDir bin;
-    const QString exe = bin.filePath(QStringLiteral("Sorvena-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
+    const QString exe =
+        bin.filePath(QStringLiteral("Sorvena-") + QUuid::createUuid().toString(QUuid::Id128).left(8));
     QVERIFY(QFile::copy(QStringLiteral(SORVENA_PATH), exe));
 
     QTemporaryDir cellar;
     CellarSchema::createDatabase(cellar.filePath(CellarSchema::fileName()));
-    QVERIFY(QFile::copy(QStringLiteral(":/lang/english.lng"), cellar.filePath(QStringLiteral("language.ini"))));
+    QVERIFY(
+        QFile::copy(QStringLiteral(":/lang/english.lng"), cellar.filePath(QStringLiteral("language.ini"))));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 

@@ -1,8 +1,8 @@
+#include "TMainForm.h"
 #include "CellarSchema.h"
 #include "Database.h"
 #include "Desktop.h"
 #include "Mymsg.h"
-#include "TMainForm.h"
 
 #include <QAction>
 #include <QDir>
@@ -47,10 +47,12 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QByteArray kItalian = "[TITOLO]=Cantina\r\n[MENU_SCHEDE]=&Schede\r\n[MENU_AIUTO]=&Aiuto\r\n"
-                            "[AIUTO_INFO]=Informazioni\r\n[STAMPA_LISTINO]=Listino\r\n[CARICO_LINGUA]=Lingua caricata\r\n"
-                            "[CREA_ARCHIVIO]=Creo una cantina nuova?\r\n[MANUALE]=manual/it.html\r\n";
-const QByteArray kEnglish = "[TITOLO]=Cellar\r\n[MENU_SCHEDE]=&Wine cards\r\n[CARICO_LINGUA]=Language loaded\r\n";
+const QByteArray kItalian =
+    "[TITOLO]=Cantina\r\n[MENU_SCHEDE]=&Schede\r\n[MENU_AIUTO]=&Aiuto\r\n"
+    "[AIUTO_INFO]=Informazioni\r\n[STAMPA_LISTINO]=Listino\r\n[CARICO_LINGUA]=Lingua caricata\r\n"
+    "[CREA_ARCHIVIO]=Creo una cantina nuova?\r\n[MANUALE]=manual/it.html\r\n";
+const QByteArray kEnglish =
+    "[TITOLO]=Cellar\r\n[MENU_SCHEDE]=&Wine cards\r\n[CARICO_LINGUA]=Language loaded\r\n";
 
 } // namespace
 
@@ -113,7 +115,8 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
         Database db;
         db.setFileName(file(CellarSchema::fileName()));
         db.open();
-        const char* const rows[][2] = {{"[STAMPA_LISTINO]", "2"}, {"Senza chiave", "1"}, {"[STAMPA_IGNOTA]", "2"}};
+        const char* const rows[][2] = {
+            {"[STAMPA_LISTINO]", "2"}, {"Senza chiave", "1"}, {"[STAMPA_IGNOTA]", "2"}};
         for (const auto& r : rows)
             db.exec(QStringLiteral("INSERT INTO Stampe (Stampa, Ordine, Tracciato, Ordinamento, Selezione) "
                                    "VALUES (?, ?, 'x', '*', 'C')"),
@@ -127,7 +130,8 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
     QCOMPARE(form->windowTitle(), QStringLiteral("Cantina"));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
     QCOMPARE(form->findChild<QMenu*>(QStringLiteral("Aiuto1"))->title(), QStringLiteral("&Aiuto"));
-    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Informazioni1"))->text(), QStringLiteral("Informazioni"));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Informazioni1"))->text(),
+             QStringLiteral("Informazioni"));
     // A key without an entry shows as the key.
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(), QStringLiteral("[MENU_USCITA]"));
 

@@ -1,5 +1,5 @@
-#include "Clock.h"
 #include "TSplashForm.h"
+#include "Clock.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -54,7 +54,8 @@ void TSplashFormTest::translatesItsKeyLabels()
 {
     TSplashForm splash;
     splash.translateCaptions([](const QString& t) {
-        return QString(t).replace(QStringLiteral("[VERSIONE]"), QStringLiteral("Version"))
+        return QString(t)
+            .replace(QStringLiteral("[VERSIONE]"), QStringLiteral("Version"))
             .replace(QStringLiteral("[SPLASH]"), QStringLiteral("Cellar"));
     });
     QStringList texts;

@@ -1,5 +1,5 @@
-#include "Desktop.h"
 #include "TfrmInfo.h"
+#include "Desktop.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

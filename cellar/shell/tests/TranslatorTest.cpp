@@ -40,24 +40,41 @@ void TranslatorTest::traduci_data()
         QStringLiteral("[SPAZIO] =never"),
         QStringLiteral("[NASCOSTO]"),
     };
-    QTest::newRow("key with fixed text after it") << base << "[VERSIONE] 04.02" << "Version 04.02";
-    QTest::newRow("blanks around a message stay") << base << "   [CONFERMA_CANCELLA]    " << "   Delete?    ";
-    QTest::newRow("accelerator inside the key") << base << "[&MENU_SCHEDE]" << "&Wine cards";
-    QTest::newRow("accelerator kept when unknown") << base << "[&MENU_USCITA]" << "[&MENU_USCITA]";
-    QTest::newRow("case-insensitive key") << base << "[MENU_SCHEDE]" << "&Wine cards";
-    QTest::newRow("no bracket") << base << "build 12.11.2010" << "build 12.11.2010";
-    QTest::newRow("no closing bracket") << base << "[VERSIONE 04.02" << "[VERSIONE 04.02";
-    QTest::newRow("closing before opening") << base << "a] b [VERSIONE]" << "a] b [VERSIONE]";
-    QTest::newRow("only the first key") << base << "[VERSIONE] [VERSIONE]" << "Version [VERSIONE]";
-    QTest::newRow("text keeps every equals sign") << base << "[TITOLO]" << "a=b = c";
-    QTest::newRow("empty entry shows the key") << base << "x[VUOTO]y" << "x[VUOTO]y";
-    QTest::newRow("first entry wins") << base << "[DOPPIO]" << "first";
-    QTest::newRow("blank before equals never matches") << base << "[SPAZIO]" << "[SPAZIO]";
-    QTest::newRow("line without equals never matches") << base << "[NASCOSTO]" << "[NASCOSTO]";
-    QTest::newRow("section header is no entry") << base << "[Sorvena - English]" << "[Sorvena - English]";
-    QTest::newRow("empty table") << QStringList() << "[VERSIONE] 04.02" << "[VERSIONE] 04.02";
+    QTest::newRow("key with fixed text after it") << base << "[VERSIONE] 04.02"
+                                                  << "Version 04.02";
+    QTest::newRow("blanks around a message stay") << base << "   [CONFERMA_CANCELLA]    "
+                                                  << "   Delete?    ";
+    QTest::newRow("accelerator inside the key") << base << "[&MENU_SCHEDE]"
+                                                << "&Wine cards";
+    QTest::newRow("accelerator kept when unknown") << base << "[&MENU_USCITA]"
+                                                   << "[&MENU_USCITA]";
+    QTest::newRow("case-insensitive key") << base << "[MENU_SCHEDE]"
+                                          << "&Wine cards";
+    QTest::newRow("no bracket") << base << "build 12.11.2010"
+                                << "build 12.11.2010";
+    QTest::newRow("no closing bracket") << base << "[VERSIONE 04.02"
+                                        << "[VERSIONE 04.02";
+    QTest::newRow("closing before opening") << base << "a] b [VERSIONE]"
+                                            << "a] b [VERSIONE]";
+    QTest::newRow("only the first key") << base << "[VERSIONE] [VERSIONE]"
+                                        << "Version [VERSIONE]";
+    QTest::newRow("text keeps every equals sign") << base << "[TITOLO]"
+                                                  << "a=b = c";
+    QTest::newRow("empty entry shows the key") << base << "x[VUOTO]y"
+                                               << "x[VUOTO]y";
+    QTest::newRow("first entry wins") << base << "[DOPPIO]"
+                                      << "first";
+    QTest::newRow("blank before equals never matches") << base << "[SPAZIO]"
+                                                       << "[SPAZIO]";
+    QTest::newRow("line without equals never matches") << base << "[NASCOSTO]"
+                                                       << "[NASCOSTO]";
+    QTest::newRow("section header is no entry") << base << "[Sorvena - English]"
+                                                << "[Sorvena - English]";
+    QTest::newRow("empty table") << QStringList() << "[VERSIONE] 04.02"
+                                 << "[VERSIONE] 04.02";
     QTest::newRow("translation is not translated again")
-        << QStringList{QStringLiteral("[A]=[B]"), QStringLiteral("[B]=no")} << "[A]" << "[B]";
+        << QStringList{QStringLiteral("[A]=[B]"), QStringLiteral("[B]=no")} << "[A]"
+        << "[B]";
     QTest::newRow("at most 255 characters after the key")
         << base << QStringLiteral("[VERSIONE]") + QString(300, QLatin1Char('x'))
         << QStringLiteral("Version") + QString(255, QLatin1Char('x'));
@@ -79,7 +96,8 @@ void TranslatorTest::decode_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("utf-8") << QByteArray("Quantit\xc3\xa0 \xe2\x82\xac") << QStringLiteral("Quantità €");
     QTest::newRow("utf-8 with byte order mark") << QByteArray("\xef\xbb\xbf[A]=b") << QStringLiteral("[A]=b");
-    QTest::newRow("windows-1252") << QByteArray("Quantit\xe0 \x80 \x93ok\x94") << QStringLiteral("Quantità € “ok”");
+    QTest::newRow("windows-1252") << QByteArray("Quantit\xe0 \x80 \x93ok\x94")
+                                  << QStringLiteral("Quantità € “ok”");
     QTest::newRow("nul ends the text") << QByteArray("[A]=b\0[C]=d", 11) << QStringLiteral("[A]=b");
 }
 
@@ -147,18 +165,18 @@ void TranslatorTest::deliveredFilesAreComplete()
 {
     QFETCH(QString, file);
     static const char* const keys[] = {
-        "A_DATA", "AIUTO_INFO", "AIUTO_LINGUA", "AIUTO_MANUALE", "AIUTO_SITO", "ANNO", "ANNOTAZIONI", "ANNULLA",
-        "BICCHIERE", "CANC_OK", "CANCELLA_STORICO", "CANCELLAZIONE_RIF", "CARICAMENTO", "CARICO", "CARICO_LINGUA",
-        "CARTA_VINI", "CODICE", "CONFERMA", "CONFERMA_CANCELLA", "CONTENITORE", "DA_DATA", "DATA_UCARICO",
-        "DEGUSTAZIONE", "DESCRIZIONE", "DESCRIZIONE_SOFTWARE", "DO_CANCELLA", "ERR_INSUFFICIENTI", "FORNITORE",
-        "GIACENZA", "GRADI", "GRUPPO", "HINT_ANNULLA", "HINT_AVANTI", "HINT_CANCELLA", "HINT_CONFERMA",
-        "HINT_DEGU", "HINT_ESCI", "HINT_INDIETRO", "HINT_MODIFICA", "HINT_NUOVO", "HINT_PRIMO", "HINT_TABELLA",
-        "HINT_ULTIMO", "INFORMAZIONI", "MANUALE", "MANUTENZIONE", "MENU_AIUTO", "MENU_CAR_SCAR",
-        "MENU_MANUTENZIONE", "MENU_MOD_PRINT", "MENU_SCHEDE", "MENU_STAMPE", "MENU_USCITA", "MOVIMENTI",
-        "MSG_OBB_DESCR", "ORDINE", "POSIZIONE", "PREZZO_ACQUISTO", "PREZZO_VENDITA", "PRODUTTORE", "PUNTI1",
-        "PUNTI2", "PUNTI3", "QUANTITA", "REGIONE", "RICARICO", "RICERCA", "SCADENZA", "SCARICO", "SCHEDA",
-        "SELEZIONE", "SOLO_CARTA", "SOTTOSCORTA", "SPLASH", "STAMPE", "TIPOLOGIA", "TITOLO", "TUTTI", "VERSIONE",
-        "VITIGNO", "ZONA",
+        "A_DATA", "AIUTO_INFO", "AIUTO_LINGUA", "AIUTO_MANUALE", "AIUTO_SITO", "ANNO", "ANNOTAZIONI",
+        "ANNULLA", "BICCHIERE", "CANC_OK", "CANCELLA_STORICO", "CANCELLAZIONE_RIF", "CARICAMENTO", "CARICO",
+        "CARICO_LINGUA", "CARTA_VINI", "CODICE", "CONFERMA", "CONFERMA_CANCELLA", "CONTENITORE", "DA_DATA",
+        "DATA_UCARICO", "DEGUSTAZIONE", "DESCRIZIONE", "DESCRIZIONE_SOFTWARE", "DO_CANCELLA",
+        "ERR_INSUFFICIENTI", "FORNITORE", "GIACENZA", "GRADI", "GRUPPO", "HINT_ANNULLA", "HINT_AVANTI",
+        "HINT_CANCELLA", "HINT_CONFERMA", "HINT_DEGU", "HINT_ESCI", "HINT_INDIETRO", "HINT_MODIFICA",
+        "HINT_NUOVO", "HINT_PRIMO", "HINT_TABELLA", "HINT_ULTIMO", "INFORMAZIONI", "MANUALE", "MANUTENZIONE",
+        "MENU_AIUTO", "MENU_CAR_SCAR", "MENU_MANUTENZIONE", "MENU_MOD_PRINT", "MENU_SCHEDE", "MENU_STAMPE",
+        "MENU_USCITA", "MOVIMENTI", "MSG_OBB_DESCR", "ORDINE", "POSIZIONE", "PREZZO_ACQUISTO",
+        "PREZZO_VENDITA", "PRODUTTORE", "PUNTI1", "PUNTI2", "PUNTI3", "QUANTITA", "REGIONE", "RICARICO",
+        "RICERCA", "SCADENZA", "SCARICO", "SCHEDA", "SELEZIONE", "SOLO_CARTA", "SOTTOSCORTA", "SPLASH",
+        "STAMPE", "TIPOLOGIA", "TITOLO", "TUTTI", "VERSIONE", "VITIGNO", "ZONA",
         // Sort choices of the delivered database and the start-up question.
         "ORD_DESCRIZIONE", "ORD_GRUPPO", "ORD_ZONA", "ORD_REGIONE", "ORD_PRODUTTORE", "ORD_COLLOCAZIONE",
         "ORD_CARTA_VINI", "CREA_ARCHIVIO"};
