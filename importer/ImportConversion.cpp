@@ -4,8 +4,6 @@
 #include "TVolgaTable.h"
 
 #include <QDate>
-#include <QDateTime>
-#include <QTime>
 
 #include <stdexcept>
 
@@ -24,9 +22,7 @@ QVariant dateOf(const TVolgaTable& table, std::size_t field)
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         throw std::runtime_error("Date out of range in field " + table.fields().at(field).name() + ": day " +
                                  std::to_string(day));
-    // Midnight as a fixed time: a local midnight costs a time-zone lookup per value and, where a
-    // daylight-saving change falls at midnight, does not exist.
-    return QDateTime(date, QTime(0, 0), Qt::UTC);
+    return date; // stored as that day at midnight
 }
 } // namespace
 
