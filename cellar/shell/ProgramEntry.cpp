@@ -11,6 +11,7 @@
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 
+#include <QIcon>
 #include <QTimer>
 #include <csignal>
 #include <memory>
@@ -27,6 +28,7 @@ extern "C" void requestStop(int)
 int ProgramEntry::run(int& argc, char** argv)
 {
     SorvenaApplication app(argc, argv);
+    app.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     SingleInstance single(SingleInstance::keyForThisProgram());
     // A second copy hands over to the first before it looks at any file.
     if (!single.claim())

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void databaseHeldElsewhereIsRefused();
     void unreadableDatabaseIsLeftAlone();
     void missingDatabaseIsNoError();
+    void journalLeftByACrashIsRolledBack();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -171,6 +172,37 @@ void HousekeepingTest::missingDatabaseIsNoError()
 {
     QCOMPARE(Housekeeping(m_dir->path()).run(), Housekeeping::Outcome::NoDatabase);
     QVERIFY(QDir(m_dir->path()).isEmpty());
+}
+
+void HousekeepingTest::journalLeftByACrashIsRolledBack()
+{
+    // A program ended in the middle of a transaction that had already written pages into the file:
+    // the file and its journal are copied while the transaction is open.
+    QTemporaryDir running;
+    makeCellar(running.path(), 4);
+    const QString live = running.filePath(CellarSchema::fileName());
+    {
+        QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        writer.setDatabaseName(live);
+        QVERIFY(writer.open());
+        QSqlQuery q(writer);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA cache_size=10")));
+        QVERIFY(q.exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Note) VALUES ('half', '%1')")
+                               .arg(QString(90, QLatin1Char('h')))));
+        QVERIFY(QFile::copy(live, m_db));
+        QVERIFY(QFile::copy(live + QStringLiteral("-journal"), m_db + QStringLiteral("-journal")));
+        q.exec(QStringLiteral("ROLLBACK"));
+        q.finish();
+        writer.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+    QCOMPARE(Housekeeping(m_dir->path()).run(), Housekeeping::Outcome::Compacted);
+    QCOMPARE(cardCount(m_backup), 4);
+    QCOMPARE(cardCount(m_db), 4);
+    QVERIFY(!QFileInfo::exists(m_db + QStringLiteral("-journal")));
 }
 
 QTEST_GUILESS_MAIN(HousekeepingTest)

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void unreadableLanguageFileChangesNothing();
     void manualAndSiteOpenWithTheDesktop();
     void failingCommandShowsItsError();
+    void trasferisci_data();
+    void trasferisci();
 
 private:
     std::unique_ptr<TMainForm> start();
@@ -291,6 +293,38 @@ void TMainFormTest::failingCommandShowsItsError()
     QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
     QVERIFY(!m_script.shown.first().text.isEmpty());
     form->close();
+}
+
+void TMainFormTest::trasferisci_data()
+{
+    QTest::addColumn<QString>("fromName");
+    QTest::addColumn<QString>("toName");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("targetBytes");
+    QTest::newRow("replaces the target") << "a.rtf"
+                                         << "b.rtf" << true << "b.rtf" << QByteArray("new");
+    QTest::newRow("empty name keeps the name") << "a.rtf"
+                                               << "" << true << "a.rtf" << QByteArray("new");
+    QTest::newRow("missing source leaves the target") << "none.rtf"
+                                                      << "b.rtf" << false << "b.rtf" << QByteArray("old");
+}
+
+void TMainFormTest::trasferisci()
+{
+    QFETCH(QString, fromName);
+    QFETCH(QString, toName);
+    QFETCH(bool, copied);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetBytes);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("from")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("to")));
+    writeFile(file(QStringLiteral("from/a.rtf")), "new");
+    writeFile(file(QStringLiteral("to/b.rtf")), "old");
+    QCOMPARE(
+        TMainForm::trasferisci(file(QStringLiteral("from/")), fromName, file(QStringLiteral("to/")), toName),
+        copied);
+    QCOMPARE(bytesOf(file(QStringLiteral("to/")) + target), targetBytes);
 }
 
 QTEST_MAIN(TMainFormTest)
