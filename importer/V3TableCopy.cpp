@@ -26,11 +26,11 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
 {
     // A listed field missing from the file fails here, before any row is stored.
     std::vector<std::size_t> fields;
-    std::vector<QString> columns;
+    std::vector<int> columns;
     for (const ImportColumn& c : m_mapping) {
         const TVolgaField& field = source.fieldByName(c.v3Field);
         fields.push_back(static_cast<std::size_t>(&field - source.fields().data()));
-        columns.push_back(QString::fromLatin1(c.column));
+        columns.push_back(target.columnOf(QString::fromLatin1(c.column)));
     }
 
     const QString table = target.tableDef().name;

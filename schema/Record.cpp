@@ -23,8 +23,7 @@ void Record::setValue(int i, const QVariant& v)
             m_values[i] = v.toDateTime().isValid() ? QVariant(formatDateTime(v.toDateTime())) : QVariant();
         else if (v.metaType().id() == QMetaType::QDate)
             // A day alone is stored at midnight; no detour through the time zone rules.
-            m_values[i] = v.toDate().isValid() ? QVariant(v.toDate().toString(Qt::ISODate) + QStringLiteral("T00:00:00"))
-                                               : QVariant();
+            m_values[i] = v.toDate().isValid() ? QVariant(formatDayTime(v.toDate(), QTime(0, 0))) : QVariant();
         else if (v.toString().isEmpty())
             m_values[i] = QVariant();
         else {
@@ -109,5 +108,32 @@ QDateTime Record::parseDateTime(const QString& iso)
 
 QString Record::formatDateTime(const QDateTime& dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return formatDayTime(dt.date(), dt.time());
+}
+
+QString Record::formatDayTime(const QDate& d, const QTime& t)
+{
+    // Written by hand: the importer stores a million of these, and the general formatter is slow.
+    const int year = d.year();
+    if (year < 1 || year > 9999)
+        throw DataSetError(QStringLiteral("The date %1 is outside the years 1 to 9999").arg(d.toString(Qt::ISODate)));
+    char buf[20];
+    auto put = [&buf](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k) {
+            buf[at + k] = char('0' + value % 10);
+            value /= 10;
+        }
+    };
+    put(0, year, 4);
+    buf[4] = '-';
+    put(5, d.month(), 2);
+    buf[7] = '-';
+    put(8, d.day(), 2);
+    buf[10] = 'T';
+    put(11, t.hour(), 2);
+    buf[13] = ':';
+    put(14, t.minute(), 2);
+    buf[16] = ':';
+    put(17, t.second(), 2);
+    return QString::fromLatin1(buf, 19);
 }

@@ -46,6 +46,7 @@ public:
     // "YYYY-MM-DDTHH:MM:SS" <-> QDateTime, local time; empty or malformed text gives an invalid date.
     static QDateTime parseDateTime(const QString& iso);
     static QString formatDateTime(const QDateTime& dt);
+    static QString formatDayTime(const QDate& day, const QTime& time);
 
 private:
     std::shared_ptr<const FieldList> m_fields;

@@ -36,21 +36,27 @@ void TableWriter::newRow()
     m_row = m_blank;
 }
 
-void TableWriter::setValue(const QString& field, const QVariant& value)
+int TableWriter::columnOf(const QString& field) const
 {
     const int f = m_fields->require(field);
     const int at = m_columns.indexOf(f);
     if (at < 0)
         throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(m_table.fields[f].name));
+    return at;
+}
+
+void TableWriter::setValue(int column, const QVariant& value)
+{
     // Same conversions as a data set applies to a typed value.
+    const int f = m_columns.at(column);
     m_scratch.setValue(f, value);
-    m_row[at] = m_scratch.value(f);
+    m_row[column] = m_scratch.value(f);
 }
 
 void TableWriter::post()
 {
     for (int i = 0; i < m_row.size(); ++i)
-        m_insert.bindValue(i, m_row[i]);
+        m_insert.bindValue(i, std::as_const(m_row)[i]);
     if (!m_insert.exec())
         throw DataSetError(m_insert.lastError().text());
     newRow();

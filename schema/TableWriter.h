@@ -17,7 +17,10 @@ public:
     TableWriter(Database& db, const QString& tableName);
 
     void newRow();
-    void setValue(const QString& field, const QVariant& value);
+    void setValue(const QString& field, const QVariant& value) { setValue(columnOf(field), value); }
+    // The bulk path: find a column once, then set it by position for every row.
+    int columnOf(const QString& field) const;
+    void setValue(int column, const QVariant& value);
     // Stores the row; throws DataSetError with the engine's text when the database refuses it.
     void post();
     qint64 rowCount();
