@@ -35,13 +35,24 @@ int ProgramEntry::run(int& argc, char** argv)
         return 0;
 
     // Ending by signal closes like the close button: placement saved, database closed, marker removed.
-    // Caught from here on, so a signal during the start-up is answered once the event loop runs.
+    // Caught from here on: a signal during the start-up closes its message boxes and ends the program
+    // once the event loop runs.
     std::signal(SIGTERM, requestStop);
     std::signal(SIGINT, requestStop);
 
     TSplashForm splash;
     TMainForm main;
     QObject::connect(&single, &SingleInstance::raiseRequested, &main, &TMainForm::bringToFront);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
+        if (g_stopRequested) {
+            // A modal window may be open: the event loop may not notice the last window closing.
+            QApplication::closeAllWindows();
+            main.close();
+            QCoreApplication::quit();
+        }
+    });
+    stopWatch.start(200);
     if (!main.FormCreate(&splash)) {
         main.data().disconnect();
         return 1;
@@ -57,17 +68,6 @@ int ProgramEntry::run(int& argc, char** argv)
     main.setWindows(selezione.get(), schede.get(), manutenzione.get(), info.get(), inout.get());
 
     splash.hideSplash();
-
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
-        if (g_stopRequested) {
-            // A modal window may be open: the event loop may not notice the last window closing.
-            QApplication::closeAllWindows();
-            main.close();
-            QCoreApplication::quit();
-        }
-    });
-    stopWatch.start(200);
 
     main.restorePlacement();
     main.show();

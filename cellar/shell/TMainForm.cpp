@@ -131,7 +131,7 @@ bool TMainForm::connectDatabase()
     // An existing file that cannot be opened is never replaced: the user may still save its data.
     if (QFileInfo::exists(path))
         return false;
-    if (!m_mymsg.question(traduci(QStringLiteral("   [CREA_ARCHIVIO]   ")) + QLatin1Char('\n') +
+    if (!m_mymsg.question(traduci(QStringLiteral("[CREA_ARCHIVIO]")) + QLatin1Char('\n') +
                           QDir::toNativeSeparators(m_percorso)))
         return false;
     if (!ErrorHandler::guard(m_mymsg, [&] {
@@ -352,11 +352,8 @@ void TMainForm::savePlacement()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_closed) {
-        m_closed = true;
-        savePlacement();
-        m_data.disconnect();
-    }
+    savePlacement();
+    m_data.disconnect();
     event->accept();
 }
 

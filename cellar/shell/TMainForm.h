@@ -95,7 +95,6 @@ private:
     QString m_percorso;
     QString m_title = QStringLiteral("[TITOLO]");
     bool m_activated = false;
-    bool m_closed = false;
 
     TSelezioneForm* m_selezione = nullptr;
     TfrmSorvena* m_schede = nullptr;
