@@ -64,6 +64,7 @@ private Q_SLOTS:
     void cleanup();
     void startUpTranslatesAndBuildsThePrintMenu();
     void cleanCloseRemovesMarkerAndKeepsPlacement();
+    void markerLeftBehindSkipsHousekeeping();
     void minimumSize();
     void missingLanguageFileFallsBackToBuiltIn();
     void missingDatabase_data();
@@ -170,6 +171,18 @@ void TMainFormTest::cleanCloseRemovesMarkerAndKeepsPlacement()
     again->restorePlacement();
     QCOMPARE(again->size(), QSize(640, 300));
     again->close();
+}
+
+void TMainFormTest::markerLeftBehindSkipsHousekeeping()
+{
+    writeFile(file(CellarSchema::markerFileName()), "1 Sorvena\n");
+    writeFile(file(CellarSchema::backupFileName()), "old backup");
+    const QByteArray before = bytesOf(file(CellarSchema::fileName()));
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->close();
+    QCOMPARE(bytesOf(file(CellarSchema::backupFileName())), QByteArray("old backup"));
+    QCOMPARE(bytesOf(file(CellarSchema::fileName())), before);
 }
 
 void TMainFormTest::minimumSize()
