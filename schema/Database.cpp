@@ -10,12 +10,22 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 QString markerEntry()
 {
     return QString::number(QCoreApplication::applicationPid()) + QLatin1Char(' ')
         + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+bool processAlive(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 } // namespace
 
@@ -148,6 +158,12 @@ void Database::leaveMarker()
     const QByteArray mine = markerEntry().toUtf8();
     lines.removeAll(QByteArray());
     lines.removeOne(mine);
+    // Entries of programs that ended without closing are dropped too, so that one crash does not
+    // keep the marker (and with it the start-up backup) away for good.
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QByteArray& line) {
+                    return !processAlive(line.split(' ').first().toLongLong());
+                }),
+                lines.end());
     if (lines.isEmpty()) {
         QFile::remove(path);
         return;

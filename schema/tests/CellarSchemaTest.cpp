@@ -3,6 +3,7 @@
 #include "Database.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void openingAMissingFileFailsAndCreatesNothing();
     void markerListsEveryOpenConnection();
     void lockHeldByAnotherConnectionIsSeen();
+    void markerOfACrashedProgramGoesAtTheNextCleanClose();
 
 private:
     QString newCellar(QTemporaryDir& dir)
@@ -208,6 +210,28 @@ void CellarSchemaTest::lockHeldByAnotherConnectionIsSeen()
     QVERIFY(a.heldElsewhere());
     b.rollback();
     QVERIFY(!a.heldElsewhere());
+}
+
+void CellarSchemaTest::markerOfACrashedProgramGoesAtTheNextCleanClose()
+{
+    QTemporaryDir dir;
+    const QString path = newCellar(dir);
+    const QString marker = dir.filePath(QStringLiteral("sorvena.ldb"));
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    QFile f(marker);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(deadPid) + " Sorvena\n");
+    f.close();
+
+    Database db;
+    db.setFileName(path);
+    db.open();
+    db.close();
+    QVERIFY(!QFile::exists(marker));
 }
 
 QTEST_GUILESS_MAIN(CellarSchemaTest)
