@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <iostream>
 
 namespace {
@@ -23,12 +24,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    const bool all = args.isEmpty();
-    if (all || args.contains(QLatin1String("search"))) {
+    if (args.isEmpty()) {
+        // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
+        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(app.applicationFilePath(), {part});
+            child.waitForFinished(-1);
+        }
+        return 0;
+    }
+    if (args.contains(QLatin1String("search"))) {
         runSearchBench(std::cout);
         std::cout << "peak_rss_mb: " << peakRssMb() << std::endl;
     }
-    if (all || args.contains(QLatin1String("import")))
+    if (args.contains(QLatin1String("import"))) {
         runImportBench(std::cout);
+        std::cout << "import_peak_rss_mb: " << peakRssMb() << std::endl;
+    }
     return 0;
 }
