@@ -1,13 +1,12 @@
 #include "CellarSchema.h"
 
 #include "DataSetError.h"
+#include "Database.h"
+
+#include <QSqlQuery>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -114,17 +113,6 @@ QString columnSql(const FieldDef& f)
     return q;
 }
 
-void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DataSetError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataSetError(q.lastError().text());
-}
-
 } // namespace
 
 const QList<TableDef>& CellarSchema::tables()
@@ -154,9 +142,9 @@ QStringList CellarSchema::createStatements()
     return out;
 }
 
-void CellarSchema::writeInstallationData(QSqlDatabase& db)
+void CellarSchema::writeInstallationData(Database& db)
 {
-    exec(db, QStringLiteral("INSERT INTO \"Configurazione\" (\"Ricarico\") VALUES (?)"), {2.0});
+    db.exec(QStringLiteral("INSERT INTO \"Configurazione\" (\"Ricarico\") VALUES (?)"), {2.0});
 
     // Sort choices for card prints; the IDs run 1..7 in this order. A term with ASC or DESC is quoted,
     // as the comma-text rule would otherwise split it.
@@ -170,8 +158,8 @@ void CellarSchema::writeInstallationData(QSqlDatabase& db)
         {"[ORD_CARTA_VINI]", "\"[Incarta] DESC\",[Tipologia],[Descrizione]"},
     };
     for (const auto& s : sorts)
-        exec(db, QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
-             {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
+        db.exec(QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
+                {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
 }
 
 void CellarSchema::createDatabase(const QString& filePath)
@@ -179,39 +167,30 @@ void CellarSchema::createDatabase(const QString& filePath)
     if (QFileInfo::exists(filePath))
         throw DataSetError(QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
                                .arg(QFileInfo(filePath).absoluteFilePath()));
-    const QString connection = QStringLiteral("sorvena-create-") + QUuid::createUuid().toString();
     // Build under a temporary name so a failure never leaves a half-made cellar under the real name.
     const QString temp = filePath + QStringLiteral(".new");
     QFile::remove(temp);
-    bool ok = false;
-    QString error;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(temp);
-        try {
-            if (!db.open())
-                throw DataSetError(db.lastError().text());
-            exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-            if (!db.transaction())
-                throw DataSetError(db.lastError().text());
-            for (const QString& sql : createStatements())
-                exec(db, sql);
-            writeInstallationData(db);
-            if (!db.commit())
-                throw DataSetError(db.lastError().text());
-            ok = true;
-        } catch (const DataSetError& e) {
-            error = e.message();
-        }
-        db.close();
+        QFile empty(temp);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw DataSetError(QStringLiteral("Cannot write %1: %2").arg(temp, empty.errorString()));
     }
-    QSqlDatabase::removeDatabase(connection);
-    if (ok && !QFile::rename(temp, filePath)) {
-        ok = false;
-        error = QStringLiteral("Cannot write %1").arg(filePath);
-    }
-    if (!ok) {
+    try {
+        Database db;
+        db.setFileName(temp);
+        db.open();
+        db.transaction();
+        for (const QString& sql : createStatements())
+            db.exec(sql);
+        writeInstallationData(db);
+        db.commit();
+    } catch (const DataSetError&) {
         QFile::remove(temp);
-        throw DataSetError(error);
+        throw;
+    }
+    // rename() never replaces an existing file, so a cellar made meanwhile by someone else survives.
+    if (!QFile::rename(temp, filePath)) {
+        QFile::remove(temp);
+        throw DataSetError(QStringLiteral("Cannot write %1").arg(filePath));
     }
 }

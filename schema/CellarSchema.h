@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-class QSqlDatabase;
+class Database;
 
 // The definition of the cellar database: five tables, their columns in stored order, and the rows
 // that a new cellar is delivered with.
@@ -26,5 +26,5 @@ public:
     static QString markerFileName() { return QStringLiteral("sorvena.ldb"); }
 
 private:
-    static void writeInstallationData(QSqlDatabase& db);
+    static void writeInstallationData(Database& db);
 };
