@@ -348,12 +348,20 @@ bool DataSet::locate(const QString& field, const QVariant& value)
     ensureOpen();
     const int f = m_fields->require(field);
     leaveEditing();
-    const bool numeric = m_fields->at(f).kind != FieldKind::Text && m_fields->at(f).kind != FieldKind::DateTime;
+    const FieldKind kind = m_fields->at(f).kind;
+    const bool numeric = kind != FieldKind::Text && kind != FieldKind::DateTime;
+    QVariant wanted = value;
+    if (kind == FieldKind::DateTime) {
+        // A date is looked for in its stored form, whatever form the caller gave it in.
+        Record probe(m_fields);
+        probe.setValue(f, value);
+        wanted = probe.value(f);
+    }
     for (int i = 0; i < m_visible.size(); ++i) {
         const QVariant v = m_rows[m_visible[i]].value(f);
-        const bool same = (v.isNull() || value.isNull())
-            ? (v.isNull() && value.isNull())
-            : numeric ? v.toDouble() == value.toDouble() : v.toString() == value.toString();
+        const bool same = (v.isNull() || wanted.isNull())
+            ? (v.isNull() && wanted.isNull())
+            : numeric ? v.toDouble() == wanted.toDouble() : v.toString() == wanted.toString();
         if (same) {
             m_bof = m_eof = false;
             setCurrent(i);

@@ -354,6 +354,10 @@ void DataSetTest::locateFindsExactValues()
     QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
     QVERIFY(!m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("barolo")));
     QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
+    m_db->exec(QStringLiteral("UPDATE Schede SET Scadenza = '2030-04-01T00:00:00' WHERE Descrizione = 'Chianti'"));
+    m_set->refresh();
+    QVERIFY(m_set->locate(QStringLiteral("Scadenza"), QDate(2030, 4, 1)));
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Chianti"));
 }
 
 void DataSetTest::modelFollowsTheSet()
