@@ -191,19 +191,15 @@ void DataSet::readRows()
             cols << quoted(f.name);
         const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
                                 .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), SortTerms::orderBy(m_sort));
-        QSqlQuery q = m_db.exec(sql);
-        const int n = m_table.fields.size();
-        while (q.next()) {
+        m_db.forEachRow(sql, [&](const QVariant* values, int count) {
             Record r(m_fields);
-            r.setRowId(q.value(0).toLongLong());
-            for (int i = 0; i < n; ++i) {
-                const QVariant v = q.value(i + 1);
-                if (!v.isNull())
-                    r.setRaw(i, v);
-            }
+            r.setRowId(values[0].toLongLong());
+            for (int i = 1; i < count; ++i)
+                if (!values[i].isNull())
+                    r.setRaw(i - 1, values[i]);
             recalc(r);
             rows << r;
-        }
+        });
     }
     m_rows = std::move(rows);
     m_pass.fill(1, m_rows.size());

@@ -9,7 +9,11 @@
 #include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlDriver>
 #include <QUuid>
+#include <QVector>
+#include <memory>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cerrno>
 #include <signal.h>
@@ -97,6 +101,49 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     if (!q.exec())
         throw DataSetError(q.lastError().text());
     return q;
+}
+
+void Database::forEachRow(const QString& sql, const std::function<void(const QVariant*, int)>& onRow)
+{
+    if (!isOpen())
+        throw DataSetError(QStringLiteral("The database is not open."));
+    // Straight through the engine Qt's driver itself uses: the driver's own row cache costs more than
+    // the reading when a table of many thousand cards is loaded.
+    const QVariant h = m_db.driver()->handle();
+    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
+                                                                              : nullptr;
+    if (!handle)
+        throw DataSetError(QStringLiteral("The database driver gives no engine handle."));
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const int n = sqlite3_column_count(raw);
+    QVector<QVariant> values(n);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(raw, i)) {
+            case SQLITE_NULL:
+                values[i] = QVariant();
+                break;
+            case SQLITE_INTEGER:
+                values[i] = qlonglong(sqlite3_column_int64(raw, i));
+                break;
+            case SQLITE_FLOAT:
+                values[i] = sqlite3_column_double(raw, i);
+                break;
+            default:
+                values[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
+                                              sqlite3_column_bytes(raw, i));
+                break;
+            }
+        }
+        onRow(values.constData(), n);
+    }
+    if (rc != SQLITE_DONE)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
 void Database::transaction()

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 class QSqlQuery;
 
@@ -28,6 +29,10 @@ public:
 
     // Prepares, binds every value as a parameter and runs; throws DataSetError with the engine's text.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+
+    // Runs a read-only statement and hands each row to onRow, values as the engine stores them
+    // (NULL, integer, double or text). The fast path for reading whole tables into memory.
+    void forEachRow(const QString& sql, const std::function<void(const QVariant* values, int count)>& onRow);
 
     void transaction();
     void commit();
