@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -265,6 +267,74 @@ RawTimes rawInsert(const QString& path, const std::vector<Card>& cards,
     times.movements = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return times;
 }
+
+// The same rows through the engine's C interface, with no Qt in between: the floor of what any
+// insert can cost here. Printed beside the Qt figures so the ratio can be read against both.
+double engineInsertSeconds(const QString& path, const std::vector<Card>& cards, const std::vector<Movement>& movements)
+{
+    const StoredDates dates = storedDates(cards, movements);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    auto bindText = [](sqlite3_stmt* st, int at, const QString& text) {
+        sqlite3_bind_text16(st, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    QStringList columns;
+    for (const char* c : cardTextColumns)
+        columns << QLatin1String(c);
+    columns << QStringLiteral("Quantita") << QStringLiteral("Prezzo_Acq") << QStringLiteral("Prezzo_Ven")
+            << QStringLiteral("Scorta") << QStringLiteral("Prezzo_Bic") << QStringLiteral("Ricarico")
+            << QStringLiteral("Ultimo_carico") << QStringLiteral("Scadenza") << QStringLiteral("Punti1")
+            << QStringLiteral("Punti2") << QStringLiteral("Punti3") << QStringLiteral("Incarta");
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, insertStatement(QStringLiteral("Schede"), columns).toUtf8().constData(), -1, &st,
+                                  nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; ok && i < cards.size(); ++i) {
+        const Card& c = cards[i];
+        int at = 1;
+        for (const std::string& t : c.texts)
+            bindText(st, at++, Cp1252::toUnicode(t));
+        for (double d : c.numbers)
+            sqlite3_bind_double(st, at++, d);
+        bindText(st, at++, dates.cards[2 * i]);
+        bindText(st, at++, dates.cards[2 * i + 1]);
+        for (std::int64_t sc : c.scores)
+            sqlite3_bind_double(st, at++, double(sc));
+        sqlite3_bind_int(st, at++, i % 2 ? 1 : 0);
+        ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db,
+                                  insertStatement(QStringLiteral("Giornale"),
+                                                  {"Causale", "Data", "Codice", "Descrizione", "Anno", "Quantita",
+                                                   "Prezzo_acq", "Prezzo_ven"})
+                                      .toUtf8()
+                                      .constData(),
+                                  -1, &st, nullptr) == SQLITE_OK;
+    for (std::size_t i = 0; ok && i < movements.size(); ++i) {
+        const Movement& m = movements[i];
+        bindText(st, 1, Cp1252::toUnicode(m.causale));
+        bindText(st, 2, dates.movements[i]);
+        bindText(st, 3, Cp1252::toUnicode(m.codice));
+        bindText(st, 4, Cp1252::toUnicode(m.descrizione));
+        bindText(st, 5, Cp1252::toUnicode(m.anno));
+        for (int k = 0; k < 3; ++k)
+            sqlite3_bind_double(st, 6 + k, m.numbers[k]);
+        ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_reset(st) == SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    sqlite3_close(db);
+    return ok ? seconds : -1;
+}
 } // namespace
 
 void runImportBench(std::ostream& out)
@@ -285,7 +355,7 @@ void runImportBench(std::ostream& out)
 
     // The machine is shared: both sides run in turns, and each keeps its best round.
     constexpr int rounds = 2;
-    double importSeconds = 0, cardSeconds = 0, journalSeconds = 0;
+    double importSeconds = 0, cardSeconds = 0, journalSeconds = 0, engineSeconds = 0;
     RawTimes raw;
     for (int round = 0; round < rounds; ++round) {
         const QString newFolder = dir.filePath(QStringLiteral("new%1").arg(round));
@@ -319,6 +389,13 @@ void runImportBench(std::ostream& out)
         }
         if (round == 0 || r.total() < raw.total())
             raw = r;
+
+        const QString engineFolder = dir.filePath(QStringLiteral("engine%1").arg(round));
+        QDir().mkpath(engineFolder);
+        CellarSchema::createDatabase(engineFolder + QStringLiteral("/sorvena.mdb"));
+        const double e = engineInsertSeconds(engineFolder + QStringLiteral("/sorvena.mdb"), cards, movements);
+        if (e > 0 && (engineSeconds == 0 || e < engineSeconds))
+            engineSeconds = e;
     }
 
     const double rows = cardCount + movementCount;
@@ -330,5 +407,10 @@ void runImportBench(std::ostream& out)
     out << "raw_insert_per_s: " << rawRate << "\n";
     out << "raw_cards_per_s: " << cardCount / raw.cards << "\n";
     out << "raw_journal_per_s: " << movementCount / raw.movements << "\n";
-    out << "import_ratio: " << importRate / rawRate << std::endl;
+    out << "import_ratio: " << importRate / rawRate << "\n";
+    if (engineSeconds > 0) {
+        out << "engine_insert_per_s: " << rows / engineSeconds << "\n";
+        out << "import_ratio_engine: " << importRate / (rows / engineSeconds) << "\n";
+    }
+    out.flush();
 }

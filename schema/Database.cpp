@@ -103,17 +103,23 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
+sqlite3* Database::engine()
+{
+    if (!isOpen())
+        throw DataSetError(QStringLiteral("The database is not open."));
+    const QVariant h = m_db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(h.constData()))
+        throw DataSetError(QStringLiteral("The database driver gives no engine handle."));
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
 void Database::forEachRow(const QString& sql, const std::function<void(const QVariant*, int)>& onRow)
 {
     if (!isOpen())
         throw DataSetError(QStringLiteral("The database is not open."));
     // Straight through the engine Qt's driver itself uses: the driver's own row cache costs more than
     // the reading when a table of many thousand cards is loaded.
-    const QVariant h = m_db.driver()->handle();
-    sqlite3* handle = h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData())
-                                                                              : nullptr;
-    if (!handle)
-        throw DataSetError(QStringLiteral("The database driver gives no engine handle."));
+    sqlite3* handle = engine();
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)

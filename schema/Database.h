@@ -6,6 +6,7 @@
 #include <functional>
 
 class QSqlQuery;
+struct sqlite3;
 
 // One connection to a cellar file. Opening never creates a database: a missing file is an error.
 // While open, the program is listed in the in-use marker beside the file ("sorvena.ldb" for
@@ -26,6 +27,8 @@ public:
     bool isOpen() const;
 
     QSqlDatabase& connection() { return m_db; }
+    // The engine's own handle behind the connection, for the paths where Qt's layer costs too much.
+    sqlite3* engine();
 
     // Prepares, binds every value as a parameter and runs; throws DataSetError with the engine's text.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});

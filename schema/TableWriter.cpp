@@ -5,7 +5,8 @@
 #include "Database.h"
 #include "Record.h"
 
-#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
 
 TableWriter::TableWriter(Database& db, const QString& tableName) : m_db(db), m_table(CellarSchema::table(tableName))
 {
@@ -20,15 +21,22 @@ TableWriter::TableWriter(Database& db, const QString& tableName) : m_db(db), m_t
         cols << QLatin1Char('"') + m_table.fields[i].name + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    m_insert = QSqlQuery(db.connection());
-    if (!m_insert.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                              .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw DataSetError(m_insert.lastError().text());
+    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                               .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                               .toUtf8();
+    sqlite3* engine = db.engine();
+    if (sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
     const Record blank(m_fields);
     for (int c : m_columns)
         m_blank << blank.value(c);
     m_scratch = blank;
     newRow();
+}
+
+TableWriter::~TableWriter()
+{
+    sqlite3_finalize(m_insert);
 }
 
 void TableWriter::newRow()
@@ -55,10 +63,40 @@ void TableWriter::setValue(int column, const QVariant& value)
 
 void TableWriter::post()
 {
-    for (int i = 0; i < m_row.size(); ++i)
-        m_insert.bindValue(i, std::as_const(m_row)[i]);
-    if (!m_insert.exec())
-        throw DataSetError(m_insert.lastError().text());
+    sqlite3_reset(m_insert);
+    for (int i = 0; i < m_row.size(); ++i) {
+        const QVariant& v = std::as_const(m_row)[i];
+        const int at = i + 1;
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_insert, at);
+        } else {
+            switch (v.metaType().id()) {
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_insert, at, v.toDouble());
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_insert, at, v.toLongLong());
+                break;
+            default: {
+                const QString text = v.toString();
+                rc = sqlite3_bind_text16(m_insert, at, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert))));
+    }
+    if (sqlite3_step(m_insert) != SQLITE_DONE) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
+        sqlite3_reset(m_insert);
+        throw DataSetError(error);
+    }
+    sqlite3_reset(m_insert);
     newRow();
 }
 

@@ -4,17 +4,21 @@
 #include "Record.h"
 #include "TableDef.h"
 
-#include <QSqlQuery>
 #include <QVariantList>
 
 class Database;
+struct sqlite3_stmt;
 
 // Appends rows to one cellar table through one prepared statement: the bulk path for the importer.
-// Columns not set in a row get what the database gives a new row. Transactions are the caller's.
+// Columns not set in a row get what the database gives a new row. Transactions are the caller's;
+// a writer must go before its database is closed.
 class TableWriter
 {
 public:
     TableWriter(Database& db, const QString& tableName);
+    ~TableWriter();
+    TableWriter(const TableWriter&) = delete;
+    TableWriter& operator=(const TableWriter&) = delete;
 
     void newRow();
     void setValue(const QString& field, const QVariant& value) { setValue(columnOf(field), value); }
@@ -31,7 +35,7 @@ private:
     TableDef m_table;
     std::shared_ptr<FieldList> m_fields;
     QList<int> m_columns; // stored columns written by the statement (all but the auto-increment)
-    QSqlQuery m_insert;
+    sqlite3_stmt* m_insert = nullptr; // bound through the engine itself: Qt's binding costs more than the insert
     QVariantList m_blank; // a new row's values, made once
     Record m_scratch;     // converts one value at a time, without a record per value
     QVariantList m_row;
