@@ -5,6 +5,7 @@
 #include "Database.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -76,9 +77,11 @@ FieldKind kindOfResult(const QVariant& v)
     }
 }
 
+// Square brackets: the engine reads a double-quoted name that matches no column as a text literal,
+// so a column missing from the file would read as its own name instead of failing.
 QString quoted(const QString& name)
 {
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
 } // namespace
@@ -141,9 +144,30 @@ void DataSet::open()
         throw DataSetError(QStringLiteral("The query has no statement"));
     if (!m_table.name.isEmpty() && m_table.fields.isEmpty())
         throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(m_table.name));
+    if (!m_table.name.isEmpty())
+        checkColumns();
     readRows();
     setState(State::Browse);
-    applyFilter();
+    applyFilter(false);
+}
+
+// A file made by another tool may lack a table or a column; that fails here, naming what is missing,
+// rather than as empty values later.
+void DataSet::checkColumns()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table.name)));
+    QSet<QString> present;
+    while (q.next())
+        present.insert(q.value(1).toString().toLower());
+    if (present.isEmpty())
+        throw DataSetError(QStringLiteral("The database has no table '%1'").arg(m_table.name));
+    QStringList missing;
+    for (const FieldDef& f : m_table.fields)
+        if (!present.contains(f.name.toLower()))
+            missing << f.name;
+    if (!missing.isEmpty())
+        throw DataSetError(QStringLiteral("Table '%1' of the database lacks the column(s) %2")
+                               .arg(m_table.name, missing.join(QStringLiteral(", "))));
 }
 
 void DataSet::close()
@@ -189,8 +213,9 @@ void DataSet::readRows()
         QStringList cols;
         for (const FieldDef& f : m_table.fields)
             cols << quoted(f.name);
-        const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
-                                .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), SortTerms::orderBy(m_sort));
+        const QString sql =
+            QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
+                .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), SortTerms::orderBy(m_sort));
         m_db.forEachRow(sql, [&](const QVariant* values, int count) {
             Record r(m_fields);
             r.setRowId(values[0].toLongLong());
@@ -235,10 +260,14 @@ void DataSet::recalc(Record& r)
         onCalcFields(r);
 }
 
-void DataSet::applyFilter()
+void DataSet::applyFilter(bool recompute)
 {
-    for (int i = 0; i < m_rows.size(); ++i)
+    // Reading again computes the calculated fields again: they may depend on the clock.
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (recompute)
+            recalc(m_rows[i]);
         m_pass[i] = !m_filtered || !onFilterRecord || onFilterRecord(m_rows[i]);
+    }
     rebuildVisible();
     m_cur = m_visible.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -303,10 +332,37 @@ void DataSet::last()
     setCurrent(m_visible.size() - 1);
 }
 
+// While a row is edited, storing it may move it to another place in the set's order: a move names a
+// row as the user saw it (the one after, before, or at a position), wherever storing puts it.
+qint64 DataSet::rowIdAtVisible(int index) const
+{
+    return index >= 0 && index < m_visible.size() ? m_rows[m_visible[index]].rowId() : 0;
+}
+
+int DataSet::visibleIndexOfRowId(qint64 id) const
+{
+    for (int i = 0; i < m_visible.size(); ++i)
+        if (m_rows[m_visible[i]].rowId() == id)
+            return i;
+    return -1;
+}
+
 void DataSet::next()
 {
     ensureOpen();
+    const qint64 target = m_state == State::Edit ? rowIdAtVisible(m_cur + 1) : -1;
     leaveEditing();
+    if (target >= 0) {
+        const int at = target ? visibleIndexOfRowId(target) : -1;
+        if (at >= 0) {
+            m_bof = false;
+            setCurrent(at);
+        } else {
+            m_eof = true;
+            setCurrent(m_visible.size() - 1);
+        }
+        return;
+    }
     if (m_cur + 1 < m_visible.size()) {
         m_bof = false;
         setCurrent(m_cur + 1);
@@ -318,7 +374,19 @@ void DataSet::next()
 void DataSet::prior()
 {
     ensureOpen();
+    const qint64 target = m_state == State::Edit ? rowIdAtVisible(m_cur - 1) : -1;
     leaveEditing();
+    if (target >= 0) {
+        const int at = target ? visibleIndexOfRowId(target) : -1;
+        if (at >= 0) {
+            m_eof = false;
+            setCurrent(at);
+        } else {
+            m_bof = true;
+            setCurrent(m_visible.isEmpty() ? -1 : 0);
+        }
+        return;
+    }
     if (m_cur > 0) {
         m_eof = false;
         setCurrent(m_cur - 1);
@@ -332,12 +400,73 @@ void DataSet::moveTo(int index)
     ensureOpen();
     if (index < 0 || index >= m_visible.size() || index == m_cur)
         return;
+    const qint64 target = rowIdAtVisible(index);
     leaveEditing();
-    if (index >= m_visible.size())
+    const int at = visibleIndexOfRowId(target);
+    if (at < 0)
         return;
     m_bof = m_eof = false;
-    setCurrent(index);
+    setCurrent(at);
 }
+
+namespace {
+int digitsAt(const QString& s, int from, int len)
+{
+    int v = 0;
+    for (int i = from; i < from + len; ++i) {
+        const int d = s[i].unicode() - '0';
+        if (d < 0 || d > 9)
+            return -1;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+// A date given as a date, a date and time, or their ISO text, in the stored form; false when the value
+// cannot be a date.
+bool storedDate(const QVariant& value, QString* out)
+{
+    const int type = value.metaType().id();
+    QDate day;
+    QTime time(0, 0);
+    if (type == QMetaType::QDate) {
+        day = value.toDate();
+    } else if (type == QMetaType::QDateTime) {
+        day = value.toDateTime().date();
+        time = value.toDateTime().time();
+    } else if (type == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        if (s.size() != 10 && s.size() != 16 && s.size() != 19)
+            return false;
+        if (s[4] != QLatin1Char('-') || s[7] != QLatin1Char('-'))
+            return false;
+        day = QDate(digitsAt(s, 0, 4), digitsAt(s, 5, 2), digitsAt(s, 8, 2));
+        if (s.size() > 10) {
+            if ((s[10] != QLatin1Char('T') && s[10] != QLatin1Char(' ')) || s[13] != QLatin1Char(':'))
+                return false;
+            if (s.size() == 19 && s[16] != QLatin1Char(':'))
+                return false;
+            time = QTime(digitsAt(s, 11, 2), digitsAt(s, 14, 2), s.size() == 19 ? digitsAt(s, 17, 2) : 0);
+        }
+    } else {
+        return false;
+    }
+    if (!day.isValid() || !time.isValid() || day.year() < 1 || day.year() > 9999)
+        return false;
+    *out = Record::formatDayTime(day, time);
+    return true;
+}
+
+bool storedNumber(const QVariant& value, double* out)
+{
+    bool ok = false;
+    if (isNumber(value))
+        *out = value.toDouble(&ok);
+    else if (value.metaType().id() == QMetaType::QString)
+        *out = value.toString().trimmed().toDouble(&ok);
+    return ok;
+}
+} // namespace
 
 bool DataSet::locate(const QString& field, const QVariant& value)
 {
@@ -345,19 +474,26 @@ bool DataSet::locate(const QString& field, const QVariant& value)
     const int f = m_fields->require(field);
     leaveEditing();
     const FieldKind kind = m_fields->at(f).kind;
-    const bool numeric = kind != FieldKind::Text && kind != FieldKind::DateTime;
-    QVariant wanted = value;
-    if (kind == FieldKind::DateTime) {
-        // A date is looked for in its stored form, whatever form the caller gave it in.
-        Record probe(m_fields);
-        probe.setValue(f, value);
-        wanted = probe.value(f);
+    // Exact: a value that cannot be of the column's type finds nothing.
+    const bool wantNull = value.isNull() || !value.isValid();
+    QString wantedText;
+    double wantedNumber = 0;
+    if (!wantNull) {
+        if (kind == FieldKind::DateTime) {
+            if (!storedDate(value, &wantedText))
+                return false;
+        } else if (kind == FieldKind::Text) {
+            wantedText = value.toString();
+        } else if (!storedNumber(value, &wantedNumber)) {
+            return false;
+        }
     }
+    const bool numeric = kind != FieldKind::Text && kind != FieldKind::DateTime;
     for (int i = 0; i < m_visible.size(); ++i) {
         const QVariant v = m_rows[m_visible[i]].value(f);
-        const bool same = (v.isNull() || wanted.isNull())
-            ? (v.isNull() && wanted.isNull())
-            : numeric ? v.toDouble() == wanted.toDouble() : v.toString() == wanted.toString();
+        const bool same = (v.isNull() || wantNull) ? (v.isNull() && wantNull)
+                          : numeric                ? isNumber(v) && v.toDouble() == wantedNumber
+                                                   : v.toString() == wantedText;
         if (same) {
             m_bof = m_eof = false;
             setCurrent(i);
@@ -471,9 +607,10 @@ void DataSet::storeInsert()
         marks << QStringLiteral("?");
         values << m_buffer.value(i);
     }
-    QSqlQuery q = m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoted(m_table.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                            values);
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quoted(m_table.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        values);
     const qint64 id = q.lastInsertId().toLongLong();
     m_buffer.setRowId(id);
     if (autoInc >= 0)
@@ -491,8 +628,13 @@ void DataSet::storeUpdate()
         values << m_buffer.value(i);
     }
     values << m_buffer.rowId();
-    m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(m_table.name), sets.join(QStringLiteral(", "))),
-              values);
+    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                .arg(quoted(m_table.name), sets.join(QStringLiteral(", "))),
+                            values);
+    if (q.numRowsAffected() != 1)
+        throw DataSetError(
+            QStringLiteral("The row being stored is no longer in table '%1': someone else deleted it")
+                .arg(m_table.name));
 }
 
 void DataSet::post()
@@ -518,7 +660,8 @@ void DataSet::post()
     m_rows.insert(pos, m_buffer);
     m_pass.insert(pos, 1);
     rebuildVisible();
-    const int visibleIndex = int(std::lower_bound(m_visible.begin(), m_visible.end(), pos) - m_visible.begin());
+    const int visibleIndex =
+        int(std::lower_bound(m_visible.begin(), m_visible.end(), pos) - m_visible.begin());
     m_buffer = Record();
     m_original = Record();
     m_cur = visibleIndex;
@@ -563,7 +706,8 @@ void DataSet::remove()
     if (beforeDelete && !beforeDelete(*this))
         return;
     const int at = m_visible[m_cur];
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table.name)), {m_rows[at].rowId()});
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table.name)),
+              {m_rows[at].rowId()});
     m_rows.remove(at);
     m_pass.remove(at);
     rebuildVisible();
@@ -597,7 +741,7 @@ void DataSet::setSortTerms(const QStringList& terms)
     m_sortText = terms;
     if (isOpen()) {
         readRows();
-        applyFilter();
+        applyFilter(false);
     }
 }
 
@@ -606,5 +750,5 @@ void DataSet::refresh()
     ensureOpen();
     leaveEditing();
     readRows();
-    applyFilter();
+    applyFilter(false);
 }

@@ -102,9 +102,10 @@ Q_SIGNALS:
 private:
     void ensureOpen() const;
     void ensureTable() const;
+    void checkColumns();
     void leaveEditing();
     void readRows();
-    void applyFilter();
+    void applyFilter(bool recompute = true);
     void packPrepared();
     void rebuildVisible();
     void setCurrent(int index);
@@ -112,6 +113,8 @@ private:
     void recalc(Record& r);
     int sortedPosition(const Record& r) const;
     bool rowLess(const Record& a, const Record& b) const;
+    qint64 rowIdAtVisible(int index) const;
+    int visibleIndexOfRowId(qint64 id) const;
     int rowIndexOfCurrent() const { return m_cur < 0 ? -1 : m_visible[m_cur]; }
     void storeInsert();
     void storeUpdate();
@@ -122,10 +125,10 @@ private:
     QList<FieldDef> m_calculated;
     QString m_statement;
 
-    QVector<Record> m_rows;  // all rows in the set's order
+    QVector<Record> m_rows; // all rows in the set's order
     QByteArray m_preparedBlock;
-    QVector<char> m_pass;    // per row: passed the filter at the last reading
-    QVector<int> m_visible;  // indexes into m_rows of the rows the cursor runs over
+    QVector<char> m_pass;   // per row: passed the filter at the last reading
+    QVector<int> m_visible; // indexes into m_rows of the rows the cursor runs over
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

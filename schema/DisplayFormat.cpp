@@ -54,19 +54,23 @@ QString DisplayFormat::display(const QVariant& value, int kind, const QString& p
     case FieldKind::Float:
         return format(value.toDouble(), pattern, locale);
     case FieldKind::DateTime: {
-        const QDateTime dt = Record::parseDateTime(value.toString());
-        if (!dt.isValid())
+        // Shown as stored, whatever the time zone makes of that wall-clock time.
+        QDate day;
+        QTime time;
+        if (!Record::splitDateTime(value.toString(), &day, &time))
             return value.toString();
-        if (dt.time() == QTime(0, 0))
-            return locale.toString(dt.date(), shortDateFormat(locale));
-        return locale.toString(dt, shortDateFormat(locale) + QStringLiteral(" HH:mm"));
+        if (time == QTime(0, 0))
+            return locale.toString(day, shortDateFormat(locale));
+        return locale.toString(day, shortDateFormat(locale)) + QLatin1Char(' ') +
+               locale.toString(time, QStringLiteral("HH:mm"));
     }
     case FieldKind::YesNo:
         return QString();
     case FieldKind::SmallInt:
     case FieldKind::AutoInc:
     case FieldKind::Integer:
-        return pattern.isEmpty() ? QString::number(value.toLongLong()) : format(value.toDouble(), pattern, locale);
+        return pattern.isEmpty() ? QString::number(value.toLongLong())
+                                 : format(value.toDouble(), pattern, locale);
     case FieldKind::Text:
         break;
     }

@@ -23,13 +23,15 @@ void Record::setValue(int i, const QVariant& v)
             m_values[i] = v.toDateTime().isValid() ? QVariant(formatDateTime(v.toDateTime())) : QVariant();
         else if (v.metaType().id() == QMetaType::QDate)
             // A day alone is stored at midnight; no detour through the time zone rules.
-            m_values[i] = v.toDate().isValid() ? QVariant(formatDayTime(v.toDate(), QTime(0, 0))) : QVariant();
+            m_values[i] =
+                v.toDate().isValid() ? QVariant(formatDayTime(v.toDate(), QTime(0, 0))) : QVariant();
         else if (v.toString().isEmpty())
             m_values[i] = QVariant();
         else {
             const QDateTime dt = parseDateTime(v.toString());
             if (!dt.isValid())
-                throw DataSetError(QStringLiteral("'%1' is not a valid date for field '%2'").arg(v.toString(), f.name));
+                throw DataSetError(
+                    QStringLiteral("'%1' is not a valid date for field '%2'").arg(v.toString(), f.name));
             m_values[i] = formatDateTime(dt);
         }
         break;
@@ -40,7 +42,8 @@ void Record::setValue(int i, const QVariant& v)
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.name));
+            throw DataSetError(
+                QStringLiteral("'%1' is not a valid number for field '%2'").arg(v.toString(), f.name));
         m_values[i] = d;
         break;
     }
@@ -50,7 +53,8 @@ void Record::setValue(int i, const QVariant& v)
         bool ok = false;
         const qlonglong n = v.toLongLong(&ok);
         if (!ok)
-            throw DataSetError(QStringLiteral("'%1' is not a valid integer for field '%2'").arg(v.toString(), f.name));
+            throw DataSetError(
+                QStringLiteral("'%1' is not a valid integer for field '%2'").arg(v.toString(), f.name));
         m_values[i] = n;
         break;
     }
@@ -99,11 +103,39 @@ bool Record::sameStoredValues(const Record& other) const
     return true;
 }
 
+bool Record::splitDateTime(const QString& iso, QDate* day, QTime* time)
+{
+    if (iso.size() != 19 || iso[4] != QLatin1Char('-') || iso[7] != QLatin1Char('-') ||
+        iso[10] != QLatin1Char('T') || iso[13] != QLatin1Char(':') || iso[16] != QLatin1Char(':'))
+        return false;
+    auto num = [&iso](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const int d = iso[i].unicode() - '0';
+            if (d < 0 || d > 9)
+                return -1;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    *day = QDate(num(0, 4), num(5, 2), num(8, 2));
+    *time = QTime(num(11, 2), num(14, 2), num(17, 2));
+    return day->isValid() && time->isValid();
+}
+
 QDateTime Record::parseDateTime(const QString& iso)
 {
-    if (iso.size() != 19)
+    QDate day;
+    QTime time;
+    if (!splitDateTime(iso, &day, &time))
         return {};
-    return QDateTime::fromString(iso, Qt::ISODate);
+    // A stored day is a wall-clock value. Where the zone skips that hour (summer time starting at
+    // midnight) local time cannot hold it; the same wall clock is then given in UTC, so that date()
+    // and time() still read what is stored.
+    QDateTime local(day, time);
+    if (local.isValid() && local.date() == day && local.time() == time)
+        return local;
+    return QDateTime(day, time, Qt::UTC);
 }
 
 QString Record::formatDateTime(const QDateTime& dt)
@@ -116,7 +148,8 @@ QString Record::formatDayTime(const QDate& d, const QTime& t)
     // Written by hand: the importer stores a million of these, and the general formatter is slow.
     const int year = d.year();
     if (year < 1 || year > 9999)
-        throw DataSetError(QStringLiteral("The date %1 is outside the years 1 to 9999").arg(d.toString(Qt::ISODate)));
+        throw DataSetError(
+            QStringLiteral("The date %1 is outside the years 1 to 9999").arg(d.toString(Qt::ISODate)));
     char buf[20];
     auto put = [&buf](int at, int value, int digits) {
         for (int k = digits - 1; k >= 0; --k) {

@@ -44,7 +44,11 @@ public:
     bool sameStoredValues(const Record& other) const;
 
     // "YYYY-MM-DDTHH:MM:SS" <-> QDateTime, local time; empty or malformed text gives an invalid date.
+    // Where local time has no such wall-clock time (a summer-time gap), the date comes back in UTC
+    // with the same date() and time().
     static QDateTime parseDateTime(const QString& iso);
+    // Date and time of a stored "YYYY-MM-DDTHH:MM:SS", without any time zone; false when malformed.
+    static bool splitDateTime(const QString& iso, QDate* day, QTime* time);
     static QString formatDateTime(const QDateTime& dt);
     static QString formatDayTime(const QDate& day, const QTime& time);
 

@@ -73,7 +73,7 @@ QString SortTerms::orderBy(const QList<SortTerm>& terms)
 {
     QStringList parts;
     for (const SortTerm& t : terms)
-        parts << QStringLiteral("\"%1\" %2").arg(t.field, t.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+        parts << QStringLiteral("[%1] %2").arg(t.field, t.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     parts << QStringLiteral("rowid ASC");
     return parts.join(QStringLiteral(", "));
 }

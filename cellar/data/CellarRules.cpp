@@ -11,8 +11,8 @@
 namespace {
 
 const char* const searchedColumns[] = {
-    "Codice", "Descrizione", "Composizione", "Anno",      "Gradi",        "Produttore",   "Fornitore", "Zona",
-    "Regione", "Gruppo",     "Tipologia",    "Capacita",  "Collocazione", "Degustazione", "Note",
+    "Codice",  "Descrizione", "Composizione", "Anno",     "Gradi",        "Produttore",   "Fornitore", "Zona",
+    "Regione", "Gruppo",      "Tipologia",    "Capacita", "Collocazione", "Degustazione", "Note",
 };
 
 // Value lists are filled from a statement built from a table and a column name; only names of the
@@ -31,8 +31,8 @@ bool contains(const QByteArray& haystack, const QByteArray& needle)
 {
     if (needle.isEmpty())
         return true;
-    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size()))
-        != nullptr;
+    return memmem(haystack.constData(), size_t(haystack.size()), needle.constData(), size_t(needle.size())) !=
+           nullptr;
 }
 
 // Reads "YYYY-MM-DDTHH:MM:SS" without going through the time zone rules: this runs for every card read.
@@ -87,8 +87,8 @@ void CellarRules::SchedeCalcFields(Record& card) const
         // Day arithmetic on the wall clock, as day numbers with the time as a fraction: a change of
         // summer time must not move a limit date by a day.
         const QDateTime now = m_data.clock().now();
-        const double days = double(limitDay - now.date().toJulianDay())
-            + (double(limitMs) - double(now.time().msecsSinceStartOfDay())) / 86400000.0;
+        const double days = double(limitDay - now.date().toJulianDay()) +
+                            (double(limitMs) - double(now.time().msecsSinceStartOfDay())) / 86400000.0;
         pronto = qint64(days);
     }
     card.setRaw(c.pronto, pronto);
@@ -133,8 +133,8 @@ QByteArray CellarRules::searchKey(const Record& card) const
 
 void CellarRules::SchedeAfterPost(DataSet& schede)
 {
-    static const char* const columns[CellarData::ListCount] = {"Gruppo",    "Zona",     "Produttore", "Fornitore",
-                                                              "Tipologia", "Capacita", "Regione"};
+    static const char* const columns[CellarData::ListCount] = {
+        "Gruppo", "Zona", "Produttore", "Fornitore", "Tipologia", "Capacita", "Regione"};
     for (int i = 0; i < CellarData::ListCount; ++i)
         aggiungi_a_lista(schede.asString(QLatin1String(columns[i])),
                          m_data.valueList(static_cast<CellarData::ListId>(i)));
@@ -171,7 +171,8 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
         return;
     }
     if (mode == QLatin1Char('P')) {
-        const struct {
+        const struct
+        {
             const std::function<QString()>& control;
             const char* column;
         } conditions[] = {
@@ -198,11 +199,16 @@ void CellarRules::giornaleFilterRecord(const Record& row, bool& accept) const
     const FilterInputs& in = m_data.inputs();
     const QDate from = in.dadata ? in.dadata() : QDate();
     const QDate to = in.adata ? in.adata() : QDate();
-    const QDateTime when = row.asDateTime(QStringLiteral("Data"));
+    if (!from.isValid() && !to.isValid())
+        return;
+    // Day numbers, never the time zone: a day whose midnight the zone skips is still that day.
     // An empty journal date reads as day zero: before any bound.
-    if (from.isValid() && (!when.isValid() || when < from.startOfDay()))
+    qint64 day = 0;
+    int msecs = 0;
+    const bool dated = dayAndTime(row.asString(QStringLiteral("Data")), &day, &msecs);
+    if (from.isValid() && (!dated || day < from.toJulianDay()))
         accept = false;
-    else if (to.isValid() && when.isValid() && when > to.startOfDay())
+    else if (to.isValid() && dated && (day > to.toJulianDay() || (day == to.toJulianDay() && msecs > 0)))
         accept = false;
 }
 
@@ -212,7 +218,8 @@ void CellarRules::popola_lista(const QString& table, const QString& column, Valu
     const QString columnName = checkedName(table, column, &tableName);
     DataSet& liste = m_data.Liste();
     liste.close();
-    liste.setStatement(QStringLiteral("SELECT DISTINCT \"%1\" FROM \"%2\" ORDER BY \"%1\"").arg(columnName, tableName));
+    liste.setStatement(
+        QStringLiteral("SELECT DISTINCT [%1] FROM [%2] ORDER BY [%1]").arg(columnName, tableName));
     liste.open();
     QStringList items;
     for (int i = 0; i < liste.recordCount(); ++i)

@@ -1,5 +1,6 @@
 #include "ValueList.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -29,7 +30,15 @@ void ValueList::add(const QString& text)
 
 void ValueList::replaceItems(const QStringList& items)
 {
-    QStringList sorted = items;
+    // The engine's DISTINCT folds only A to Z; the list folds every letter, as add() does, so that
+    // "Città" and "CITTÀ" stay one item whichever way they arrived.
+    QStringList sorted;
+    QSet<QString> seen;
+    for (const QString& item : items)
+        if (!seen.contains(item.toCaseFolded())) {
+            seen.insert(item.toCaseFolded());
+            sorted << item;
+        }
     std::stable_sort(sorted.begin(), sorted.end(), lessNoCase);
     setStringList(sorted);
 }

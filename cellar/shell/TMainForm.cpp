@@ -227,14 +227,16 @@ void TMainForm::MovimentiClick()
     struct FilterOff
     {
         DataSet& set;
+        Mymsg& msg;
         ~FilterOff()
         {
             try {
                 set.setFiltered(false);
             } catch (...) {
+                ErrorHandler::showCurrent(msg);
             }
         }
-    } off{schede};
+    } off{schede, m_mymsg};
     if (m_inout)
         m_inout->exec();
     FormActivate();

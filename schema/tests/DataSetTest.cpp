@@ -1,5 +1,5 @@
-#include "CellarSchema.h"
 #include "DataSet.h"
+#include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DataSetModel.h"
 #include "Database.h"
@@ -22,6 +22,8 @@ private Q_SLOTS:
     void cleanup();
 
     void opensOnFirstRowInSortOrder();
+    void missingTableOrColumnFailsOnOpen_data();
+    void missingTableOrColumnFailsOnOpen();
     void filterSwitchReadsAgainAndStandsOnFirst();
     void settingTheSameFilterDoesNothing();
     void firstReadsAgainThroughTheFilter();
@@ -36,7 +38,9 @@ private Q_SLOTS:
     void postedRowTakesItsSortedPlace();
     void newRowRuleAndCalculatedFields();
     void valuesTravelAsParameters();
+    void refusedRowKeepsTheEdit_data();
     void refusedRowKeepsTheEdit();
+    void locateFindsExactValues_data();
     void locateFindsExactValues();
     void modelFollowsTheSet();
     void displayFormats_data();
@@ -61,7 +65,7 @@ void DataSetTest::init()
     m_db->setFileName(path);
     m_db->open();
     const char* const rows[][3] = {
-        {"Chianti", "2019", "6"}, {"Amarone", "2015", "0"}, {"Barolo", "2016", "12"},
+        {"Chianti", "2019", "6"},    {"Amarone", "2015", "0"},  {"Barolo", "2016", "12"},
         {"Etna Rosso", "2020", "3"}, {"Dolcetto", "2021", "0"},
     };
     for (const auto& r : rows)
@@ -110,6 +114,43 @@ void DataSetTest::opensOnFirstRowInSortOrder()
     QCOMPARE(m_set->recNo(), 4);
 }
 
+void DataSetTest::missingTableOrColumnFailsOnOpen_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a column") << "Schede"
+                              << "ALTER TABLE Schede DROP COLUMN Note"
+                              << "Note";
+    QTest::newRow("the sort column") << "Schede"
+                                     << "ALTER TABLE Schede DROP COLUMN Descrizione"
+                                     << "Descrizione";
+    QTest::newRow("a journal column") << "Giornale"
+                                      << "ALTER TABLE Giornale DROP COLUMN Data"
+                                      << "Data";
+    QTest::newRow("a table") << "Giornale"
+                             << "DROP TABLE Giornale"
+                             << "Giornale";
+}
+
+void DataSetTest::missingTableOrColumnFailsOnOpen()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, statement);
+    QFETCH(QString, named);
+    m_set->close();
+    m_db->exec(statement);
+    DataSet set(*m_db, table);
+    set.setSortTerms({QStringLiteral("[ID] ASC")});
+    try {
+        set.open();
+        QFAIL("the set opened without the missing part");
+    } catch (const DataSetError& e) {
+        QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+    }
+    QVERIFY(!set.isOpen());
+}
+
 void DataSetTest::filterSwitchReadsAgainAndStandsOnFirst()
 {
     int offered = 0;
@@ -147,7 +188,9 @@ void DataSetTest::settingTheSameFilterDoesNothing()
 void DataSetTest::firstReadsAgainThroughTheFilter()
 {
     QString needle = QStringLiteral("o");
-    m_set->onFilterRecord = [&](const Record& r) { return r.asString(QStringLiteral("Descrizione")).contains(needle); };
+    m_set->onFilterRecord = [&](const Record& r) {
+        return r.asString(QStringLiteral("Descrizione")).contains(needle);
+    };
     m_set->setFiltered(true);
     QCOMPARE(m_set->recordCount(), 4);
     needle = QStringLiteral("Bar"); // typing alone changes nothing
@@ -171,7 +214,8 @@ void DataSetTest::sortTermsReadAgainInNewOrder()
 void DataSetTest::badSortTermsLeaveTheSetAsItWas()
 {
     m_set->next();
-    QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->setSortTerms({QStringLiteral("[Descrizione]; DELETE FROM Schede")}));
+    QVERIFY_THROWS_EXCEPTION(DataSetError,
+                             m_set->setSortTerms({QStringLiteral("[Descrizione]; DELETE FROM Schede")}));
     QCOMPARE(m_set->sortTerms(), QStringList({QStringLiteral("[Descrizione] ASC")}));
     QCOMPARE(m_set->recNo(), 1);
     QCOMPARE(m_set->recordCount(), 5);
@@ -233,33 +277,68 @@ void DataSetTest::cancelDropsChangesAndNewRows()
 
 void DataSetTest::movingWhileEditing_data()
 {
+    // Standing on Barolo (second of Amarone, Barolo, Chianti, Dolcetto, Etna Rosso), the row is edited or
+    // a new one started; each move names a row as the user saw it, wherever storing puts the edited one.
     QTest::addColumn<QString>("move");
-    QTest::addColumn<bool>("change");
-    QTest::addColumn<bool>("append");
-    for (const char* move : {"first", "next", "locate", "filter", "sort"}) {
-        QTest::addRow("%s after a change", move) << move << true << false;
-        QTest::addRow("%s without a change", move) << move << false << false;
-        QTest::addRow("%s after a new row", move) << move << true << true;
-        QTest::addRow("%s after an untouched new row", move) << move << false << true;
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("lands");
+    struct Row
+    {
+        const char* move;
+        const char* none;      // edited, nothing changed
+        const char* year;      // edited, the vintage changed: the row keeps its place
+        const char* key;       // edited, renamed "Zibibbo": the row moves to the end
+        const char* added;     // a new row "Aglianico": it goes first
+        const char* untouched; // a new row left empty
+    };
+    const Row rows[] = {
+        {"first", "Amarone", "Amarone", "Amarone", "Aglianico", "Amarone"},
+        {"last", "Etna Rosso", "Etna Rosso", "Zibibbo", "Etna Rosso", "Etna Rosso"},
+        {"next", "Chianti", "Chianti", "Chianti", "Amarone", "Chianti"},
+        {"prior", "Amarone", "Amarone", "Amarone", "Aglianico", "Amarone"},
+        {"moveTo", "Chianti", "Chianti", "Chianti", "Chianti", "Chianti"},
+        {"locate", "Chianti", "Chianti", "Chianti", "Chianti", "Chianti"},
+        {"filter", "Amarone", "Amarone", "Amarone", "Aglianico", "Amarone"},
+        {"sort", "Amarone", "Barolo", "Zibibbo", "Aglianico", "Amarone"},
+    };
+    for (const Row& r : rows) {
+        QTest::addRow("%s, nothing changed", r.move) << r.move << "none" << r.none;
+        QTest::addRow("%s after a change", r.move) << r.move << "year" << r.year;
+        QTest::addRow("%s after a change of the sort key", r.move) << r.move << "key" << r.key;
+        QTest::addRow("%s after a new row", r.move) << r.move << "added" << r.added;
+        QTest::addRow("%s after an untouched new row", r.move) << r.move << "untouched" << r.untouched;
     }
 }
 
 void DataSetTest::movingWhileEditing()
 {
     QFETCH(QString, move);
-    QFETCH(bool, change);
-    QFETCH(bool, append);
+    QFETCH(QString, edit);
+    QFETCH(QString, lands);
     m_set->onFilterRecord = [](const Record&) { return true; };
+    m_set->next();
+    const bool append = edit == QLatin1String("added") || edit == QLatin1String("untouched");
+    const bool change = edit != QLatin1String("none") && edit != QLatin1String("untouched");
     if (append)
         m_set->append();
     else
         m_set->edit();
     if (change)
         m_set->setValue(QStringLiteral("Anno"), QStringLiteral("1999"));
+    if (edit == QLatin1String("key"))
+        m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Zibibbo"));
+    else if (edit == QLatin1String("added"))
+        m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Aglianico"));
     if (move == QLatin1String("first"))
         m_set->first();
+    else if (move == QLatin1String("last"))
+        m_set->last();
     else if (move == QLatin1String("next"))
         m_set->next();
+    else if (move == QLatin1String("prior"))
+        m_set->prior();
+    else if (move == QLatin1String("moveTo"))
+        m_set->moveTo(2);
     else if (move == QLatin1String("locate"))
         m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Chianti"));
     else if (move == QLatin1String("filter"))
@@ -267,6 +346,8 @@ void DataSetTest::movingWhileEditing()
     else
         m_set->setSortTerms({QStringLiteral("[Anno] ASC")});
     QCOMPARE(m_set->state(), DataSet::State::Browse);
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), lands);
+    QCOMPARE(m_set->rowAt(m_set->recNo()).asString(QStringLiteral("Descrizione")), lands);
     QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*), sum(Anno = '1999') FROM Schede"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 5 + (append && change ? 1 : 0));
@@ -278,7 +359,8 @@ void DataSetTest::postedRowTakesItsSortedPlace()
     m_set->append();
     m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("cannonau"));
     m_set->post();
-    QCOMPARE(descriptions(*m_set), QStringList({"Amarone", "Barolo", "cannonau", "Chianti", "Dolcetto", "Etna Rosso"}));
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Amarone", "Barolo", "cannonau", "Chianti", "Dolcetto", "Etna Rosso"}));
     QCOMPARE(m_set->recNo(), 2);
     m_set->edit();
     m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Aglianico"));
@@ -327,18 +409,32 @@ void DataSetTest::valuesTravelAsParameters()
     QCOMPARE(q.value(0).toString(), nasty);
 }
 
+void DataSetTest::refusedRowKeepsTheEdit_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("deletedMeanwhile");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a value the database refuses") << "12345678901234" << false << "CHECK";
+    QTest::newRow("a row someone else deleted") << "800123" << true << "no longer";
+}
+
 void DataSetTest::refusedRowKeepsTheEdit()
 {
+    QFETCH(QString, code);
+    QFETCH(bool, deletedMeanwhile);
+    QFETCH(QString, message);
     m_set->edit();
-    m_set->setValue(QStringLiteral("Codice"), QStringLiteral("12345678901234"));
+    m_set->setValue(QStringLiteral("Codice"), code);
+    if (deletedMeanwhile)
+        m_db->exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Amarone'"));
     try {
         m_set->post();
-        QFAIL("a code longer than 13 characters must be refused");
+        QFAIL("the row must be refused");
     } catch (const DataSetError& e) {
-        QVERIFY(e.message().contains(QLatin1String("CHECK"), Qt::CaseInsensitive));
+        QVERIFY2(e.message().contains(message, Qt::CaseInsensitive), qPrintable(e.message()));
     }
     QCOMPARE(m_set->state(), DataSet::State::Edit);
-    QCOMPARE(m_set->asString(QStringLiteral("Codice")), QStringLiteral("12345678901234"));
+    QCOMPARE(m_set->asString(QStringLiteral("Codice")), code);
     m_set->cancel();
     QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM Schede WHERE Codice IS NOT NULL"));
     QVERIFY(q.next());
@@ -346,25 +442,51 @@ void DataSetTest::refusedRowKeepsTheEdit()
     QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->setValue(QStringLiteral("Codice"), QStringLiteral("x")));
 }
 
+void DataSetTest::locateFindsExactValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("found"); // empty: nothing found, the set stays where it was
+    QTest::newRow("text") << "Anno" << QVariant(QStringLiteral("2020")) << "Etna Rosso";
+    QTest::newRow("text, other case") << "Descrizione" << QVariant(QStringLiteral("barolo")) << "";
+    QTest::newRow("number") << "Quantita" << QVariant(12) << "Barolo";
+    QTest::newRow("number as text") << "Quantita" << QVariant(QStringLiteral("12")) << "Barolo";
+    QTest::newRow("zero") << "Quantita" << QVariant(0.0) << "Amarone";
+    QTest::newRow("letters for a number") << "Quantita" << QVariant(QStringLiteral("abc")) << "";
+    QTest::newRow("empty text for a number") << "Quantita" << QVariant(QString()) << "";
+    QTest::newRow("a date") << "Scadenza" << QVariant(QDate(2030, 4, 1)) << "Chianti";
+    QTest::newRow("a date and time") << "Scadenza" << QVariant(QDateTime(QDate(2030, 4, 1), QTime(0, 0)))
+                                     << "Chianti";
+    QTest::newRow("a date as text") << "Scadenza" << QVariant(QStringLiteral("2030-04-01")) << "Chianti";
+    QTest::newRow("stored form") << "Scadenza" << QVariant(QStringLiteral("2030-04-01T00:00:00"))
+                                 << "Chianti";
+    QTest::newRow("another day") << "Scadenza" << QVariant(QDate(2030, 4, 2)) << "";
+    QTest::newRow("not a date") << "Scadenza" << QVariant(QStringLiteral("abc")) << "";
+    QTest::newRow("impossible date") << "Scadenza" << QVariant(QStringLiteral("2030-02-30")) << "";
+}
+
 void DataSetTest::locateFindsExactValues()
 {
-    QVERIFY(m_set->locate(QStringLiteral("Anno"), QStringLiteral("2020")));
-    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Etna Rosso"));
-    QVERIFY(m_set->locate(QStringLiteral("Quantita"), 12));
-    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
-    QVERIFY(!m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("barolo")));
-    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Barolo"));
-    m_db->exec(QStringLiteral("UPDATE Schede SET Scadenza = '2030-04-01T00:00:00' WHERE Descrizione = 'Chianti'"));
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, found);
+    m_db->exec(
+        QStringLiteral("UPDATE Schede SET Scadenza = '2030-04-01T00:00:00' WHERE Descrizione = 'Chianti'"));
     m_set->refresh();
-    QVERIFY(m_set->locate(QStringLiteral("Scadenza"), QDate(2030, 4, 1)));
-    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Chianti"));
+    m_set->last();
+    QCOMPARE(m_set->locate(field, value), !found.isEmpty());
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")),
+             found.isEmpty() ? QStringLiteral("Etna Rosso") : found);
 }
 
 void DataSetTest::modelFollowsTheSet()
 {
-    DataSetModel model(m_set.get(), {QStringLiteral("Descrizione"), QStringLiteral("Quantita"), QStringLiteral("Incarta")});
+    DataSetModel model(
+        m_set.get(), {QStringLiteral("Descrizione"), QStringLiteral("Quantita"), QStringLiteral("Incarta")});
     model.setLocale(QLocale::c());
-    model.setTranslator([](const QString& key) { return key == QLatin1String("[QUANTITA]") ? QStringLiteral("Stock") : key; });
+    model.setTranslator([](const QString& key) {
+        return key == QLatin1String("[QUANTITA]") ? QStringLiteral("Stock") : key;
+    });
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Stock"));
@@ -387,16 +509,26 @@ void DataSetTest::displayFormats_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("# zero") << 0.0 << "#" << "";
-    QTest::newRow("# whole") << 12.0 << "#" << "12";
-    QTest::newRow("# mark-up 1.5") << 1.5 << "#" << "2";
-    QTest::newRow("# negative half") << -2.5 << "#" << "-3";
-    QTest::newRow("# rounds to zero") << 0.4 << "#" << "";
-    QTest::newRow("# thousands") << 12345.0 << "#" << "12345";
-    QTest::newRow("price zero") << 0.0 << "0.00;;#" << "";
-    QTest::newRow("price") << 7.5 << "0.00;;#" << "7.50";
-    QTest::newRow("price negative") << -3.456 << "0.00;;#" << "-3.46";
-    QTest::newRow("price large") << 1234.5 << "0.00;;#" << "1234.50";
+    QTest::newRow("# zero") << 0.0 << "#"
+                            << "";
+    QTest::newRow("# whole") << 12.0 << "#"
+                             << "12";
+    QTest::newRow("# mark-up 1.5") << 1.5 << "#"
+                                   << "2";
+    QTest::newRow("# negative half") << -2.5 << "#"
+                                     << "-3";
+    QTest::newRow("# rounds to zero") << 0.4 << "#"
+                                      << "";
+    QTest::newRow("# thousands") << 12345.0 << "#"
+                                 << "12345";
+    QTest::newRow("price zero") << 0.0 << "0.00;;#"
+                                << "";
+    QTest::newRow("price") << 7.5 << "0.00;;#"
+                           << "7.50";
+    QTest::newRow("price negative") << -3.456 << "0.00;;#"
+                                    << "-3.46";
+    QTest::newRow("price large") << 1234.5 << "0.00;;#"
+                                 << "1234.50";
 }
 
 void DataSetTest::displayFormats()

@@ -3,9 +3,12 @@
 #include "DataSetError.h"
 #include "Messenger.h"
 
+#include "DisplayFormat.h"
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -47,7 +50,8 @@ struct Card
 // Eight cards covering the searches and selections below.
 const Card cards[] = {
     {"800123", "45 BAROLO", "2016", "Rossi", "Enoteca Po", "Borgogno", "Rosso", "", 6, true},
-    {"", "Soave Classico", "2021", "Bianchi", "Enoteca Po", "Pieropan", "Bianco", "Vino da pesce", 12, false},
+    {"", "Soave Classico", "2021", "Bianchi", "Enoteca Po", "Pieropan", "Bianco", "Ottimo con Pesce", 12,
+     false},
     {"", "Chianti", "2019", "rossi", "Vini Sud", "Castellare", "Rosso", "Annata fresca", -1, true},
     {"", "Verdicchio", "2020", "Bianchi", "Vini Sud", "Bucci", "Bianco", "Perlè", 0, true},
     {"", "Franciacorta", "2018", "Bollicine", "Enoteca Po", "Ca' del Bosco", "Spumante", "", 3, false},
@@ -62,12 +66,15 @@ class CellarRulesTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
     void newCardTakesTheConfiguredMarkup();
     void pronto_data();
     void pronto();
+    void prontoFollowsTheClock_data();
+    void prontoFollowsTheClock();
     void valore_data();
     void valore();
     void search_data();
@@ -77,11 +84,14 @@ private Q_SLOTS:
     void printSelection();
     void journalRange_data();
     void journalRange();
+    void daysIgnoreTheTimeZone();
     void deletionGuard_data();
     void deletionGuard();
     void storedCardExtendsTheLists();
     void listsRefillFromTheTable();
     void listQueryTakesOnlyCellarColumns();
+    void listsFoldEveryLetter();
+    void missingListColumnFails();
 
 private:
     QStringList passing();
@@ -95,6 +105,16 @@ private:
     QDate m_dadata, m_adata;
 };
 
+void CellarRulesTest::initTestCase()
+{
+    // A zone whose summer time starts at midnight: 2026-09-06 00:00 does not exist on its clocks.
+    // Stored days and day arithmetic must not care.
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    QVERIFY(!QDateTime(QDate(2026, 9, 6), QTime(0, 0)).isValid() ||
+            QDateTime(QDate(2026, 9, 6), QTime(0, 0)).time() != QTime(0, 0));
+}
+
 void CellarRulesTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -105,7 +125,9 @@ void CellarRulesTest::init()
     m_msg = ScriptedMessenger();
     m_data->setClock(&m_clock);
     m_data->setMessenger(&m_msg);
-    m_data->setTranslator([](const QString& t) { return QString(t).replace(QLatin1String("[CANCELLAZIONE_RIF]"), QLatin1String("Has stock")); });
+    m_data->setTranslator([](const QString& t) {
+        return QString(t).replace(QLatin1String("[CANCELLAZIONE_RIF]"), QLatin1String("Has stock"));
+    });
     FilterInputs& in = m_data->inputs();
     in.ricerca = [this] { return m_ricerca; };
     in.ckdescrizione = [this] { return m_ckdescrizione; };
@@ -124,15 +146,18 @@ void CellarRulesTest::init()
     Database& db = m_data->DB();
     db.transaction();
     for (const Card& c : cards)
-        db.exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Anno, Gruppo, Fornitore, Produttore, Tipologia, "
-                               "Note, Quantita, Incarta, Prezzo_Acq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 10)"),
-                {QString::fromUtf8(c.codice), QString::fromUtf8(c.descrizione), QString::fromUtf8(c.anno),
-                 QString::fromUtf8(c.gruppo), QString::fromUtf8(c.fornitore), QString::fromUtf8(c.produttore),
-                 QString::fromUtf8(c.tipologia), QString::fromUtf8(c.note), c.quantita, c.incarta ? 1 : 0});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO Schede (Codice, Descrizione, Anno, Gruppo, Fornitore, Produttore, Tipologia, "
+                "Note, Quantita, Incarta, Prezzo_Acq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 10)"),
+            {QString::fromUtf8(c.codice), QString::fromUtf8(c.descrizione), QString::fromUtf8(c.anno),
+             QString::fromUtf8(c.gruppo), QString::fromUtf8(c.fornitore), QString::fromUtf8(c.produttore),
+             QString::fromUtf8(c.tipologia), QString::fromUtf8(c.note), c.quantita, c.incarta ? 1 : 0});
     const char* const journal[] = {"2026-01-05T00:00:00", "2026-02-01T00:00:00", "2026-02-01T00:00:00",
-                                   "2026-03-15T00:00:00"};
+                                   "2026-03-15T00:00:00", "2026-09-06T00:00:00"};
     for (const char* day : journal)
-        db.exec(QStringLiteral("INSERT INTO Giornale (Causale, Data) VALUES ('C', ?)"), {QString::fromLatin1(day)});
+        db.exec(QStringLiteral("INSERT INTO Giornale (Causale, Data) VALUES ('C', ?)"),
+                {QString::fromLatin1(day)});
     db.exec(QStringLiteral("INSERT INTO Giornale (Causale) VALUES ('S')")); // a row without a date
     db.commit();
     m_data->openTables();
@@ -175,22 +200,33 @@ void CellarRulesTest::newCardTakesTheConfiguredMarkup()
 
 void CellarRulesTest::pronto_data()
 {
+    QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QDate>("limit");
     QTest::addColumn<int>("days");
     const QDate today(2026, 6, 10);
-    QTest::newRow("none") << QDate() << 9999;
-    QTest::newRow("yesterday") << today.addDays(-1) << -1;
-    QTest::newRow("three days ago") << today.addDays(-3) << -3;
-    QTest::newRow("today") << today << 0;
-    QTest::newRow("tomorrow") << today.addDays(1) << 0;
-    QTest::newRow("ten days ahead") << today.addDays(10) << 9;
-    QTest::newRow("across a summer-time change") << QDate(2026, 11, 1) << 143;
+    const QDateTime afternoon(today, QTime(15, 30));
+    QTest::newRow("none") << afternoon << QDate() << 9999;
+    QTest::newRow("yesterday") << afternoon << today.addDays(-1) << -1;
+    QTest::newRow("three days ago") << afternoon << today.addDays(-3) << -3;
+    QTest::newRow("today") << afternoon << today << 0;
+    QTest::newRow("tomorrow") << afternoon << today.addDays(1) << 0;
+    QTest::newRow("ten days ahead") << afternoon << today.addDays(10) << 9;
+    QTest::newRow("across a summer-time change") << afternoon << QDate(2026, 11, 1) << 143;
+    const QDateTime beforeTheGap(QDate(2026, 9, 5), QTime(23, 30));
+    QTest::newRow("the day whose midnight is skipped") << beforeTheGap << QDate(2026, 9, 6) << 0;
+    QTest::newRow("two days after the gap") << beforeTheGap << QDate(2026, 9, 8) << 2;
+    QTest::newRow("a day before the gap") << beforeTheGap << QDate(2026, 9, 1) << -4;
+    const QDateTime afterTheGap(QDate(2026, 9, 6), QTime(1, 10));
+    QTest::newRow("just after the gap, next day") << afterTheGap << QDate(2026, 9, 7) << 0;
+    QTest::newRow("just after the gap, ten days") << afterTheGap << QDate(2026, 9, 16) << 9;
 }
 
 void CellarRulesTest::pronto()
 {
+    QFETCH(QDateTime, now);
     QFETCH(QDate, limit);
     QFETCH(int, days);
+    m_clock.at = now;
     DataSet& s = m_data->Schede();
     s.edit();
     s.setValue(QStringLiteral("Scadenza"), limit);
@@ -199,6 +235,38 @@ void CellarRulesTest::pronto()
     QCOMPARE(s.asInteger(QStringLiteral("Pronto")), days);
     s.refresh();
     QCOMPARE(s.asInteger(QStringLiteral("Pronto")), days);
+}
+
+void CellarRulesTest::prontoFollowsTheClock_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("filter switched on") << "on";
+    QTest::newRow("first while filtered") << "first";
+    QTest::newRow("filter switched off") << "off";
+    QTest::newRow("read again") << "refresh";
+}
+
+void CellarRulesTest::prontoFollowsTheClock()
+{
+    // A program left running past midnight shows today's days, not yesterday's.
+    QFETCH(QString, reading);
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Scadenza = '2026-06-20T00:00:00'"));
+    DataSet& s = m_data->Schede();
+    s.refresh();
+    if (reading == QLatin1String("first") || reading == QLatin1String("off"))
+        s.setFiltered(true);
+    QCOMPARE(s.asInteger(QStringLiteral("Pronto")), 9);
+    m_clock.at = m_clock.at.addDays(1);
+    if (reading == QLatin1String("on"))
+        s.setFiltered(true);
+    else if (reading == QLatin1String("first"))
+        s.first();
+    else if (reading == QLatin1String("off"))
+        s.setFiltered(false);
+    else
+        s.refresh();
+    QCOMPARE(s.asInteger(QStringLiteral("Pronto")), 8);
+    QCOMPARE(s.rowAt(s.recordCount() - 1).asInteger(QStringLiteral("Pronto")), 8);
 }
 
 void CellarRulesTest::valore_data()
@@ -228,16 +296,26 @@ void CellarRulesTest::search_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
-    const QStringList all{"45 BAROLO", "Amarone", "Chianti", "Franciacorta", "Lambrusco", "Prosecco", "Soave Classico", "Verdicchio"};
-    QTest::newRow("small letters find capitals") << "S" << "barolo" << QStringList{"45 BAROLO"};
-    QTest::newRow("notes with an initial capital") << "M" << "pesce" << QStringList{"Soave Classico"};
-    QTest::newRow("accented letters are not folded") << "S" << "PERLÈ" << QStringList{};
-    QTest::newRow("accented letters match as typed") << "S" << "perlè" << QStringList{"Verdicchio"};
-    QTest::newRow("across two columns") << "M" << "12345" << QStringList{"45 BAROLO"};
-    QTest::newRow("numbers are not searched") << "S" << "24" << QStringList{};
-    QTest::newRow("a vintage is text") << "S" << "2022" << QStringList{"Lambrusco", "Prosecco"};
-    QTest::newRow("empty text lets all through") << "M" << "" << all;
-    QTest::newRow("blank mode lets all through") << " " << "barolo" << all;
+    const QStringList all{"45 BAROLO", "Amarone",  "Chianti",        "Franciacorta",
+                          "Lambrusco", "Prosecco", "Soave Classico", "Verdicchio"};
+    QTest::newRow("small letters find capitals") << "S"
+                                                 << "barolo" << QStringList{"45 BAROLO"};
+    QTest::newRow("notes with an initial capital") << "M"
+                                                   << "pesce" << QStringList{"Soave Classico"};
+    QTest::newRow("accented letters are not folded") << "S"
+                                                     << "PERLÈ" << QStringList{};
+    QTest::newRow("accented letters match as typed") << "S"
+                                                     << "perlè" << QStringList{"Verdicchio"};
+    QTest::newRow("across two columns") << "M"
+                                        << "12345" << QStringList{"45 BAROLO"};
+    QTest::newRow("numbers are not searched") << "S"
+                                              << "24" << QStringList{};
+    QTest::newRow("a vintage is text") << "S"
+                                       << "2022" << QStringList{"Lambrusco", "Prosecco"};
+    QTest::newRow("empty text lets all through") << "M"
+                                                 << "" << all;
+    QTest::newRow("blank mode lets all through") << " "
+                                                 << "barolo" << all;
 }
 
 void CellarRulesTest::search()
@@ -279,14 +357,38 @@ void CellarRulesTest::printSelection_data()
     QTest::addColumn<QString>("tipologia");
     QTest::addColumn<bool>("incarta");
     QTest::addColumn<int>("count");
-    QTest::newRow("all") << "" << "" << "" << "" << false << 8;
-    QTest::newRow("group, exact case") << "Rossi" << "" << "" << "" << false << 3;
-    QTest::newRow("group in small letters") << "rossi" << "" << "" << "" << false << 1;
-    QTest::newRow("group and supplier") << "Rossi" << "Enoteca Po" << "" << "" << false << 2;
-    QTest::newRow("producer") << "" << "" << "Bisol" << "" << false << 1;
-    QTest::newRow("type and wine list") << "" << "" << "" << "Rosso" << true << 3;
-    QTest::newRow("wine list only") << "" << "" << "" << "" << true << 5;
-    QTest::newRow("nothing matches") << "Bianchi" << "" << "" << "Rosso" << false << 0;
+    QTest::newRow("all") << ""
+                         << ""
+                         << ""
+                         << "" << false << 8;
+    QTest::newRow("group, exact case") << "Rossi"
+                                       << ""
+                                       << ""
+                                       << "" << false << 3;
+    QTest::newRow("group in small letters") << "rossi"
+                                            << ""
+                                            << ""
+                                            << "" << false << 1;
+    QTest::newRow("group and supplier") << "Rossi"
+                                        << "Enoteca Po"
+                                        << ""
+                                        << "" << false << 2;
+    QTest::newRow("producer") << ""
+                              << ""
+                              << "Bisol"
+                              << "" << false << 1;
+    QTest::newRow("type and wine list") << ""
+                                        << ""
+                                        << ""
+                                        << "Rosso" << true << 3;
+    QTest::newRow("wine list only") << ""
+                                    << ""
+                                    << ""
+                                    << "" << true << 5;
+    QTest::newRow("nothing matches") << "Bianchi"
+                                     << ""
+                                     << ""
+                                     << "Rosso" << false << 0;
 }
 
 void CellarRulesTest::printSelection()
@@ -312,11 +414,14 @@ void CellarRulesTest::journalRange_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<int>("count");
-    QTest::newRow("no bounds") << QDate() << QDate() << 5;
+    QTest::newRow("no bounds") << QDate() << QDate() << 6;
     QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4;
-    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 3;
+    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 4;
     QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2;
     QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0;
+    QTest::newRow("the day whose midnight is skipped") << QDate(2026, 9, 6) << QDate(2026, 9, 6) << 1;
+    QTest::newRow("from the day before the gap") << QDate(2026, 9, 5) << QDate() << 1;
+    QTest::newRow("up to the day before the gap") << QDate(2026, 3, 1) << QDate(2026, 9, 5) << 1;
 }
 
 void CellarRulesTest::journalRange()
@@ -328,6 +433,25 @@ void CellarRulesTest::journalRange()
     m_adata = to;
     m_data->giornale().setFiltered(true);
     QCOMPARE(m_data->giornale().recordCount(), count);
+}
+
+void CellarRulesTest::daysIgnoreTheTimeZone()
+{
+    DataSet& journal = m_data->giornale();
+    QVERIFY(journal.locate(QStringLiteral("Data"), QDate(2026, 9, 6)));
+    const QDateTime when = journal.asDateTime(QStringLiteral("Data"));
+    QVERIFY(when.isValid());
+    QCOMPARE(when.date(), QDate(2026, 9, 6));
+    QCOMPARE(when.time(), QTime(0, 0));
+    const FieldDef& data = journal.fields().at(journal.fields().indexOf(QStringLiteral("Data")));
+    QCOMPARE(DisplayFormat::display(journal.value(QStringLiteral("Data")), int(data.kind), data.displayFormat,
+                                    QLocale(QLocale::Italian, QLocale::Italy)),
+             QStringLiteral("06/09/2026"));
+    // Written back unchanged.
+    journal.edit();
+    journal.setValue(QStringLiteral("Data"), when);
+    journal.post();
+    QCOMPARE(journal.asString(QStringLiteral("Data")), QStringLiteral("2026-09-06T00:00:00"));
 }
 
 void CellarRulesTest::deletionGuard_data()
@@ -357,7 +481,8 @@ void CellarRulesTest::deletionGuard()
     QCOMPARE(s.recordCount(), deleted ? 7 : 8);
     if (!deleted)
         QCOMPARE(s.asString(QStringLiteral("Descrizione")), card);
-    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT count(*) FROM Giornale WHERE Descrizione = ?"), {card});
+    QSqlQuery q =
+        m_data->DB().exec(QStringLiteral("SELECT count(*) FROM Giornale WHERE Descrizione = ?"), {card});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
 }
@@ -396,10 +521,50 @@ void CellarRulesTest::listsRefillFromTheTable()
 void CellarRulesTest::listQueryTakesOnlyCellarColumns()
 {
     ValueList list(QStringLiteral("schede"), QStringLiteral("x"));
-    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("schede"), QStringLiteral("gruppo FROM schede; DROP TABLE schede; --"), list));
-    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("sqlite_master"), QStringLiteral("name"), list));
+    QVERIFY_THROWS_EXCEPTION(
+        DataSetError,
+        m_data->rules().popola_lista(QStringLiteral("schede"),
+                                     QStringLiteral("gruppo FROM schede; DROP TABLE schede; --"), list));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("sqlite_master"),
+                                                                        QStringLiteral("name"), list));
     m_data->rules().popola_lista(QStringLiteral("SCHEDE"), QStringLiteral("FORNITORE"), list);
     QCOMPARE(list.items(), QStringList({"Enoteca Po", "Vini Sud"}));
+}
+
+void CellarRulesTest::listsFoldEveryLetter()
+{
+    // The refill and the upkeep after a stored card use one rule: every letter folded, accents too.
+    Database& db = m_data->DB();
+    db.exec(QStringLiteral("UPDATE Schede SET Zona = 'Città' WHERE Descrizione = 'Chianti'"));
+    db.exec(QStringLiteral("UPDATE Schede SET Zona = 'CITTÀ' WHERE Descrizione = 'Amarone'"));
+    db.exec(QStringLiteral("UPDATE Schede SET Zona = 'città' WHERE Descrizione = 'Prosecco'"));
+    m_data->refillValueLists();
+    ValueList& zones = m_data->valueList(CellarData::Zona);
+    QCOMPARE(zones.items().size(), 2); // the empty zone and one spelling of Città
+    QVERIFY(zones.items().contains(QString()));
+    DataSet& s = m_data->Schede();
+    s.edit();
+    s.setValue(QStringLiteral("Zona"), QStringLiteral("CiTTà"));
+    s.post();
+    QCOMPARE(zones.items().size(), 2);
+}
+
+void CellarRulesTest::missingListColumnFails()
+{
+    // A column missing from the file is an error, never a list holding the column's own name.
+    m_data->disconnect();
+    {
+        Database db;
+        db.setFileName(m_dir->filePath(QStringLiteral("sorvena.mdb")));
+        db.open();
+        db.exec(QStringLiteral("ALTER TABLE Schede DROP COLUMN Gruppo"));
+    }
+    m_data->connectTo(m_dir->filePath(QStringLiteral("sorvena.mdb")));
+    ValueList& groups = m_data->valueList(CellarData::Gruppo);
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->rules().popola_lista(QStringLiteral("schede"),
+                                                                        QStringLiteral("gruppo"), groups));
+    QVERIFY(!groups.items().contains(QStringLiteral("Gruppo")));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_data->Schede().open());
 }
 
 QTEST_GUILESS_MAIN(CellarRulesTest)

@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 #include "CellarSchema.h"
+#include "DataSet.h"
 #include "Database.h"
 #include "Desktop.h"
 #include "Mymsg.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void unreadableLanguageFileChangesNothing();
     void manualAndSiteOpenWithTheDesktop();
     void failingCommandShowsItsError();
+    void movementFilterLeftOnIsShown();
     void trasferisci_data();
     void trasferisci();
 
@@ -305,6 +307,32 @@ void TMainFormTest::failingCommandShowsItsError()
     QCOMPARE(m_script.shown.size(), 1);
     QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
     QVERIFY(!m_script.shown.first().text.isEmpty());
+    form->close();
+}
+
+void TMainFormTest::movementFilterLeftOnIsShown()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    DataSet& schede = form->data().Schede();
+    schede.append();
+    schede.setValue(QStringLiteral("Descrizione"), QStringLiteral("Barolo"));
+    schede.post();
+    // The movement window leaves a card in editing with a code the database refuses: switching the
+    // filter off stores it, fails, and says so.
+    connect(
+        &schede, &DataSet::rowsReset, this,
+        [&schede] {
+            schede.edit();
+            schede.setValue(QStringLiteral("Codice"), QStringLiteral("12345678901234"));
+        },
+        Qt::SingleShotConnection);
+    form->findChild<QAction*>(QStringLiteral("Movimenti"))->trigger();
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
+    QVERIFY2(m_script.shown.first().text.contains(QLatin1String("CHECK"), Qt::CaseInsensitive),
+             qPrintable(m_script.shown.first().text));
+    schede.cancel();
     form->close();
 }
 
