@@ -4,33 +4,14 @@
 #include "DataSetError.h"
 #include "Database.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <sqlite3.h>
 
 namespace {
-
-// The engine's NOCASE: ASCII letters folded, everything else compared byte by byte in UTF-8.
-int compareNoCase(const QString& a, const QString& b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    const int n = std::min(x.size(), y.size());
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(x[i]);
-        unsigned char d = static_cast<unsigned char>(y[i]);
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        if (d >= 'A' && d <= 'Z')
-            d += 32;
-        if (c != d)
-            return c < d ? -1 : 1;
-    }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
-}
 
 bool isNumber(const QVariant& v)
 {
@@ -48,35 +29,6 @@ bool isNumber(const QVariant& v)
     }
 }
 
-// Order of values as the engine sorts them: NULL, then numbers, then text.
-int compareValues(const QVariant& a, const QVariant& b)
-{
-    const int ra = a.isNull() ? 0 : isNumber(a) ? 1 : 2;
-    const int rb = b.isNull() ? 0 : isNumber(b) ? 1 : 2;
-    if (ra != rb)
-        return ra < rb ? -1 : 1;
-    if (ra == 0)
-        return 0;
-    if (ra == 1) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (y < x ? 1 : 0);
-    }
-    return compareNoCase(a.toString(), b.toString());
-}
-
-FieldKind kindOfResult(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-        return FieldKind::Float;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return FieldKind::Integer;
-    default:
-        return FieldKind::Text;
-    }
-}
-
 // Square brackets: the engine reads a double-quoted name that matches no column as a text literal,
 // so a column missing from the file would read as its own name instead of failing.
 QString quoted(const QString& name)
@@ -84,332 +36,52 @@ QString quoted(const QString& name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
-} // namespace
-
-DataSet::DataSet(Database& db, const QString& tableName, QObject* parent) : QObject(parent), m_db(db)
+quint64 nextGeneration()
 {
-    if (!tableName.isEmpty()) {
-        m_table = CellarSchema::table(tableName);
-        if (m_table.isNull())
-            m_table.name = tableName; // an unknown table fails when the set is opened
+    static quint64 counter = 0;
+    return ++counter;
+}
+
+struct Statement
+{
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+void prepare(sqlite3* engine, const QString& sql, Statement& s)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(engine, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
+}
+
+// Upper-cases a to z of UTF-8 bytes, as the card search compares.
+const unsigned char* upperTable()
+{
+    static unsigned char table[256];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 256; ++i)
+            table[i] = (i >= 'a' && i <= 'z') ? (unsigned char)(i - 32) : (unsigned char)i;
+        made = true;
     }
-    m_fields = std::make_shared<FieldList>(m_table.fields);
-    m_emptyRow = Record(m_fields);
+    return table;
 }
 
-DataSet::~DataSet() = default;
-
-void DataSet::addCalculatedField(const QString& name, FieldKind kind, const QString& displayFormat)
+// The first bytes of a text cell folded as NOCASE folds them, big-endian: ordering these agrees with
+// the full comparison wherever they differ, so a sort compares whole texts only on a tie.
+quint64 noCasePrefix(const char* p, int n)
 {
-    if (isOpen())
-        throw DataSetError(QStringLiteral("Cannot add a calculated field to an open data set"));
-    FieldDef f;
-    f.name = name;
-    f.kind = kind;
-    f.displayFormat = displayFormat;
-    f.calculated = true;
-    m_calculated << f;
-    QList<FieldDef> all = m_table.fields;
-    all << m_calculated;
-    m_fields = std::make_shared<FieldList>(all);
-    m_emptyRow = Record(m_fields);
-}
-
-void DataSet::setStatement(const QString& sql)
-{
-    if (!m_table.name.isEmpty())
-        throw DataSetError(QStringLiteral("The statement of a table set cannot be changed"));
-    if (isOpen())
-        close();
-    m_statement = sql;
-}
-
-void DataSet::ensureOpen() const
-{
-    if (!isOpen())
-        throw DataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
-}
-
-void DataSet::ensureTable() const
-{
-    if (m_table.name.isEmpty())
-        throw DataSetError(QStringLiteral("Cannot modify a read-only dataset"));
-}
-
-void DataSet::open()
-{
-    if (isOpen())
-        return;
-    if (m_table.name.isEmpty() && m_statement.trimmed().isEmpty())
-        throw DataSetError(QStringLiteral("The query has no statement"));
-    if (!m_table.name.isEmpty() && m_table.fields.isEmpty())
-        throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(m_table.name));
-    if (!m_table.name.isEmpty())
-        checkColumns();
-    readRows();
-    setState(State::Browse);
-    applyFilter(false);
-}
-
-// A file made by another tool may lack a table or a column; that fails here, naming what is missing,
-// rather than as empty values later.
-void DataSet::checkColumns()
-{
-    QSqlQuery q = m_db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table.name)));
-    QSet<QString> present;
-    while (q.next())
-        present.insert(q.value(1).toString().toLower());
-    if (present.isEmpty())
-        throw DataSetError(QStringLiteral("The database has no table '%1'").arg(m_table.name));
-    QStringList missing;
-    for (const FieldDef& f : m_table.fields)
-        if (!present.contains(f.name.toLower()))
-            missing << f.name;
-    if (!missing.isEmpty())
-        throw DataSetError(QStringLiteral("Table '%1' of the database lacks the column(s) %2")
-                               .arg(m_table.name, missing.join(QStringLiteral(", "))));
-}
-
-void DataSet::close()
-{
-    if (!isOpen())
-        return;
-    m_rows.clear();
-    m_pass.clear();
-    m_visible.clear();
-    m_cur = -1;
-    m_eof = m_bof = true;
-    m_buffer = Record();
-    setState(State::Inactive);
-    Q_EMIT rowsReset();
-}
-
-void DataSet::readRows()
-{
-    QVector<Record> rows;
-    if (m_table.name.isEmpty()) {
-        QSqlQuery q = m_db.exec(m_statement);
-        bool first = true;
-        while (q.next()) {
-            const QSqlRecord rec = q.record();
-            if (first) {
-                QList<FieldDef> defs;
-                for (int i = 0; i < rec.count(); ++i) {
-                    FieldDef f;
-                    f.name = rec.fieldName(i);
-                    f.kind = kindOfResult(rec.value(i));
-                    defs << f;
-                }
-                m_fields = std::make_shared<FieldList>(defs);
-                m_emptyRow = Record(m_fields);
-                first = false;
-            }
-            Record r(m_fields);
-            for (int i = 0; i < rec.count(); ++i)
-                r.setValue(i, rec.value(i).isNull() ? QVariant() : rec.value(i));
-            rows << r;
-        }
-    } else {
-        QStringList cols;
-        for (const FieldDef& f : m_table.fields)
-            cols << quoted(f.name);
-        const QString sql =
-            QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
-                .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), SortTerms::orderBy(m_sort));
-        m_db.forEachRow(sql, [&](const QVariant* values, int count) {
-            Record r(m_fields);
-            r.setRowId(values[0].toLongLong());
-            for (int i = 1; i < count; ++i)
-                if (!values[i].isNull())
-                    r.setRaw(i - 1, values[i]);
-            recalc(r);
-            rows << r;
-        });
+    quint64 key = 0;
+    for (int i = 0; i < 8; ++i) {
+        unsigned char c = i < n ? (unsigned char)p[i] : 0;
+        if (c >= 'A' && c <= 'Z')
+            c += 32;
+        key = (key << 8) | c;
     }
-    m_rows = std::move(rows);
-    m_pass.fill(1, m_rows.size());
-    packPrepared();
+    return key;
 }
 
-// Prepared keys are scanned row after row by the filter; one contiguous block in row order keeps that
-// scan in the memory caches. The rows keep non-owning views into the block, which lives until the next read.
-void DataSet::packPrepared()
-{
-    qsizetype total = 0;
-    for (const Record& r : m_rows)
-        total += r.prepared().size();
-    if (total == 0) {
-        m_preparedBlock.clear();
-        return;
-    }
-    QByteArray block(total, Qt::Uninitialized);
-    char* at = block.data();
-    for (Record& r : m_rows) {
-        const QByteArray& p = r.prepared();
-        const qsizetype n = p.size();
-        memcpy(at, p.constData(), size_t(n));
-        r.setPrepared(QByteArray::fromRawData(at, n));
-        at += n;
-    }
-    m_preparedBlock = block;
-}
-
-void DataSet::recalc(Record& r)
-{
-    if (onCalcFields && !r.isEmpty())
-        onCalcFields(r);
-}
-
-void DataSet::applyFilter(bool recompute)
-{
-    // Reading again computes the calculated fields again: they may depend on the clock.
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (recompute)
-            recalc(m_rows[i]);
-        m_pass[i] = !m_filtered || !onFilterRecord || onFilterRecord(m_rows[i]);
-    }
-    rebuildVisible();
-    m_cur = m_visible.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_visible.isEmpty();
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged(m_cur);
-}
-
-void DataSet::rebuildVisible()
-{
-    m_visible.clear();
-    m_visible.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_pass[i])
-            m_visible << i;
-}
-
-void DataSet::setState(State s)
-{
-    if (m_state == s)
-        return;
-    m_state = s;
-    Q_EMIT stateChanged(s);
-}
-
-void DataSet::setCurrent(int index)
-{
-    m_cur = index;
-    Q_EMIT currentChanged(m_cur);
-}
-
-// A move while editing keeps what the user typed and forgets a row that was never changed.
-void DataSet::leaveEditing()
-{
-    if (!isEditing())
-        return;
-    if (isModified())
-        post();
-    else
-        cancel();
-}
-
-void DataSet::first()
-{
-    ensureOpen();
-    leaveEditing();
-    if (m_filtered) {
-        applyFilter();
-        return;
-    }
-    m_bof = true;
-    m_eof = m_visible.isEmpty();
-    setCurrent(m_visible.isEmpty() ? -1 : 0);
-}
-
-void DataSet::last()
-{
-    ensureOpen();
-    leaveEditing();
-    m_eof = true;
-    m_bof = m_visible.isEmpty();
-    setCurrent(m_visible.size() - 1);
-}
-
-// While a row is edited, storing it may move it to another place in the set's order: a move names a
-// row as the user saw it (the one after, before, or at a position), wherever storing puts it.
-qint64 DataSet::rowIdAtVisible(int index) const
-{
-    return index >= 0 && index < m_visible.size() ? m_rows[m_visible[index]].rowId() : 0;
-}
-
-int DataSet::visibleIndexOfRowId(qint64 id) const
-{
-    for (int i = 0; i < m_visible.size(); ++i)
-        if (m_rows[m_visible[i]].rowId() == id)
-            return i;
-    return -1;
-}
-
-void DataSet::next()
-{
-    ensureOpen();
-    const qint64 target = m_state == State::Edit ? rowIdAtVisible(m_cur + 1) : -1;
-    leaveEditing();
-    if (target >= 0) {
-        const int at = target ? visibleIndexOfRowId(target) : -1;
-        if (at >= 0) {
-            m_bof = false;
-            setCurrent(at);
-        } else {
-            m_eof = true;
-            setCurrent(m_visible.size() - 1);
-        }
-        return;
-    }
-    if (m_cur + 1 < m_visible.size()) {
-        m_bof = false;
-        setCurrent(m_cur + 1);
-    } else {
-        m_eof = true;
-    }
-}
-
-void DataSet::prior()
-{
-    ensureOpen();
-    const qint64 target = m_state == State::Edit ? rowIdAtVisible(m_cur - 1) : -1;
-    leaveEditing();
-    if (target >= 0) {
-        const int at = target ? visibleIndexOfRowId(target) : -1;
-        if (at >= 0) {
-            m_eof = false;
-            setCurrent(at);
-        } else {
-            m_bof = true;
-            setCurrent(m_visible.isEmpty() ? -1 : 0);
-        }
-        return;
-    }
-    if (m_cur > 0) {
-        m_eof = false;
-        setCurrent(m_cur - 1);
-    } else {
-        m_bof = true;
-    }
-}
-
-void DataSet::moveTo(int index)
-{
-    ensureOpen();
-    if (index < 0 || index >= m_visible.size() || index == m_cur)
-        return;
-    const qint64 target = rowIdAtVisible(index);
-    leaveEditing();
-    const int at = visibleIndexOfRowId(target);
-    if (at < 0)
-        return;
-    m_bof = m_eof = false;
-    setCurrent(at);
-}
-
-namespace {
 int digitsAt(const QString& s, int from, int len)
 {
     int v = 0;
@@ -468,6 +140,655 @@ bool storedNumber(const QVariant& value, double* out)
 }
 } // namespace
 
+DataSet::DataSet(Database& db, const QString& tableName, QObject* parent) : QObject(parent), m_db(db)
+{
+    if (!tableName.isEmpty()) {
+        m_table = CellarSchema::table(tableName);
+        if (m_table.isNull())
+            m_table.name = tableName; // an unknown table fails when the set is opened
+    }
+    m_fields = std::make_shared<FieldList>(m_table.fields);
+    m_emptyRow = Record(m_fields);
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::addCalculatedField(const QString& name, FieldKind kind, const QString& displayFormat)
+{
+    if (isOpen())
+        throw DataSetError(QStringLiteral("Cannot add a calculated field to an open data set"));
+    FieldDef f;
+    f.name = name;
+    f.kind = kind;
+    f.displayFormat = displayFormat;
+    f.calculated = true;
+    m_calculated << f;
+    QList<FieldDef> all = m_table.fields;
+    all << m_calculated;
+    m_fields = std::make_shared<FieldList>(all);
+    m_emptyRow = Record(m_fields);
+}
+
+void DataSet::setStatement(const QString& sql)
+{
+    if (!m_table.name.isEmpty())
+        throw DataSetError(QStringLiteral("The statement of a table set cannot be changed"));
+    if (isOpen())
+        close();
+    m_statement = sql;
+}
+
+void DataSet::setPageSize(int rows)
+{
+    if (isOpen())
+        throw DataSetError(QStringLiteral("The page size of an open data set cannot be changed"));
+    if (rows > 0 && (m_table.name.isEmpty() || !m_sort.isEmpty()))
+        throw DataSetError(QStringLiteral("Only a table in stored order is read in pages"));
+    m_pageSize = std::max(0, rows);
+}
+
+void DataSet::setSearchColumns(const QStringList& columns)
+{
+    if (isOpen())
+        throw DataSetError(QStringLiteral("The search columns of an open data set cannot be changed"));
+    m_searchColumns.clear();
+    for (const QString& c : columns)
+        m_searchColumns << m_fields->require(c);
+}
+
+void DataSet::ensureOpen() const
+{
+    if (!isOpen())
+        throw DataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void DataSet::ensureTable() const
+{
+    if (m_table.name.isEmpty())
+        throw DataSetError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void DataSet::open()
+{
+    if (isOpen())
+        return;
+    if (m_table.name.isEmpty() && m_statement.trimmed().isEmpty())
+        throw DataSetError(QStringLiteral("The query has no statement"));
+    if (!m_table.name.isEmpty() && m_table.fields.isEmpty())
+        throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(m_table.name));
+    if (!m_table.name.isEmpty())
+        checkColumns();
+    m_noCase.clear();
+    for (const FieldDef& f : m_table.fields)
+        m_noCase << quint8(f.kind == FieldKind::Text);
+    if (paged()) {
+        m_store.reset(m_table.fields.size());
+        setState(State::Browse);
+        pageFirst();
+        return;
+    }
+    readRows();
+    setState(State::Browse);
+    applyFilter();
+}
+
+void DataSet::checkColumns()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table.name)));
+    QSet<QString> present;
+    while (q.next())
+        present.insert(q.value(1).toString().toLower());
+    if (present.isEmpty())
+        throw DataSetError(QStringLiteral("The database has no table '%1'").arg(m_table.name));
+    QStringList missing;
+    for (const FieldDef& f : m_table.fields)
+        if (!present.contains(f.name.toLower()))
+            missing << f.name;
+    if (!missing.isEmpty())
+        throw DataSetError(QStringLiteral("Table '%1' of the database lacks the column(s) %2")
+                               .arg(m_table.name, missing.join(QStringLiteral(", "))));
+}
+
+void DataSet::close()
+{
+    if (!isOpen())
+        return;
+    m_store.reset(0);
+    m_order.clear();
+    m_pass.clear();
+    m_visible.clear();
+    m_block.clear();
+    m_sliceStart.clear();
+    m_sliceSlot.clear();
+    m_slotSlice.clear();
+    m_farRows.reset();
+    m_generation = nextGeneration();
+    forget();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_count = m_windowStart = -1;
+    m_buffer = Record();
+    setState(State::Inactive);
+    Q_EMIT rowsReset();
+}
+
+QString DataSet::selectColumns() const
+{
+    QStringList cols;
+    for (const FieldDef& f : m_table.fields)
+        cols << quoted(f.name);
+    return QStringLiteral("SELECT rowid, %1 FROM %2")
+        .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name));
+}
+
+// One row of a table statement ("rowid, columns...") into a new slot, straight from the engine.
+int DataSet::readRow(sqlite3_stmt* st)
+{
+    const int slot = m_store.addRow(sqlite3_column_int64(st, 0));
+    const int n = m_store.columns();
+    for (int c = 0; c < n; ++c) {
+        switch (sqlite3_column_type(st, c + 1)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            m_store.setInteger(slot, c, sqlite3_column_int64(st, c + 1));
+            break;
+        case SQLITE_FLOAT:
+            m_store.setReal(slot, c, sqlite3_column_double(st, c + 1));
+            break;
+        default: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1));
+            m_store.setText(slot, c, p, sqlite3_column_bytes(st, c + 1));
+        }
+        }
+    }
+    return slot;
+}
+
+void DataSet::readRows()
+{
+    m_generation = nextGeneration();
+    forget();
+    m_block.clear();
+    m_sliceStart.clear();
+    m_sliceSlot.clear();
+    m_slotSlice.clear();
+    if (m_table.name.isEmpty()) {
+        readQuery();
+    } else {
+        m_store.reset(m_table.fields.size());
+        // Stored order: the engine walks the table by row id, the order every sort ends on.
+        Statement s;
+        prepare(m_db.engine(), selectColumns(), s);
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            const int slot = readRow(s.st);
+            if (!m_searchColumns.isEmpty())
+                appendSearchSlice(slot);
+        }
+        if (rc != SQLITE_DONE)
+            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(m_db.engine())));
+    }
+    m_store.squeeze();
+    m_block.squeeze();
+    m_pass.fill(1, m_store.size());
+    sortHeld();
+}
+
+void DataSet::readQuery()
+{
+    Statement s;
+    prepare(m_db.engine(), m_statement, s);
+    const int n = sqlite3_column_count(s.st);
+    m_store.reset(n);
+    bool firstRow = true;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        if (firstRow) {
+            QList<FieldDef> defs;
+            for (int i = 0; i < n; ++i) {
+                FieldDef f;
+                f.name = QString::fromUtf8(sqlite3_column_name(s.st, i));
+                const int t = sqlite3_column_type(s.st, i);
+                f.kind = t == SQLITE_FLOAT     ? FieldKind::Float
+                         : t == SQLITE_INTEGER ? FieldKind::Integer
+                                               : FieldKind::Text;
+                defs << f;
+            }
+            m_fields = std::make_shared<FieldList>(defs);
+            m_emptyRow = Record(m_fields);
+            m_noCase.fill(0, n);
+            firstRow = false;
+        }
+        const int slot = m_store.addRow(0);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(s.st, c)) {
+            case SQLITE_NULL:
+                break;
+            case SQLITE_INTEGER:
+                m_store.setInteger(slot, c, sqlite3_column_int64(s.st, c));
+                break;
+            case SQLITE_FLOAT:
+                m_store.setReal(slot, c, sqlite3_column_double(s.st, c));
+                break;
+            default:
+                m_store.setText(slot, c, reinterpret_cast<const char*>(sqlite3_column_text(s.st, c)),
+                                sqlite3_column_bytes(s.st, c));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(m_db.engine())));
+}
+
+// The slot's searched texts, folded, joined and ended by a 0 byte that no search text holds.
+void DataSet::appendSearchSlice(int slot)
+{
+    const unsigned char* up = upperTable();
+    if (m_slotSlice.size() <= slot)
+        m_slotSlice.resize(slot + 1, -1);
+    if (m_slotSlice[slot] >= 0)
+        m_sliceSlot[m_slotSlice[slot]] = -1;
+    m_slotSlice[slot] = int(m_sliceStart.size());
+    m_sliceStart << m_block.size();
+    m_sliceSlot << slot;
+    for (int c : m_searchColumns) {
+        if (m_store.type(slot, c) != RowStore::Text)
+            continue;
+        int n = 0;
+        const char* p = m_store.text(slot, c, &n);
+        const qsizetype at = m_block.size();
+        m_block.resize(at + n);
+        char* out = m_block.data() + at;
+        for (int i = 0; i < n; ++i)
+            out[i] = char(up[(unsigned char)p[i]]);
+    }
+    m_block.append('\0');
+}
+
+void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const
+{
+    const int rows = m_store.size();
+    if (hits.size() != rows) {
+        hits.fill(onlyMarked ? 1 : 0, rows);
+    }
+    if (needle.isEmpty()) {
+        hits.fill(1, rows);
+        return;
+    }
+    const char* block = m_block.constData();
+    const qsizetype total = m_block.size();
+    auto sliceEnd = [&](int slice) {
+        return slice + 1 < m_sliceStart.size() ? m_sliceStart[slice + 1] : total;
+    };
+    if (onlyMarked) {
+        for (int slot = 0; slot < rows; ++slot) {
+            if (!hits[slot])
+                continue;
+            const int slice = slot < m_slotSlice.size() ? m_slotSlice[slot] : -1;
+            if (slice < 0) {
+                hits[slot] = 0;
+                continue;
+            }
+            const qsizetype from = m_sliceStart[slice];
+            hits[slot] = memmem(block + from, size_t(sliceEnd(slice) - from), needle.constData(),
+                                size_t(needle.size())) != nullptr;
+        }
+        return;
+    }
+    // One pass over the whole block; after a hit the scan goes on from the next row's slice.
+    hits.fill(0, rows);
+    qsizetype at = 0;
+    while (at < total) {
+        const void* found = memmem(block + at, size_t(total - at), needle.constData(), size_t(needle.size()));
+        if (!found)
+            break;
+        const qsizetype offset = static_cast<const char*>(found) - block;
+        const int slice =
+            int(std::upper_bound(m_sliceStart.begin(), m_sliceStart.end(), offset) - m_sliceStart.begin()) -
+            1;
+        const int slot = m_sliceSlot[slice];
+        if (slot >= 0)
+            hits[slot] = 1;
+        at = sliceEnd(slice);
+    }
+}
+
+qint64 DataSet::heldBytes() const
+{
+    return m_store.heapBytes() + m_block.capacity() + m_sliceStart.capacity() * qint64(sizeof(qint64)) +
+           (m_sliceSlot.capacity() + m_slotSlice.capacity() + m_order.capacity() + m_visible.capacity()) *
+               qint64(sizeof(int)) +
+           m_pass.capacity();
+}
+
+int DataSet::compareSlots(int a, int b) const
+{
+    for (int i = 0; i < m_sort.size(); ++i) {
+        const int col = m_sortColumns[i];
+        const int c = m_store.compare(a, b, col, m_noCase.value(col));
+        if (c != 0)
+            return m_sort[i].descending ? -c : c;
+    }
+    const qint64 x = m_store.rowId(a), y = m_store.rowId(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+bool DataSet::slotLess(int a, int b) const
+{
+    return compareSlots(a, b) < 0;
+}
+
+// The set's order, made in memory with the engine's collation so that it equals a fresh ORDER BY.
+void DataSet::sortHeld()
+{
+    const int n = m_store.size();
+    m_order.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_order[i] = i;
+    if (m_sort.isEmpty() || m_table.name.isEmpty())
+        return; // read in stored order already
+    const int col = m_sortColumns.first();
+    bool textual = true;
+    for (int i = 0; i < n && textual; ++i)
+        textual = m_store.type(i, col) == RowStore::Text || m_store.type(i, col) == RowStore::Null;
+    if (!textual) {
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return slotLess(a, b); });
+        return;
+    }
+    std::vector<quint64> key(size_t(n), 0);
+    const bool noCase = m_noCase.value(col);
+    for (int i = 0; i < n; ++i) {
+        if (m_store.type(i, col) != RowStore::Text)
+            continue;
+        int len = 0;
+        const char* p = m_store.text(i, col, &len);
+        if (noCase) {
+            key[size_t(i)] = noCasePrefix(p, len);
+        } else {
+            quint64 k = 0;
+            for (int j = 0; j < 8; ++j)
+                k = (k << 8) | (j < len ? (unsigned char)p[j] : 0);
+            key[size_t(i)] = k;
+        }
+    }
+    const bool desc = m_sort.first().descending;
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const quint64 x = key[size_t(a)], y = key[size_t(b)];
+        if (x != y)
+            return desc ? x > y : x < y;
+        return slotLess(a, b);
+    });
+}
+
+void DataSet::recalc(Record& r) const
+{
+    if (onCalcFields && !r.isEmpty())
+        onCalcFields(r);
+}
+
+void DataSet::fill(Record& r, int slot) const
+{
+    if (r.isEmpty() || &r.fields() != m_fields.get())
+        r = Record(m_fields);
+    const int stored = m_store.columns();
+    for (int c = 0; c < stored; ++c) {
+        if (m_store.type(slot, c) == RowStore::Null)
+            r.setRaw(c, m_fields->at(c).kind == FieldKind::YesNo ? QVariant(0) : QVariant());
+        else
+            r.setRaw(c, m_store.value(slot, c));
+    }
+    for (int c = stored; c < m_fields->count(); ++c)
+        r.setRaw(c, QVariant());
+    r.setRowId(m_store.rowId(slot));
+}
+
+// Values are made for the rows asked for, and their calculated fields computed at each asking, so
+// that a value depending on the clock is right whenever it is read.
+const Record& DataSet::rowOfSlot(int slot) const
+{
+    for (CachedRow& c : m_cache)
+        if (c.slot == slot && c.generation == m_cacheGeneration) {
+            recalc(c.record);
+            return c.record;
+        }
+    CachedRow& c = m_cache[size_t(m_cacheNext)];
+    m_cacheNext = (m_cacheNext + 1) % int(m_cache.size());
+    c.slot = slot;
+    c.generation = m_cacheGeneration;
+    fill(c.record, slot);
+    recalc(c.record);
+    return c.record;
+}
+
+bool DataSet::passes(int slot) const
+{
+    if (!onFilterRecord)
+        return true;
+    fill(m_scratch, slot);
+    recalc(m_scratch);
+    return onFilterRecord(m_scratch);
+}
+
+void DataSet::applyFilter()
+{
+    forget();
+    const int n = m_store.size();
+    if (m_pass.size() != n)
+        m_pass.resize(n, 1);
+    if (!m_filtered) {
+        m_pass.fill(1, n);
+    } else if (!(onFilterRows && onFilterRows(*this, m_pass))) {
+        for (int i = 0; i < n; ++i)
+            m_pass[i] = passes(i);
+    }
+    rebuildVisible();
+    m_cur = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+void DataSet::rebuildVisible()
+{
+    if (paged()) {
+        m_visible = m_order;
+        return;
+    }
+    m_visible.clear();
+    m_visible.reserve(m_order.size());
+    for (int slot : m_order)
+        if (m_pass[slot])
+            m_visible << slot;
+}
+
+void DataSet::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void DataSet::setCurrent(int index)
+{
+    m_cur = index;
+    Q_EMIT currentChanged(m_cur);
+}
+
+void DataSet::leaveEditing()
+{
+    if (!isEditing())
+        return;
+    if (isModified())
+        post();
+    else
+        cancel();
+}
+
+int DataSet::recordCount() const
+{
+    if (!paged())
+        return int(m_visible.size());
+    if (!isOpen())
+        return 0;
+    if (m_count < 0) {
+        if (m_atStart && m_atEnd)
+            m_count = int(m_visible.size());
+        else
+            m_count = countPassing(std::numeric_limits<qint64>::max());
+    }
+    return m_count;
+}
+
+int DataSet::recNo() const
+{
+    if (!paged() || m_cur < 0)
+        return m_cur;
+    if (m_windowStart < 0)
+        m_windowStart = m_atStart ? 0 : countPassing(m_store.rowId(m_order.first()));
+    return m_windowStart + m_cur;
+}
+
+void DataSet::first()
+{
+    ensureOpen();
+    leaveEditing();
+    if (paged()) {
+        pageFirst();
+        return;
+    }
+    if (m_filtered) {
+        applyFilter();
+        return;
+    }
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    setCurrent(m_visible.isEmpty() ? -1 : 0);
+}
+
+void DataSet::last()
+{
+    ensureOpen();
+    leaveEditing();
+    if (paged()) {
+        pageLast();
+        return;
+    }
+    m_eof = true;
+    m_bof = m_visible.isEmpty();
+    setCurrent(int(m_visible.size()) - 1);
+}
+
+// While a row is edited, storing it may move it to another place in the set's order: a move names a
+// row as the user saw it (the one after, before, or at a position), wherever storing puts it.
+qint64 DataSet::rowIdAtVisible(int index) const
+{
+    return index >= 0 && index < m_visible.size() ? m_store.rowId(m_visible[index]) : 0;
+}
+
+int DataSet::visibleIndexOfRowId(qint64 id) const
+{
+    for (int i = 0; i < m_visible.size(); ++i)
+        if (m_store.rowId(m_visible[i]) == id)
+            return i;
+    return -1;
+}
+
+void DataSet::next()
+{
+    ensureOpen();
+    const qint64 target = m_state == State::Edit && !paged() ? rowIdAtVisible(m_cur + 1) : -1;
+    leaveEditing();
+    if (target >= 0) {
+        const int at = target ? visibleIndexOfRowId(target) : -1;
+        if (at >= 0) {
+            m_bof = false;
+            setCurrent(at);
+        } else {
+            m_eof = true;
+            setCurrent(int(m_visible.size()) - 1);
+        }
+        return;
+    }
+    if (m_cur + 1 < m_visible.size()) {
+        m_bof = false;
+        setCurrent(m_cur + 1);
+    } else if (paged() && !m_atEnd && !m_visible.isEmpty()) {
+        const int before = int(m_visible.size());
+        const int ws = m_windowStart;
+        if (readPage(m_store.rowId(m_visible.last()), true, true) > 0) {
+            m_windowStart = ws < 0 ? -1 : ws + before;
+            m_bof = false;
+            setCurrent(0);
+        } else {
+            m_eof = true;
+        }
+    } else {
+        m_eof = true;
+    }
+}
+
+void DataSet::prior()
+{
+    ensureOpen();
+    const qint64 target = m_state == State::Edit && !paged() ? rowIdAtVisible(m_cur - 1) : -1;
+    leaveEditing();
+    if (target >= 0) {
+        const int at = target ? visibleIndexOfRowId(target) : -1;
+        if (at >= 0) {
+            m_eof = false;
+            setCurrent(at);
+        } else {
+            m_bof = true;
+            setCurrent(m_visible.isEmpty() ? -1 : 0);
+        }
+        return;
+    }
+    if (m_cur > 0) {
+        m_eof = false;
+        setCurrent(m_cur - 1);
+    } else if (paged() && !m_atStart && !m_visible.isEmpty()) {
+        const int ws = m_windowStart;
+        const int got = readPage(m_store.rowId(m_visible.first()), false, true);
+        if (got > 0) {
+            m_windowStart = ws < 0 ? -1 : ws - got;
+            m_eof = false;
+            setCurrent(got - 1);
+        } else {
+            m_bof = true;
+        }
+    } else {
+        m_bof = true;
+    }
+}
+
+void DataSet::moveTo(int index)
+{
+    ensureOpen();
+    if (paged()) {
+        if (index < 0 || index == recNo())
+            return;
+        leaveEditing();
+        if (index >= recordCount())
+            return;
+        loadPageAt(index);
+        m_bof = m_eof = false;
+        setCurrent(index - m_windowStart);
+        return;
+    }
+    if (index < 0 || index >= m_visible.size() || index == m_cur)
+        return;
+    const qint64 target = rowIdAtVisible(index);
+    leaveEditing();
+    const int at = visibleIndexOfRowId(target);
+    if (at < 0)
+        return;
+    m_bof = m_eof = false;
+    setCurrent(at);
+}
+
 bool DataSet::locate(const QString& field, const QVariant& value)
 {
     ensureOpen();
@@ -488,18 +809,54 @@ bool DataSet::locate(const QString& field, const QVariant& value)
             return false;
         }
     }
+    const QByteArray wantedBytes = wantedText.toUtf8();
     const bool numeric = kind != FieldKind::Text && kind != FieldKind::DateTime;
-    for (int i = 0; i < m_visible.size(); ++i) {
-        const QVariant v = m_rows[m_visible[i]].value(f);
-        const bool same = (v.isNull() || wantNull) ? (v.isNull() && wantNull)
-                          : numeric                ? isNumber(v) && v.toDouble() == wantedNumber
-                                                   : v.toString() == wantedText;
-        if (same) {
+    const bool calculated = f >= m_store.columns();
+    auto same = [&](int slot) {
+        if (calculated) {
+            const QVariant v = rowOfSlot(slot).value(f);
+            if (v.isNull() || wantNull)
+                return v.isNull() && wantNull;
+            return numeric ? isNumber(v) && v.toDouble() == wantedNumber : v.toString() == wantedText;
+        }
+        const RowStore::Type t = m_store.type(slot, f);
+        if (t == RowStore::Null || wantNull)
+            return t == RowStore::Null && wantNull;
+        if (numeric)
+            return (t == RowStore::Integer || t == RowStore::Real) && m_store.real(slot, f) == wantedNumber;
+        if (t != RowStore::Text)
+            return m_store.value(slot, f).toString() == wantedText;
+        int n = 0;
+        const char* p = m_store.text(slot, f, &n);
+        return n == wantedBytes.size() && memcmp(p, wantedBytes.constData(), size_t(n)) == 0;
+    };
+    if (paged()) {
+        // Page by page from the start; the window found stays.
+        pageFirst();
+        while (true) {
+            for (int i = 0; i < m_visible.size(); ++i)
+                if (same(m_visible[i])) {
+                    m_bof = m_eof = false;
+                    setCurrent(i);
+                    return true;
+                }
+            if (m_atEnd || m_visible.isEmpty())
+                break;
+            const int before = int(m_visible.size());
+            const int ws = m_windowStart;
+            if (readPage(m_store.rowId(m_visible.last()), true, true) == 0)
+                break;
+            m_windowStart = ws < 0 ? -1 : ws + before;
+        }
+        pageFirst();
+        return false;
+    }
+    for (int i = 0; i < m_visible.size(); ++i)
+        if (same(m_visible[i])) {
             m_bof = m_eof = false;
             setCurrent(i);
             return true;
         }
-    }
     return false;
 }
 
@@ -509,14 +866,65 @@ const Record& DataSet::current() const
         return m_buffer;
     if (m_cur < 0)
         return m_emptyRow; // an empty set still answers its field names, with empty values
-    return m_rows[m_visible[m_cur]];
+    return rowOfSlot(m_visible[m_cur]);
 }
 
 const Record& DataSet::rowAt(int index) const
 {
+    if (paged()) {
+        const int cur = recNo();
+        if (index == cur && m_state == State::Edit)
+            return m_buffer;
+        if (m_windowStart >= 0 && index >= m_windowStart && index < m_windowStart + m_visible.size())
+            return rowOfSlot(m_visible[index - m_windowStart]);
+        if (index < 0 || index >= recordCount())
+            throw DataSetError(QStringLiteral("Row %1 is outside the data set").arg(index));
+        // A row away from the cursor's window is read with its page, without moving the cursor.
+        const int start = index - index % m_pageSize;
+        if (!m_farRows || m_farRows->start != start) {
+            DataSet& self = const_cast<DataSet&>(*this);
+            auto page = std::make_unique<FarPage>();
+            page->start = start;
+            RowStore keepStore = std::move(self.m_store);
+            const QVector<int> keepOrder = m_order, keepVisible = m_visible;
+            const QVector<char> keepPass = m_pass;
+            const bool atStart = m_atStart, atEnd = m_atEnd;
+            const int ws = m_windowStart, curIndex = m_cur;
+            const quint64 cacheGeneration = m_cacheGeneration;
+            auto restore = [&] {
+                self.m_store = std::move(keepStore);
+                self.m_order = keepOrder;
+                self.m_visible = keepVisible;
+                self.m_pass = keepPass;
+                self.m_atStart = atStart;
+                self.m_atEnd = atEnd;
+                self.m_windowStart = ws;
+                self.m_cur = curIndex;
+                self.m_cacheGeneration = cacheGeneration + 1;
+            };
+            try {
+                self.m_store.reset(m_table.fields.size());
+                self.m_windowStart = -1;
+                self.loadPageAt(index);
+                for (int slot : std::as_const(m_visible)) {
+                    Record r;
+                    fill(r, slot);
+                    page->rows << r;
+                }
+            } catch (...) {
+                restore();
+                throw;
+            }
+            restore();
+            m_farRows = std::move(page);
+        }
+        Record& r = m_farRows->rows[index - start];
+        recalc(r);
+        return r;
+    }
     if (index == m_cur && m_state == State::Edit)
         return m_buffer;
-    return m_rows[m_visible.at(index)];
+    return rowOfSlot(m_visible.at(index));
 }
 
 void DataSet::setValue(const QString& field, const QVariant& value)
@@ -576,7 +984,7 @@ void DataSet::edit()
         append();
         return;
     }
-    m_buffer = m_rows[m_visible[m_cur]];
+    m_buffer = rowOfSlot(m_visible[m_cur]);
     m_original = m_buffer;
     setState(State::Edit);
 }
@@ -637,6 +1045,14 @@ void DataSet::storeUpdate()
                 .arg(m_table.name));
 }
 
+void DataSet::writeSlot(int slot, const Record& r)
+{
+    for (int c = 0; c < m_store.columns(); ++c)
+        m_store.setValue(slot, c, r.value(c));
+    if (!m_searchColumns.isEmpty() && !paged())
+        appendSearchSlice(slot);
+}
+
 void DataSet::post()
 {
     ensureOpen();
@@ -648,47 +1064,54 @@ void DataSet::post()
     else
         storeUpdate();
     recalc(m_buffer);
+    forget();
 
-    // The stored row takes its place in the set's order and stays in view until the set is read again.
-    int at = -1;
-    if (!inserting) {
-        at = m_visible[m_cur];
-        m_rows.remove(at);
-        m_pass.remove(at);
+    if (paged()) {
+        m_farRows.reset();
+        // Stored order is row id order: a changed row keeps its place, a new one is the last.
+        if (inserting) {
+            if (m_count >= 0)
+                ++m_count;
+            if (!m_atEnd) {
+                readPage(std::numeric_limits<qint64>::max(), false, false);
+                m_windowStart = m_count >= 0 ? m_count - 1 - int(m_visible.size()) : -1;
+            }
+            m_farRows.reset();
+            const int slot = m_store.addRow(m_buffer.rowId());
+            writeSlot(slot, m_buffer);
+            m_order << slot;
+            m_pass.resize(m_store.size(), 1);
+            rebuildVisible();
+            m_cur = int(m_visible.size()) - 1;
+        } else {
+            writeSlot(m_visible[m_cur], m_buffer);
+        }
+    } else {
+        // The stored row takes its place in the set's order and stays in view until the set is read again.
+        int slot;
+        if (inserting) {
+            slot = m_store.addRow(m_buffer.rowId());
+            m_pass.resize(m_store.size(), 1);
+        } else {
+            slot = m_visible[m_cur];
+            m_order.removeOne(slot);
+        }
+        writeSlot(slot, m_buffer);
+        m_pass[slot] = 1;
+        const auto at = std::upper_bound(m_order.begin(), m_order.end(), slot,
+                                         [this](int a, int b) { return slotLess(a, b); });
+        m_order.insert(at - m_order.begin(), slot);
+        rebuildVisible();
+        m_cur = int(m_visible.indexOf(slot));
     }
-    const int pos = sortedPosition(m_buffer);
-    m_rows.insert(pos, m_buffer);
-    m_pass.insert(pos, 1);
-    rebuildVisible();
-    const int visibleIndex =
-        int(std::lower_bound(m_visible.begin(), m_visible.end(), pos) - m_visible.begin());
     m_buffer = Record();
     m_original = Record();
-    m_cur = visibleIndex;
     m_bof = m_eof = false;
     setState(State::Browse);
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_cur);
     if (afterPost)
         afterPost(*this);
-}
-
-int DataSet::sortedPosition(const Record& r) const
-{
-    auto it = std::upper_bound(m_rows.begin(), m_rows.end(), r,
-                               [this](const Record& a, const Record& b) { return rowLess(a, b); });
-    return int(it - m_rows.begin());
-}
-
-bool DataSet::rowLess(const Record& a, const Record& b) const
-{
-    for (const SortTerm& t : m_sort) {
-        const int f = m_fields->indexOf(t.field);
-        const int c = compareValues(a.value(f), b.value(f));
-        if (c != 0)
-            return t.descending ? c > 0 : c < 0;
-    }
-    return a.rowId() < b.rowId();
 }
 
 void DataSet::remove()
@@ -705,17 +1128,37 @@ void DataSet::remove()
         throw DataSetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (beforeDelete && !beforeDelete(*this))
         return;
-    const int at = m_visible[m_cur];
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table.name)),
-              {m_rows[at].rowId()});
-    m_rows.remove(at);
-    m_pass.remove(at);
+    const int slot = m_visible[m_cur];
+    const qint64 id = m_store.rowId(slot);
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(m_table.name)), {id});
+    forget();
+    m_order.removeOne(slot);
+    if (slot < m_slotSlice.size() && m_slotSlice[slot] >= 0)
+        m_sliceSlot[m_slotSlice[slot]] = -1;
     rebuildVisible();
+    if (paged()) {
+        m_farRows.reset();
+        if (m_count >= 0)
+            --m_count;
+        if (m_cur >= m_visible.size() && !m_atEnd) {
+            // The following row lies in the next window.
+            const int ws = m_windowStart;
+            const int before = int(m_visible.size());
+            if (readPage(id, true, true) > 0) {
+                m_windowStart = ws < 0 ? -1 : ws + before;
+                m_cur = 0;
+            }
+        } else if (m_visible.isEmpty() && !m_atStart) {
+            const int got = readPage(id, false, true);
+            m_windowStart = -1;
+            m_cur = got - 1;
+        }
+    }
     int next = m_cur;
     if (next >= m_visible.size())
-        next = m_visible.size() - 1;
+        next = int(m_visible.size()) - 1;
     m_cur = next;
-    m_bof = m_cur <= 0;
+    m_bof = m_cur <= 0 && (!paged() || m_atStart);
     m_eof = m_visible.isEmpty();
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_cur);
@@ -728,20 +1171,34 @@ void DataSet::setFiltered(bool on)
     if (isOpen())
         leaveEditing();
     m_filtered = on;
-    if (isOpen())
-        applyFilter();
+    if (isOpen()) {
+        if (paged())
+            pageFirst();
+        else
+            applyFilter();
+    }
 }
 
 void DataSet::setSortTerms(const QStringList& terms)
 {
     QList<SortTerm> parsed = SortTerms::parse(terms, m_table);
+    if (!parsed.isEmpty() && paged())
+        throw DataSetError(QStringLiteral("A set read in pages keeps its stored order"));
     if (isOpen())
         leaveEditing();
     m_sort = parsed;
     m_sortText = terms;
+    m_sortColumns.clear();
+    for (const SortTerm& t : m_sort)
+        m_sortColumns << m_table.indexOf(t.field);
     if (isOpen()) {
-        readRows();
-        applyFilter(false);
+        if (paged()) {
+            pageFirst();
+            return;
+        }
+        // The held rows are the stored ones: a new order is made in memory.
+        sortHeld();
+        applyFilter();
     }
 }
 
@@ -749,6 +1206,160 @@ void DataSet::refresh()
 {
     ensureOpen();
     leaveEditing();
+    if (paged()) {
+        pageFirst();
+        return;
+    }
     readRows();
-    applyFilter(false);
+    applyFilter();
+}
+
+// ---- windows of a paged set ----
+
+// Reads up to a page of rows after (forward) or before fromId, through the filter, into the window in
+// stored order. Returns the rows read; with keepIfEmpty an empty read leaves the window as it was.
+int DataSet::readPage(qint64 fromId, bool forward, bool keepIfEmpty)
+{
+    RowStore store;
+    store.reset(m_table.fields.size());
+    std::swap(store, m_store);
+    const QString sql = selectColumns() + (forward ? QStringLiteral(" WHERE rowid > ? ORDER BY rowid ASC")
+                                                   : QStringLiteral(" WHERE rowid < ? ORDER BY rowid DESC"));
+    Statement s;
+    QVector<int> kept;
+    bool exhausted = true;
+    try {
+        prepare(m_db.engine(), sql, s);
+        sqlite3_bind_int64(s.st, 1, fromId);
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            const qsizetype mark = m_store.arenaBytes();
+            const int slot = readRow(s.st);
+            if (m_filtered && !passes(slot)) {
+                m_store.truncate(slot, mark); // a refused row takes no room
+                continue;
+            }
+            kept << slot;
+            if (kept.size() >= m_pageSize) {
+                exhausted = false;
+                break;
+            }
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(m_db.engine())));
+    } catch (...) {
+        std::swap(store, m_store);
+        throw;
+    }
+    forget();
+    if (kept.isEmpty() && keepIfEmpty) {
+        std::swap(store, m_store);
+        if (forward)
+            m_atEnd = true;
+        else
+            m_atStart = true;
+        return 0;
+    }
+    if (!forward)
+        std::reverse(kept.begin(), kept.end());
+    m_order = kept;
+    m_pass.fill(1, m_store.size());
+    if (forward) {
+        m_atStart = fromId <= 0;
+        m_atEnd = exhausted;
+    } else {
+        m_atEnd = fromId == std::numeric_limits<qint64>::max();
+        m_atStart = exhausted;
+    }
+    rebuildVisible();
+    return int(kept.size());
+}
+
+void DataSet::pageFirst()
+{
+    forget();
+    m_farRows.reset();
+    m_count = -1;
+    readPage(0, true, false);
+    m_windowStart = 0;
+    m_atStart = true;
+    m_cur = m_visible.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+void DataSet::pageLast()
+{
+    readPage(std::numeric_limits<qint64>::max(), false, false);
+    m_atEnd = true;
+    m_windowStart = m_count >= 0 ? m_count - int(m_visible.size()) : (m_atStart ? 0 : -1);
+    m_eof = true;
+    m_bof = m_visible.isEmpty();
+    setCurrent(int(m_visible.size()) - 1);
+}
+
+// Makes the window the page holding row index of the set (index < recordCount()).
+void DataSet::loadPageAt(int index)
+{
+    if (m_windowStart >= 0 && index >= m_windowStart && index < m_windowStart + m_visible.size())
+        return;
+    const int start = index - index % m_pageSize;
+    qint64 after = 0;
+    if (start > 0) {
+        if (!m_filtered || !onFilterRecord) {
+            QSqlQuery q = m_db.exec(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?")
+                                        .arg(quoted(m_table.name)),
+                                    {start - 1});
+            if (!q.next())
+                throw DataSetError(QStringLiteral("Row %1 is outside the data set").arg(index));
+            after = q.value(0).toLongLong();
+        } else {
+            // Through the filter: walk the rows that pass up to the one before the page.
+            int seen = 0;
+            readPage(0, true, false);
+            while (seen + m_visible.size() < start && !m_atEnd) {
+                seen += int(m_visible.size());
+                readPage(m_store.rowId(m_visible.last()), true, false);
+            }
+            after = m_store.rowId(m_visible[start - seen - 1]);
+        }
+    }
+    readPage(after, true, false);
+    m_atStart = start == 0;
+    m_windowStart = start;
+    forget();
+}
+
+// Rows of a paged set before beforeId that pass the filter.
+int DataSet::countPassing(qint64 beforeId) const
+{
+    if (!m_filtered || !onFilterRecord) {
+        QSqlQuery q = const_cast<Database&>(m_db).exec(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE rowid < ?").arg(quoted(m_table.name)), {beforeId});
+        return q.next() ? q.value(0).toInt() : 0;
+    }
+    Statement s;
+    prepare(const_cast<Database&>(m_db).engine(),
+            selectColumns() + QStringLiteral(" WHERE rowid < ? ORDER BY rowid"), s);
+    sqlite3_bind_int64(s.st, 1, beforeId);
+    DataSet& self = const_cast<DataSet&>(*this);
+    RowStore one;
+    one.reset(m_table.fields.size());
+    std::swap(one, self.m_store);
+    int n = 0;
+    try {
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            self.m_store.truncate(0, 0);
+            const int slot = self.readRow(s.st);
+            if (passes(slot))
+                ++n;
+        }
+    } catch (...) {
+        std::swap(one, self.m_store);
+        throw;
+    }
+    std::swap(one, self.m_store);
+    return n;
 }

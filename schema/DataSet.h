@@ -1,23 +1,32 @@
 #pragma once
 
 #include "Record.h"
+#include "RowStore.h"
 #include "SortTerms.h"
 #include "TableDef.h"
 
 #include <QObject>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <memory>
 
 class Database;
+struct sqlite3_stmt;
 
 // A cursor over the rows of one table (or of a read-only query) in the set's order, seen through an
 // optional filter rule, with the states browsing / editing / inserting.
 //
-// The rows are held in memory: they are read from the database when the set is opened, re-sorted or
-// refreshed. "Reading the set again" through the filter (switching it, or moving to the first row while
-// it is on) runs the filter rule over the held rows; the programs write only through their own sets,
-// so the held rows are the stored ones.
+// The rows are held in memory, compactly (see RowStore): they are read from the database when the set
+// is opened or refreshed, and ordered in memory by the engine's own rule (NOCASE text, then the row
+// id), so a new sort order never goes back to the file. A row's values, and its calculated fields,
+// are made when a caller asks for them. "Reading the set again" through the filter (switching it, or
+// moving to the first row while it is on) runs the filter rule over the held rows; the programs write
+// only through their own sets, so the held rows are the stored ones.
+//
+// A set given a page size (setPageSize) holds only a window of that many rows of a table in stored
+// order and reads further windows by row id as the cursor moves: first, next, prior, last, eof, the
+// filter, appending and deleting keep their meaning, and opening does not grow with the table.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -30,10 +39,14 @@ public:
 
     // Rules attached to the set.
     std::function<void(DataSet&)> onNewRecord;         // fills the defaults of a new row
-    std::function<void(Record&)> onCalcFields;         // after a row is read and after a change to it
+    std::function<void(Record&)> onCalcFields;         // whenever a row's values are made, and after a change
     std::function<void(DataSet&)> afterPost;           // after a row is stored
     std::function<bool(DataSet&)> beforeDelete;        // false cancels the deletion silently
     std::function<bool(const Record&)> onFilterRecord; // while filtered: true lets the row through
+    // While filtered, may decide for every held row in one go: pass has one flag per held row (see
+    // searchHeldRows), holding the previous decision on entry. Returning false lets onFilterRecord
+    // decide row by row instead.
+    std::function<bool(DataSet&, QVector<char>& pass)> onFilterRows;
 
     void addCalculatedField(const QString& name, FieldKind kind, const QString& displayFormat = {});
 
@@ -43,6 +56,10 @@ public:
 
     void setStatement(const QString& sql);
     const QString& statement() const { return m_statement; }
+
+    // Rows held at a time for a table in stored order; 0 (the default) holds every row.
+    void setPageSize(int rows);
+    int pageSize() const { return m_pageSize; }
 
     void open();
     void close();
@@ -56,8 +73,8 @@ public:
     void prior();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    int recordCount() const { return m_visible.size(); }
-    int recNo() const { return m_cur; }
+    int recordCount() const;
+    int recNo() const;
     void moveTo(int index);
     bool locate(const QString& field, const QVariant& value);
 
@@ -80,7 +97,9 @@ public:
     bool asBool(const QString& field) const { return current().asBool(field); }
     QDateTime asDateTime(const QString& field) const { return current().asDateTime(field); }
 
-    // Row i of the rows that passed the filter, for views; the edit buffer for the current row while editing.
+    // Row i of the rows that passed the filter, for views; the edit buffer for the current row while
+    // editing. The values are made on demand; the reference stays good until the set changes or many
+    // other rows have been asked for.
     const Record& rowAt(int index) const;
 
     void setFiltered(bool on);
@@ -93,6 +112,18 @@ public:
     // Reads the rows from the database again, keeping sort and filter, and stands on the first row.
     void refresh();
 
+    // The search block: text columns joined in the given order, upper-cased from a to z only, built
+    // while the rows are read. Set before opening.
+    void setSearchColumns(const QStringList& columns);
+    bool hasSearchBlock() const { return !m_searchColumns.isEmpty() && m_pageSize == 0; }
+    // One pass over the block: hits (one flag per held row) marks the rows whose joined text holds
+    // needle (upper-cased already). With onlyMarked, only the rows already marked are looked at again.
+    void searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const;
+    // Changes whenever the held rows are read again (and held-row flags lose their meaning).
+    quint64 readGeneration() const { return m_generation; }
+    // Memory the held rows take, for the benchmarks.
+    qint64 heldBytes() const;
+
 Q_SIGNALS:
     void rowsReset();
     void rowChanged(int index);
@@ -104,20 +135,36 @@ private:
     void ensureTable() const;
     void checkColumns();
     void leaveEditing();
+    QString selectColumns() const;
     void readRows();
-    void applyFilter(bool recompute = true);
-    void packPrepared();
+    void readQuery();
+    int readRow(sqlite3_stmt* st);
+    void appendSearchSlice(int slot);
+    void sortHeld();
+    void applyFilter();
+    bool passes(int slot) const;
     void rebuildVisible();
     void setCurrent(int index);
     void setState(State s);
-    void recalc(Record& r);
-    int sortedPosition(const Record& r) const;
-    bool rowLess(const Record& a, const Record& b) const;
+    void recalc(Record& r) const;
+    void fill(Record& r, int slot) const;
+    const Record& rowOfSlot(int slot) const;
+    void forget() { ++m_cacheGeneration; }
+    bool slotLess(int a, int b) const;
+    int compareSlots(int a, int b) const;
     qint64 rowIdAtVisible(int index) const;
     int visibleIndexOfRowId(qint64 id) const;
-    int rowIndexOfCurrent() const { return m_cur < 0 ? -1 : m_visible[m_cur]; }
     void storeInsert();
     void storeUpdate();
+    void writeSlot(int slot, const Record& r);
+
+    // Windows of a paged set.
+    bool paged() const { return m_pageSize > 0; }
+    int readPage(qint64 fromId, bool forward, bool keepIfEmpty);
+    void pageFirst();
+    void pageLast();
+    void loadPageAt(int index);
+    int countPassing(qint64 beforeId) const;
 
     Database& m_db;
     TableDef m_table;
@@ -125,22 +172,54 @@ private:
     QList<FieldDef> m_calculated;
     QString m_statement;
 
-    QVector<Record> m_rows; // all rows in the set's order
-    QByteArray m_preparedBlock;
-    QVector<char> m_pass;   // per row: passed the filter at the last reading
-    QVector<int> m_visible; // indexes into m_rows of the rows the cursor runs over
+    RowStore m_store;         // held rows, in the order they were read (slots)
+    QVector<int> m_order;     // slots in the set's order
+    QVector<char> m_pass;     // per slot: passed the filter at the last reading
+    QVector<int> m_visible;   // slots the cursor runs over, in order
+    QVector<quint8> m_noCase; // per stored column: compared without regard to case
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;
+    quint64 m_generation = 0;
+
+    QVector<int> m_searchColumns; // store columns joined into the search block
+    QByteArray m_block;           // per row its folded text and a 0 byte; a stored row adds a new slice
+    QVector<qint64> m_sliceStart; // start of each slice, ascending
+    QVector<int> m_sliceSlot;     // slot of each slice; -1 once a row was stored again or deleted
+    QVector<int> m_slotSlice;     // per slot: its current slice
+
+    struct CachedRow
+    {
+        int slot = -1;
+        quint64 generation = 0;
+        Record record;
+    };
+    mutable std::array<CachedRow, 64> m_cache;
+    mutable int m_cacheNext = 0;
+    quint64 m_cacheGeneration = 1;
+
+    int m_pageSize = 0;
+    bool m_atStart = true;          // the window begins with the set's first row
+    bool m_atEnd = true;            // the window ends with the set's last row
+    mutable int m_windowStart = -1; // position of the window's first row in the set; -1 unknown
+    mutable int m_count = -1;       // rows of a paged set; -1 unknown
+    struct FarPage
+    {
+        int start = -1;
+        QVector<Record> rows;
+    };
+    mutable std::unique_ptr<FarPage> m_farRows; // rows of a paged set away from the cursor's window
 
     State m_state = State::Inactive;
     Record m_buffer;
     Record m_original;
     Record m_emptyRow;
+    mutable Record m_scratch;
     bool m_insertTouched = false;
     bool m_inRule = false;
 
     bool m_filtered = false;
     QStringList m_sortText;
     QList<SortTerm> m_sort;
+    QVector<int> m_sortColumns;
 };

@@ -26,13 +26,20 @@ CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
         m_rules.SchedeFilterRecord(r, accept);
         return accept;
     };
+    m_schede->onFilterRows = [this](DataSet& s, QVector<char>& pass) {
+        return m_rules.SchedeFilterRows(s, pass);
+    };
+    m_schede->setSearchColumns(CellarRules::searchedColumnNames());
+    // The journal grows with the cellar's history: it is read a window at a time.
+    m_giornale->setPageSize(journalPageSize);
     m_giornale->onFilterRecord = [this](const Record& r) {
         bool accept = true;
         m_rules.giornaleFilterRecord(r, accept);
         return accept;
     };
 
-    const char* const columns[ListCount] = {"gruppo", "zona", "produttore", "fornitore", "tipologia", "capacita", "regione"};
+    const char* const columns[ListCount] = {"gruppo",    "zona",     "produttore", "fornitore",
+                                            "tipologia", "capacita", "regione"};
     for (int i = 0; i < ListCount; ++i)
         m_lists[i] = new ValueList(QStringLiteral("schede"), QLatin1String(columns[i]), this);
 }
@@ -64,8 +71,8 @@ void CellarData::openTables()
 
 void CellarData::disconnect()
 {
-    for (DataSet* set : {m_intestazione.get(), m_schede.get(), m_giornale.get(), m_stampe.get(), m_indici.get(),
-                         m_liste.get()})
+    for (DataSet* set : {m_intestazione.get(), m_schede.get(), m_giornale.get(), m_stampe.get(),
+                         m_indici.get(), m_liste.get()})
         if (set)
             set->close();
     m_db.close();

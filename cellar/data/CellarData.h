@@ -59,6 +59,8 @@ public:
     void disconnect();
 
     static QString defaultCardOrder() { return QStringLiteral("[Descrizione] ASC"); }
+    // Journal rows held at a time.
+    static constexpr int journalPageSize = 2000;
 
 private:
     Database m_db;

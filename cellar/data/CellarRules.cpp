@@ -4,6 +4,7 @@
 #include "Messenger.h"
 
 #include "CellarSchema.h"
+#include "DataSet.h"
 #include "DataSetError.h"
 
 #include <cstring>
@@ -93,7 +94,6 @@ void CellarRules::SchedeCalcFields(Record& card) const
     }
     card.setRaw(c.pronto, pronto);
     card.setRaw(c.valore, card.value(c.quantita).toDouble() * card.value(c.prezzoAcq).toDouble());
-    card.setPrepared(searchKey(card));
 }
 
 const CellarRules::CardColumns& CellarRules::columnsOf(const Record& card) const
@@ -166,8 +166,7 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
             m_lastNeedleText = text;
             m_lastNeedle = foldAsciiUpper(text);
         }
-        const QByteArray& key = card.prepared().isNull() ? searchKey(card) : card.prepared();
-        accept = contains(key, m_lastNeedle);
+        accept = contains(card.prepared().isNull() ? searchKey(card) : card.prepared(), m_lastNeedle);
         return;
     }
     if (mode == QLatin1Char('P')) {
@@ -191,6 +190,45 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
         if (in.incarta && in.incarta() && !card.asBool(QStringLiteral("Incarta")))
             accept = false;
     }
+}
+
+QStringList CellarRules::searchedColumnNames()
+{
+    QStringList names;
+    for (const char* column : searchedColumns)
+        names << QLatin1String(column);
+    return names;
+}
+
+bool CellarRules::SchedeFilterRows(DataSet& schede, QVector<char>& pass)
+{
+    const QChar mode = m_data.filterMode();
+    const bool searching = mode == QLatin1Char('S') || mode == QLatin1Char('M');
+    const QByteArray previous = m_lastPassNeedle;
+    m_lastPassNeedle.clear();
+    if (mode == QLatin1Char('P'))
+        return false;
+    if (!searching) {
+        pass.fill(1);
+        return true;
+    }
+    FilterInputs& in = m_data.inputs();
+    const QString text = read(mode == QLatin1Char('S') ? in.ricerca : in.ckdescrizione);
+    if (text.isEmpty()) {
+        pass.fill(1);
+        return true;
+    }
+    const QByteArray needle = foldAsciiUpper(text);
+    if (!schede.hasSearchBlock() || needle.contains('\0'))
+        return false;
+    // Every card that holds the new text held the previous one, which it extends: only the previous
+    // hits need looking at again, as long as the set was not read again since.
+    const bool narrowing =
+        !previous.isEmpty() && m_lastPassGeneration == schede.readGeneration() && needle.contains(previous);
+    schede.searchHeldRows(needle, pass, narrowing);
+    m_lastPassNeedle = needle;
+    m_lastPassGeneration = schede.readGeneration();
+    return true;
 }
 
 void CellarRules::giornaleFilterRecord(const Record& row, bool& accept) const

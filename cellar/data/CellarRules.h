@@ -23,6 +23,12 @@ public:
     // False cancels the deletion silently.
     bool SchedeBeforeDelete(DataSet& schede);
     void SchedeFilterRecord(const Record& card, bool& accept);
+    // The card filter over every held card in one go, where it can be: the search text is read once
+    // for the pass and looked for in the card set's search block; a text that extends the previous
+    // one looks again only at the previous hits. False leaves the cards to SchedeFilterRecord.
+    bool SchedeFilterRows(DataSet& schede, QVector<char>& pass);
+    // The searched columns of a card, in the order they are joined.
+    static QStringList searchedColumnNames();
     void giornaleFilterRecord(const Record& row, bool& accept) const;
 
     void popola_lista(const QString& table, const QString& column, ValueList& list);
@@ -46,5 +52,7 @@ private:
     CellarData& m_data;
     QString m_lastNeedleText;
     QByteArray m_lastNeedle;
+    QByteArray m_lastPassNeedle;      // the needle of the last one-pass search, empty when none
+    quint64 m_lastPassGeneration = 0; // the card set's reading it ran on
     mutable CardColumns m_columns;
 };

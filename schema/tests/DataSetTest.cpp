@@ -4,9 +4,11 @@
 #include "DataSetModel.h"
 #include "Database.h"
 #include "DisplayFormat.h"
+#include "SortTerms.h"
 #include "TableWriter.h"
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -36,6 +38,10 @@ private Q_SLOTS:
     void movingWhileEditing_data();
     void movingWhileEditing();
     void postedRowTakesItsSortedPlace();
+    void orderEqualsAFreshRead_data();
+    void orderEqualsAFreshRead();
+    void journalInPages_data();
+    void journalInPages();
     void newRowRuleAndCalculatedFields();
     void valuesTravelAsParameters();
     void refusedRowKeepsTheEdit_data();
@@ -205,8 +211,11 @@ void DataSetTest::sortTermsReadAgainInNewOrder()
     m_set->setSortTerms({QStringLiteral("[Anno] DESC")});
     QCOMPARE(descriptions(*m_set), QStringList({"Dolcetto", "Etna Rosso", "Chianti", "Barolo", "Amarone"}));
     QCOMPARE(m_set->recNo(), 0);
-    // Rows written by someone else show after the set is read again.
+    // Rows written by someone else show once the set is read again; a new order alone is made in memory.
     m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno) VALUES ('Zibibbo', '2022')"));
+    m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
+    QCOMPARE(m_set->recordCount(), 5);
+    m_set->refresh();
     m_set->setSortTerms({QStringLiteral("[Quantita] ASC"), QStringLiteral("[Descrizione] DESC")});
     QCOMPARE(descriptions(*m_set).first(), QStringLiteral("Zibibbo")); // NULL sorts first
 }
@@ -373,6 +382,181 @@ void DataSetTest::postedRowTakesItsSortedPlace()
     QCOMPARE(descriptions(*m_set), held);
 }
 
+void DataSetTest::orderEqualsAFreshRead_data()
+{
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("description") << QStringList{"[Descrizione] ASC"};
+    QTest::newRow("description, descending") << QStringList{"[Descrizione] DESC"};
+    QTest::newRow("group, then description") << QStringList{"[Gruppo]", "[Descrizione]"};
+    QTest::newRow("stock, then code descending") << QStringList{"[Quantita] ASC", "[Codice] DESC"};
+    QTest::newRow("wine list, type, description")
+        << QStringList{"[Incarta] DESC", "[Tipologia]", "[Descrizione]"};
+    QTest::newRow("limit date") << QStringList{"[Scadenza]"};
+    QTest::newRow("mark-up descending") << QStringList{"[Ricarico] DESC"};
+}
+
+void DataSetTest::orderEqualsAFreshRead()
+{
+    // Random cards full of ties, case and accent variants, empty values and mixed kinds: the order
+    // made in memory must be the engine's own ORDER BY (then row id), after the read and after edits.
+    QFETCH(QStringList, terms);
+    m_set->close();
+    const char* const words[] = {"",   "a", "A",  "b",  "B",  "z",  "Z",  "é",  "É", "ä",  "Ä", "_", "0",
+                                 "10", "9", "aB", "Ab", "zz", "Ça", "ca", "CA", " ", "a ", "ß", "~", "\x7f"};
+    const int nWords = int(sizeof(words) / sizeof(words[0]));
+    QRandomGenerator g(quint32(qHash(QTest::currentDataTag())));
+    auto text = [&]() -> QVariant {
+        if (g.bounded(8) == 0)
+            return QVariant();
+        QString t;
+        const int parts = int(g.bounded(3));
+        for (int i = 0; i <= parts; ++i)
+            t += QString::fromUtf8(words[g.bounded(nWords)]);
+        return t.left(10);
+    };
+    m_db->transaction();
+    for (int i = 0; i < 300; ++i) {
+        const QVariant quantity =
+            g.bounded(6) == 0 ? QVariant() : QVariant(double(g.bounded(5)) - 2 + (g.bounded(2) ? 0.5 : 0));
+        const QVariant limit =
+            g.bounded(4) == 0
+                ? QVariant()
+                : QVariant(QStringLiteral("2026-0%1-1%2T00:00:00").arg(1 + g.bounded(3)).arg(g.bounded(3)));
+        m_db->exec(
+            QStringLiteral(
+                "INSERT INTO Schede (Codice, Descrizione, Gruppo, Tipologia, Quantita, Incarta, Scadenza, "
+                "Ricarico) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {text(), text(), text(), text(), quantity, int(g.bounded(2)), limit,
+             g.bounded(3) == 0 ? QVariant() : QVariant(int(g.bounded(3)))});
+    }
+    m_db->commit();
+    DataSet set(*m_db, QStringLiteral("Schede"));
+    set.setSortTerms(terms);
+    set.open();
+    auto check = [&](const char* when) {
+        QSqlQuery q = m_db->exec(QStringLiteral("SELECT rowid FROM Schede ORDER BY %1")
+                                     .arg(SortTerms::orderBy(SortTerms::parse(terms, set.tableDef()))));
+        QList<qint64> fresh, held;
+        while (q.next())
+            fresh << q.value(0).toLongLong();
+        for (int i = 0; i < set.recordCount(); ++i)
+            held << set.rowAt(i).rowId();
+        QVERIFY2(held == fresh, when);
+    };
+    check("after the read");
+    for (int i = 0; i < 40; ++i) {
+        set.moveTo(int(g.bounded(set.recordCount())));
+        set.edit();
+        set.setValue(QStringLiteral("Descrizione"), text());
+        set.setValue(QStringLiteral("Gruppo"), text());
+        set.setValue(QStringLiteral("Quantita"), double(g.bounded(4)));
+        set.post();
+    }
+    for (int i = 0; i < 10; ++i) {
+        set.append();
+        set.setValue(QStringLiteral("Descrizione"), text());
+        set.setValue(QStringLiteral("Codice"), text());
+        set.post();
+    }
+    check("after edits and new rows");
+    set.setSortTerms({QStringLiteral("[Codice]")});
+    set.setSortTerms(terms);
+    check("after sorting again in memory");
+}
+
+void DataSetTest::journalInPages_data()
+{
+    QTest::addColumn<int>("pageSize");
+    for (int size : {1, 2, 3, 5, 11, 12, 100})
+        QTest::addRow("%d rows a page", size) << size;
+}
+
+void DataSetTest::journalInPages()
+{
+    // A journal of 11 rows read a few rows at a time behaves as one read whole.
+    QFETCH(int, pageSize);
+    m_db->transaction();
+    for (int i = 1; i <= 11; ++i)
+        m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Quantita) VALUES ('C', ?, ?)"),
+                   {QStringLiteral("2026-01-%1T00:00:00").arg(i, 2, 10, QLatin1Char('0')), double(i)});
+    m_db->commit();
+    DataSet journal(*m_db, QStringLiteral("Giornale"));
+    journal.setPageSize(pageSize);
+    journal.open();
+    auto walk = [&journal] {
+        QList<int> seen;
+        for (journal.first(); !journal.eof(); journal.next())
+            seen << int(journal.asFloat(QStringLiteral("Quantita")));
+        return seen;
+    };
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QCOMPARE(walk(), all);
+    QCOMPARE(journal.recordCount(), 11);
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), 11.0); // eof stands on the last row
+    journal.first();
+    QVERIFY(journal.bof());
+    QCOMPARE(journal.recNo(), 0);
+    journal.last();
+    QVERIFY(journal.eof());
+    QCOMPARE(journal.recNo(), 10);
+    QList<int> backwards;
+    for (; !journal.bof(); journal.prior())
+        backwards << int(journal.asFloat(QStringLiteral("Quantita")));
+    QCOMPARE(backwards, QList<int>({11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    for (int i : {7, 0, 10, 3})
+        QCOMPARE(journal.rowAt(i).asFloat(QStringLiteral("Quantita")), double(i + 1));
+    journal.moveTo(8);
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), 9.0);
+    QCOMPARE(journal.recNo(), 8);
+    QVERIFY(journal.locate(QStringLiteral("Data"), QDate(2026, 1, 6)));
+    QCOMPARE(journal.recNo(), 5);
+
+    // The date filter: only the rows it lets through, page after page.
+    journal.onFilterRecord = [](const Record& r) {
+        return int(r.asFloat(QStringLiteral("Quantita"))) % 3 == 0;
+    };
+    journal.setFiltered(true);
+    QCOMPARE(walk(), QList<int>({3, 6, 9}));
+    QCOMPARE(journal.recordCount(), 3);
+    journal.last();
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), 9.0);
+    QCOMPARE(journal.rowAt(1).asFloat(QStringLiteral("Quantita")), 6.0);
+
+    // A new row is the last one and current, even where the filter would not let it through.
+    journal.first();
+    journal.append();
+    journal.setValue(QStringLiteral("Causale"), QStringLiteral("S"));
+    journal.setValue(QStringLiteral("Quantita"), -1.0);
+    journal.post();
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), -1.0);
+    journal.next();
+    QVERIFY(journal.eof());
+    journal.setFiltered(false);
+    QCOMPARE(walk(), all + QList<int>{-1});
+
+    // Deleting: the following row becomes current, across a page end too.
+    journal.moveTo(std::min(pageSize - 1, 9));
+    const int removed = int(journal.asFloat(QStringLiteral("Quantita")));
+    journal.remove();
+    QCOMPARE(int(journal.asFloat(QStringLiteral("Quantita"))), removed + 1);
+    journal.last();
+    journal.remove(); // the new row
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), 11.0);
+    QList<int> left = all;
+    left.removeOne(removed);
+    QCOMPARE(walk(), left);
+    QCOMPARE(journal.recordCount(), 10);
+    // Editing a row keeps it in its place.
+    journal.moveTo(2);
+    journal.edit();
+    journal.setValue(QStringLiteral("Causale"), QStringLiteral("S"));
+    journal.next();
+    QCOMPARE(journal.recNo(), 3);
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM Giornale WHERE Causale = 'S'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
 void DataSetTest::newRowRuleAndCalculatedFields()
 {
     m_set->close();
@@ -387,7 +571,11 @@ void DataSetTest::newRowRuleAndCalculatedFields()
     int posted = 0;
     set.afterPost = [&](DataSet&) { ++posted; };
     set.open();
-    QCOMPARE(calculated, 5);
+    // Computed whenever a row's values are made: every row read has them.
+    for (int i = 0; i < set.recordCount(); ++i)
+        QCOMPARE(set.rowAt(i).asFloat(QStringLiteral("Doppio")),
+                 set.rowAt(i).asFloat(QStringLiteral("Quantita")) * 2);
+    QVERIFY(calculated >= 5);
     set.append();
     QCOMPARE(set.asFloat(QStringLiteral("Ricarico")), 2.5);
     QVERIFY(!set.isModified()); // defaults alone do not make a row worth keeping

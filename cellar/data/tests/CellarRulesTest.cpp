@@ -80,6 +80,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchUsesTheTextAtReadingTime();
+    void typingNarrowsAndWidensTheSearch_data();
+    void typingNarrowsAndWidensTheSearch();
     void printSelection_data();
     void printSelection();
     void journalRange_data();
@@ -347,6 +349,50 @@ void CellarRulesTest::searchUsesTheTextAtReadingTime()
     s.post();
     s.first();
     QCOMPARE(passing().size(), 1);
+}
+
+void CellarRulesTest::typingNarrowsAndWidensTheSearch_data()
+{
+    // Each step types a text and reads the table again; a text that extends the previous one looks
+    // only at the previous hits, any other text at every card.
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("extending") << QStringList{"o", "ro", "ros"}
+                               << QStringList{"45 BAROLO", "Amarone", "Chianti", "Lambrusco", "Prosecco"};
+    QTest::newRow("a letter taken back")
+        << QStringList{"ros", "ro"}
+        << QStringList{"45 BAROLO", "Amarone", "Chianti", "Lambrusco", "Prosecco", "Soave Classico"};
+    QTest::newRow("another text") << QStringList{"vini", "enoteca"}
+                                  << QStringList{"45 BAROLO", "Amarone", "Franciacorta", "Soave Classico"};
+    QTest::newRow("emptied and typed again")
+        << QStringList{"bianchi", "", "bi"} << QStringList{"Prosecco", "Soave Classico", "Verdicchio"};
+    QTest::newRow("text in the middle")
+        << QStringList{"sud", "i sud"} << QStringList{"Chianti", "Lambrusco", "Prosecco", "Verdicchio"};
+}
+
+void CellarRulesTest::typingNarrowsAndWidensTheSearch()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QStringList, found);
+    m_data->setFilterMode(QLatin1Char('M'));
+    DataSet& s = m_data->Schede();
+    s.setFiltered(true);
+    for (const QString& text : typed) {
+        m_ckdescrizione = text;
+        s.first();
+    }
+    QCOMPARE(passing(), found);
+    // A card stored meanwhile is looked at again with its new text, even while the text only grows.
+    QVERIFY(s.locate(QStringLiteral("Descrizione"), found.first()));
+    s.edit();
+    s.setValue(QStringLiteral("Note"), typed.last() + QStringLiteral("zzq"));
+    s.post();
+    m_ckdescrizione = typed.last() + QStringLiteral("zz");
+    s.first();
+    QCOMPARE(passing(), QStringList{found.first()});
+    m_ckdescrizione = QStringLiteral("zzq");
+    s.first();
+    QCOMPARE(passing(), QStringList{found.first()});
 }
 
 void CellarRulesTest::printSelection_data()
