@@ -1,4 +1,5 @@
 #include "ImportBench.h"
+#include "OpenBench.h"
 #include "SearchBench.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,18 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
-        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+        for (const QString& part :
+             {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
             child.waitForFinished(-1);
         }
         return 0;
+    }
+    if (args.contains(QLatin1String("open"))) {
+        runOpenBench(std::cout);
+        std::cout << "open_peak_rss_mb: " << peakRssMb() << std::endl;
     }
     if (args.contains(QLatin1String("search"))) {
         runSearchBench(std::cout);

@@ -10,8 +10,45 @@
 #include <cstring>
 #include <limits>
 #include <sqlite3.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// The first occurrence of needle in [from, end), or null. Sixteen places at a time are tested for the
+// needle's first and last byte together, and only those candidates are compared whole: one pass over
+// the block at close to memory speed, where a general search stalls on every near miss.
+const char* findIn(const char* from, const char* end, const char* needle, size_t n)
+{
+    if (n == 0)
+        return from;
+    if (size_t(end - from) < n)
+        return nullptr;
+    const char* const lastStart = end - n; // the last place a match may begin
+    const char* p = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    while (p + 16 <= lastStart + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    for (; p <= lastStart; ++p)
+        if (p[0] == needle[0] && memcmp(p, needle, n) == 0)
+            return p;
+    return nullptr;
+}
 
 bool isNumber(const QVariant& v)
 {
@@ -317,6 +354,7 @@ void DataSet::readRows()
         readQuery();
     } else {
         m_store.reset(m_table.fields.size());
+        reserveForTable();
         // Stored order: the engine walks the table by row id, the order every sort ends on.
         Statement s;
         prepare(m_db.engine(), selectColumns(), s);
@@ -331,8 +369,31 @@ void DataSet::readRows()
     }
     m_store.squeeze();
     m_block.squeeze();
+    m_sliceStart.squeeze();
+    m_sliceSlot.squeeze();
+    m_slotSlice.squeeze();
     m_pass.fill(1, m_store.size());
     sortHeld();
+}
+
+// Growing the held rows row by row would copy them over and over; the largest row id bounds the
+// rows and the file's size the texts. What is not used is given back once the rows are read.
+void DataSet::reserveForTable()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(m_table.name)));
+    const qint64 rows = q.next() ? q.value(0).toLongLong() : 0;
+    QSqlQuery size = m_db.exec(
+        QStringLiteral("SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()"));
+    const qint64 fileBytes = size.next() ? size.value(0).toLongLong() : 0;
+    const int rowRoom = int(std::min<qint64>(rows + 16, 20000000 / std::max(1, m_store.columns())));
+    const qsizetype textRoom = qsizetype(std::min<qint64>(fileBytes, 0x7fffffff));
+    m_store.reserve(rowRoom, textRoom);
+    if (!m_searchColumns.isEmpty()) {
+        m_block.reserve(textRoom);
+        m_sliceStart.reserve(rowRoom);
+        m_sliceSlot.reserve(rowRoom);
+        m_slotSlice.reserve(rowRoom);
+    }
 }
 
 void DataSet::readQuery()
@@ -431,7 +492,7 @@ void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool
                 continue;
             }
             const qsizetype from = m_sliceStart[slice];
-            hits[slot] = memmem(block + from, size_t(sliceEnd(slice) - from), needle.constData(),
+            hits[slot] = findIn(block + from, block + sliceEnd(slice), needle.constData(),
                                 size_t(needle.size())) != nullptr;
         }
         return;
@@ -440,10 +501,10 @@ void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool
     hits.fill(0, rows);
     qsizetype at = 0;
     while (at < total) {
-        const void* found = memmem(block + at, size_t(total - at), needle.constData(), size_t(needle.size()));
+        const char* found = findIn(block + at, block + total, needle.constData(), size_t(needle.size()));
         if (!found)
             break;
-        const qsizetype offset = static_cast<const char*>(found) - block;
+        const qsizetype offset = found - block;
         const int slice =
             int(std::upper_bound(m_sliceStart.begin(), m_sliceStart.end(), offset) - m_sliceStart.begin()) -
             1;
@@ -496,28 +557,50 @@ void DataSet::sortHeld()
         std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return slotLess(a, b); });
         return;
     }
+    // The first term's texts folded once, side by side: the sort then compares them with memcmp, and
+    // by their first eight bytes as one number before that.
     std::vector<quint64> key(size_t(n), 0);
+    std::vector<qsizetype> start(size_t(n) + 1, 0);
+    QByteArray folded;
+    folded.reserve(qsizetype(n) * 24);
     const bool noCase = m_noCase.value(col);
     for (int i = 0; i < n; ++i) {
+        start[size_t(i)] = folded.size();
         if (m_store.type(i, col) != RowStore::Text)
             continue;
         int len = 0;
         const char* p = m_store.text(i, col, &len);
-        if (noCase) {
-            key[size_t(i)] = noCasePrefix(p, len);
-        } else {
+        const qsizetype at = folded.size();
+        folded.resize(at + len);
+        char* out = folded.data() + at;
+        for (int k = 0; k < len; ++k) {
+            const unsigned char c = (unsigned char)p[k];
+            out[k] = char(noCase && c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        key[size_t(i)] = noCasePrefix(out, noCase ? len : 0);
+        if (!noCase) {
             quint64 k = 0;
             for (int j = 0; j < 8; ++j)
                 k = (k << 8) | (j < len ? (unsigned char)p[j] : 0);
             key[size_t(i)] = k;
         }
     }
+    start[size_t(n)] = folded.size();
     const bool desc = m_sort.first().descending;
+    const char* base = folded.constData();
     std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const quint64 x = key[size_t(a)], y = key[size_t(b)];
         if (x != y)
             return desc ? x > y : x < y;
-        return slotLess(a, b);
+        const qsizetype la = start[size_t(a) + 1] - start[size_t(a)],
+                        lb = start[size_t(b) + 1] - start[size_t(b)];
+        const qsizetype m = std::min(la, lb);
+        int c = m > 0 ? memcmp(base + start[size_t(a)], base + start[size_t(b)], size_t(m)) : 0;
+        if (c == 0 && la != lb)
+            c = la < lb ? -1 : 1;
+        if (c != 0)
+            return desc ? c > 0 : c < 0;
+        return slotLess(a, b); // equal texts, or empty against empty: the full rule decides
     });
 }
 

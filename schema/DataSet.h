@@ -137,6 +137,7 @@ private:
     void leaveEditing();
     QString selectColumns() const;
     void readRows();
+    void reserveForTable();
     void readQuery();
     int readRow(sqlite3_stmt* st);
     void appendSearchSlice(int slot);

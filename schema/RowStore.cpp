@@ -14,8 +14,10 @@ void RowStore::reset(int columns)
     m_arena = {};
 }
 
-void RowStore::reserve(int rows)
+void RowStore::reserve(int rows, qsizetype arenaBytes)
 {
+    if (arenaBytes > 0)
+        m_arena.reserve(arenaBytes);
     m_cells.reserve(qsizetype(rows) * m_columns);
     m_types.reserve(qsizetype(rows) * m_columns);
     m_rowIds.reserve(rows);

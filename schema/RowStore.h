@@ -16,7 +16,8 @@ public:
     void reset(int columns);
     int columns() const { return m_columns; }
     int size() const { return int(m_rowIds.size()); }
-    void reserve(int rows);
+    // Room for rows and texts; untouched room costs address space only, and squeeze() gives it back.
+    void reserve(int rows, qsizetype arenaBytes = 0);
     int addRow(qint64 rowId);
     // Drops the rows from slot on, and the texts added after the arena held arenaBytes.
     void truncate(int rows, qsizetype arenaBytes);
