@@ -914,7 +914,9 @@ bool DataSet::locate(const QString& field, const QVariant& value)
         return n == wantedBytes.size() && memcmp(p, wantedBytes.constData(), size_t(n)) == 0;
     };
     if (paged()) {
-        // Page by page from the start; the window found stays.
+        // Page by page from the start; the window found stays. Nothing found leaves the cursor where it was.
+        const qint64 was = m_cur >= 0 ? m_store.rowId(m_visible[m_cur]) : 0;
+        const bool wasBof = m_bof, wasEof = m_eof;
         pageFirst();
         while (true) {
             for (int i = 0; i < m_visible.size(); ++i)
@@ -931,7 +933,14 @@ bool DataSet::locate(const QString& field, const QVariant& value)
                 break;
             m_windowStart = ws < 0 ? -1 : ws + before;
         }
-        pageFirst();
+        if (was > 0 && readPage(was - 1, true, true) > 0) {
+            m_windowStart = -1;
+            m_bof = wasBof;
+            m_eof = wasEof;
+            setCurrent(0);
+        } else {
+            pageFirst();
+        }
         return false;
     }
     for (int i = 0; i < m_visible.size(); ++i)

@@ -510,6 +510,9 @@ void DataSetTest::journalInPages()
     QCOMPARE(journal.recNo(), 8);
     QVERIFY(journal.locate(QStringLiteral("Data"), QDate(2026, 1, 6)));
     QCOMPARE(journal.recNo(), 5);
+    QVERIFY(!journal.locate(QStringLiteral("Data"), QDate(2026, 2, 1)));
+    QCOMPARE(journal.recNo(), 5);
+    QCOMPARE(journal.asFloat(QStringLiteral("Quantita")), 6.0);
 
     // The date filter: only the rows it lets through, page after page.
     journal.onFilterRecord = [](const Record& r) {
