@@ -92,17 +92,27 @@ void prepare(sqlite3* engine, const QString& sql, Statement& s)
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
 }
 
-// Upper-cases a to z of UTF-8 bytes, as the card search compares.
-const unsigned char* upperTable()
+// Copies n bytes of UTF-8 changing the case of the 26 ASCII letters from `from` on ('a': to upper
+// case, as the card search compares; 'A': to lower case, as NOCASE sorts), eight bytes at a time.
+// Bytes of other characters all have the top bit set and pass unchanged.
+void foldCopy(char* out, const char* in, int n, char from)
 {
-    static unsigned char table[256];
-    static bool made = false;
-    if (!made) {
-        for (int i = 0; i < 256; ++i)
-            table[i] = (i >= 'a' && i <= 'z') ? (unsigned char)(i - 32) : (unsigned char)i;
-        made = true;
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 low = quint64(0x80 - (unsigned char)from) * ones;
+    const quint64 high = quint64(0x80 - (unsigned char)from - 26) * ones;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 x;
+        memcpy(&x, in + i, 8);
+        const quint64 seven = x & (0x7f * ones);
+        const quint64 mask = ((seven + low) & ~(seven + high)) & ~x & (0x80 * ones);
+        x ^= mask >> 2;
+        memcpy(out + i, &x, 8);
     }
-    return table;
+    for (; i < n; ++i) {
+        const unsigned char c = (unsigned char)in[i];
+        out[i] = char(c >= (unsigned char)from && c < (unsigned char)from + 26 ? c ^ 0x20 : c);
+    }
 }
 
 // The first bytes of a text cell folded as NOCASE folds them, big-endian: ordering these agrees with
@@ -369,9 +379,11 @@ void DataSet::readRows()
     }
     m_store.squeeze();
     m_block.squeeze();
-    m_sliceStart.squeeze();
-    m_sliceSlot.squeeze();
-    m_slotSlice.squeeze();
+    if (m_sliceStart.capacity() > m_sliceStart.size() + m_sliceStart.size() / 8) {
+        m_sliceStart.squeeze();
+        m_sliceSlot.squeeze();
+        m_slotSlice.squeeze();
+    }
     m_pass.fill(1, m_store.size());
     sortHeld();
 }
@@ -445,7 +457,6 @@ void DataSet::readQuery()
 // The slot's searched texts, folded, joined and ended by a 0 byte that no search text holds.
 void DataSet::appendSearchSlice(int slot)
 {
-    const unsigned char* up = upperTable();
     if (m_slotSlice.size() <= slot)
         m_slotSlice.resize(slot + 1, -1);
     if (m_slotSlice[slot] >= 0)
@@ -453,18 +464,25 @@ void DataSet::appendSearchSlice(int slot)
     m_slotSlice[slot] = int(m_sliceStart.size());
     m_sliceStart << m_block.size();
     m_sliceSlot << slot;
+    qsizetype total = 1;
+    for (int c : m_searchColumns)
+        if (m_store.type(slot, c) == RowStore::Text) {
+            int n = 0;
+            m_store.text(slot, c, &n);
+            total += n;
+        }
+    qsizetype at = m_block.size();
+    m_block.resize(at + total);
+    char* out = m_block.data();
     for (int c : m_searchColumns) {
         if (m_store.type(slot, c) != RowStore::Text)
             continue;
         int n = 0;
         const char* p = m_store.text(slot, c, &n);
-        const qsizetype at = m_block.size();
-        m_block.resize(at + n);
-        char* out = m_block.data() + at;
-        for (int i = 0; i < n; ++i)
-            out[i] = char(up[(unsigned char)p[i]]);
+        foldCopy(out + at, p, n, 'a');
+        at += n;
     }
-    m_block.append('\0');
+    out[at] = '\0';
 }
 
 void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const
@@ -573,10 +591,10 @@ void DataSet::sortHeld()
         const qsizetype at = folded.size();
         folded.resize(at + len);
         char* out = folded.data() + at;
-        for (int k = 0; k < len; ++k) {
-            const unsigned char c = (unsigned char)p[k];
-            out[k] = char(noCase && c >= 'A' && c <= 'Z' ? c + 32 : c);
-        }
+        if (noCase)
+            foldCopy(out, p, len, 'A');
+        else
+            memcpy(out, p, size_t(len));
         key[size_t(i)] = noCasePrefix(out, noCase ? len : 0);
         if (!noCase) {
             quint64 k = 0;

@@ -158,9 +158,12 @@ int RowStore::compare(int a, int b, int col, bool noCase) const
 
 void RowStore::squeeze()
 {
-    m_cells.squeeze();
-    m_types.squeeze();
-    m_rowIds.squeeze();
+    // A list squeezes by copying itself whole: worth it only where much room is left over.
+    if (m_cells.capacity() > m_cells.size() + m_cells.size() / 8) {
+        m_cells.squeeze();
+        m_types.squeeze();
+        m_rowIds.squeeze();
+    }
     m_arena.squeeze();
 }
 
