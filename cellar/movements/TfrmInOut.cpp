@@ -116,7 +116,8 @@ void TfrmInOut::FormShow()
     m_data.setFilterMode(QLatin1Char('M'));
     m_data.Schede().setFiltered(true);
     ui->ckdescrizione->clear();
-    m_data.Schede().first();
+    if (m_data.Schede().isOpen())
+        m_data.Schede().first();
     enterNoCardState();
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
 }
