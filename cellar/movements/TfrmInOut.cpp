@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 // The list's columns, in order; their titles are the fields' own caption keys.
 const char* const listColumns[] = {"Descrizione", "Anno",         "Produttore",    "Gradi",
@@ -95,11 +97,15 @@ void TfrmInOut::FormCreate()
     ui->BitBtn1->setAccessibleName(AutoAccelerators::plain(ui->BitBtn1->text()));
     ui->BitBtn2->setAccessibleName(AutoAccelerators::plain(ui->BitBtn2->text()));
 
+    // Columns as wide as their titles and the first cards need, the description as wide as it was.
     QHeaderView* header = ui->DBGrid1->horizontalHeader();
-    for (int i = 0; i < m_model->columnCount(); ++i)
-        header->resizeSection(i, std::max(header->sectionSizeHint(i), 48));
+    ui->DBGrid1->resizeColumnsToContents();
+    for (int i = 1; i < m_model->columnCount(); ++i)
+        header->resizeSection(i, std::clamp(header->sectionSize(i), 48, 180));
     header->resizeSection(0, 228);
-    setFixedSize(sizeHint().expandedTo(QSize(406, 306)));
+    // Wider than the old dialog: today's fonts are larger, and the list should show more than a
+    // column and a half. The size stays fixed.
+    setFixedSize(sizeHint().expandedTo(QSize(600, 420)));
 }
 
 void TfrmInOut::showEvent(QShowEvent* event)
