@@ -131,10 +131,10 @@ double rawMovement(sqlite3* db, int card, int round)
     sqlite3_finalize(st);
     sqlite3_prepare_v2(db,
                        "UPDATE Schede SET Quantita = Quantita + 1, Ultimo_carico = ?, Prezzo_Acq = 10, "
-                       "Prezzo_Ven = 25 WHERE Codice = ?",
+                       "Prezzo_Ven = 25 WHERE rowid = ?",
                        -1, &st, nullptr);
     sqlite3_bind_text(st, 1, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 2, card + 1); // cards were written in code order
     sqlite3_step(st);
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -241,6 +241,10 @@ void runMovementBench(std::ostream& out, int kills)
         out << "cleanup_ms: " << cleanupMs << "\n";
         out << "cleanup_sql_ms: " << rawMs << "\n";
         out << "cleanup_ratio: " << (rawMs > 0 ? cleanupMs / rawMs : 0) << "\n";
+        // The part of the clean-up that is the journal set reading its remaining rows again.
+        t.restart();
+        data.giornale().refresh();
+        out << "cleanup_journal_reread_ms: " << ms(t) << "\n";
         window.reject();
     }
     out.flush();
