@@ -7,10 +7,14 @@ DataSetTransaction::DataSetTransaction(Database& db, std::initializer_list<DataS
 {
     for (DataSet* set : sets) {
         const qint64 id = set->isOpen() && set->recNo() >= 0 ? set->current().rowId() : 0;
-        m_sets.append({set, id});
+        m_sets.append({set, id, false});
     }
     m_db.transaction();
     m_active = true;
+    // A set announces every change of its held rows by a reset: a stored, removed or re-read row.
+    for (int i = 0; i < m_sets.size(); ++i)
+        m_watches << QObject::connect(m_sets[i].set, &DataSet::rowsReset,
+                                      [this, i] { m_sets[i].touched = true; });
 }
 
 DataSetTransaction::~DataSetTransaction()
@@ -35,6 +39,14 @@ void DataSetTransaction::commit()
         throw;
     }
     m_active = false;
+    unwatch();
+}
+
+void DataSetTransaction::unwatch()
+{
+    for (const QMetaObject::Connection& c : m_watches)
+        QObject::disconnect(c);
+    m_watches.clear();
 }
 
 void DataSetTransaction::rollback()
@@ -42,6 +54,7 @@ void DataSetTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    unwatch();
     m_db.rollback();
     restoreSets();
 }
@@ -54,6 +67,8 @@ void DataSetTransaction::restoreSets()
             continue;
         // Whatever was being typed belonged to the changes that were just undone.
         set.cancel();
+        if (!held.touched)
+            continue;
         set.refresh();
         if (held.rowId == 0)
             continue;

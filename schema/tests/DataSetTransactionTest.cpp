@@ -4,6 +4,7 @@
 #include "DataSetError.h"
 #include "Database.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -123,6 +124,7 @@ void DataSetTransactionTest::failure_data()
     QTest::newRow("second write refused") << 0;
     QTest::newRow("rolled back on purpose") << 1;
     QTest::newRow("left while editing") << 2;
+    QTest::newRow("first write refused") << 3;
 }
 
 void DataSetTransactionTest::failure()
@@ -133,7 +135,12 @@ void DataSetTransactionTest::failure()
     moveCardTo(QStringLiteral("Chianti"));
     if (how == 0)
         m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Schede BEGIN "
-                                  "SELECT RAISE(ABORT, 'card refused'); END"));
+                                  "SELECT RAISE(ABORT, 'write refused'); END"));
+    if (how == 3)
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Giornale BEGIN "
+                                  "SELECT RAISE(ABORT, 'write refused'); END"));
+    QSignalSpy cardsRead(m_cards.get(), &DataSet::rowsReset);
+    QSignalSpy journalRead(m_journal.get(), &DataSet::rowsReset);
     try {
         DataSetTransaction t(*m_db, {m_journal.get(), m_cards.get()});
         m_journal->append();
@@ -149,8 +156,13 @@ void DataSetTransactionTest::failure()
             t.rollback();
         }
     } catch (const DataSetError& e) {
-        QCOMPARE(how, 0);
-        QVERIFY(e.message().contains(QLatin1String("card refused")));
+        QVERIFY(how == 0 || how == 3);
+        QVERIFY(e.message().contains(QLatin1String("write refused")));
+    }
+    // Nothing changed in memory when the first write was refused: nothing is read again.
+    if (how == 3) {
+        QCOMPARE(cardsRead.count(), 0);
+        QCOMPARE(journalRead.count(), 0);
     }
     QCOMPARE(stored(), before);
     QCOMPARE(held(), before);
