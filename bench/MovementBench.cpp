@@ -218,7 +218,7 @@ void runMovementBench(std::ostream& out, int kills)
         sqlite3_stmt* st = nullptr;
         t.restart();
         sqlite3_exec(rawDb, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(rawDb, "DELETE FROM Giornale WHERE Data <= ?", -1, &st, nullptr);
+        sqlite3_prepare_v2(rawDb, "DELETE FROM Giornale WHERE Data IS NULL OR Data <= ?", -1, &st, nullptr);
         const QByteArray last = lastDay.toString(Qt::ISODate).toUtf8() + "T00:00:00";
         sqlite3_bind_text(st, 1, last.constData(), int(last.size()), SQLITE_TRANSIENT);
         sqlite3_step(st);
