@@ -176,6 +176,7 @@ question() {
   for _ in $(seq 1 300); do
     for id in $(DISPLAY=$display xdotool search --onlyvisible --name "^Sorvena\$" 2>/dev/null || true); do
       press "$id" Return
+      gone "$id"
     done
     id=$(DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
@@ -185,8 +186,15 @@ question() {
   cat "$work/programs.log" >&2
   return 1
 }
+# gone ID: waits up to 10 s until the window is no longer shown, so no key meant for it reaches the next.
+gone() {
+  for _ in $(seq 1 50); do
+    DISPLAY=$display xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.2
+  done
+}
 press() {
-  DISPLAY=$display xdotool windowfocus --sync "$1" key "$2"
+  DISPLAY=$display timeout 10 xdotool windowfocus --sync "$1" key "$2" || true
 }
 # finish: ends the program as the desktop does at log-out and waits for it.
 finish() {
