@@ -8,6 +8,10 @@ data=$2
 app=org.example.sorvena.Sorvena
 importer=org.example.sorvena.importazione
 
+for tool in Xvfb xdotool desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+done
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/sorvena-install.XXXXXX")
 xvfb=
 program=
