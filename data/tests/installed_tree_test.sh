@@ -85,11 +85,18 @@ fake=$work/fake
 mkdir -p "$fake/bin" "$fake/share"
 cp "$prefix/bin/sorvena-launcher" "$fake/bin/"
 ln -s "$share/sorvena" "$fake/share/sorvena"
-printf '#!/bin/sh\npwd > "%s/started-in"\n' "$work" >"$fake/bin/Sorvena"
-chmod +x "$fake/bin/Sorvena"
+for p in Sorvena importazione; do
+  # shellcheck disable=SC2016 # $(pwd) is for the stand-in to expand
+  printf '#!/bin/sh\necho "%s $(pwd)" > "%s/started-in"\n' "$p" "$work" >"$fake/bin/$p"
+  chmod +x "$fake/bin/$p"
+done
+# launch [NAME=VALUE...] [-- ARGUMENT]: runs the launcher with nothing of this shell's environment.
 launch() {
+  local environment=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do environment+=("$1"); shift; done
+  [ $# -eq 0 ] || shift
   rm -f "$work/started-in"
-  env -i "PATH=/usr/bin:/bin" "$@" "$fake/bin/sorvena-launcher"
+  env -i "PATH=/usr/bin:/bin" "${environment[@]}" "$fake/bin/sorvena-launcher" "$@"
 }
 n=0
 # environment | expected active language
@@ -99,7 +106,7 @@ while IFS='|' read -r environment expected; do
   mkdir -p "$home"
   # shellcheck disable=SC2086 # the environment column is a list of words
   launch "HOME=$home" $environment || fail "launcher with $environment"
-  [ "$(cat "$work/started-in")" = "$home/Sorvena" ] || fail "program not started in $home/Sorvena ($environment)"
+  [ "$(cat "$work/started-in")" = "Sorvena $home/Sorvena" ] || fail "program not started in $home/Sorvena ($environment)"
   cmp -s "$home/Sorvena/language.ini" "$share/sorvena/lang/$expected.lng" ||
     fail "language.ini is not $expected.lng for $environment"
 done <<'CASES'
@@ -127,7 +134,13 @@ cmp -s "$home/Sorvena/english.lng" "$share/sorvena/lang/english.lng" || fail "a 
 cmp -s "$home/Sorvena/manual/sorvena_en.html" "$share/sorvena/manual/sorvena_en.html" || fail "a missing manual page was not added"
 # SORVENA_HOME wins over HOME, and is made with its parents.
 launch "HOME=$work/launch-home" "SORVENA_HOME=$work/launch-elsewhere/cellar" LANG=C || fail "launcher with SORVENA_HOME"
-[ "$(cat "$work/started-in")" = "$work/launch-elsewhere/cellar" ] || fail "program not started in SORVENA_HOME"
+[ "$(cat "$work/started-in")" = "Sorvena $work/launch-elsewhere/cellar" ] || fail "program not started in SORVENA_HOME"
+# The importer's entry starts it in the cellar folder, which it proposes as the new cellar.
+launch "HOME=$work/launch-importer" LANG=C -- importazione || fail "launcher of the importer"
+[ "$(cat "$work/started-in")" = "importazione $work/launch-importer/Sorvena" ] || fail "importer not started in the cellar folder"
+# Nothing but the two programs is started.
+if launch "HOME=$work/launch-other" -- sh 2>/dev/null; then fail "the launcher started another program"; fi
+[ ! -e "$work/started-in" ] || fail "the launcher started another program"
 [ ! -e "$work/launch-home/Sorvena" ] || fail "the launcher made \$HOME/Sorvena although SORVENA_HOME is set"
 # Without any folder to use it stops with a message instead of starting the program somewhere else.
 if launch 2>/dev/null; then fail "the launcher went on without HOME"; fi
@@ -257,7 +270,7 @@ question "Sorvena Cellar" >/dev/null || fail "no English question for the C loca
 cmp -s "$home/Sorvena/language.ini" "$share/sorvena/lang/english.lng" || fail "language.ini is not the English file"
 finish || true
 
-start "$work/home-importer" it_IT.UTF-8 -- "$prefix/bin/importazione"
+start "$work/home-importer" it_IT.UTF-8 -- "$prefix/bin/sorvena-launcher" importazione
 window "Importazione ver\\.3 >>> ver\\.4" >/dev/null || fail "the importer shows no window"
 finish || true
 
