@@ -11,6 +11,7 @@
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QTimer>
 #include <csignal>
@@ -31,7 +32,7 @@ int ProgramEntry::run(int& argc, char** argv)
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     SingleInstance single(SingleInstance::keyForThisProgram());
     // A second copy hands over to the first before it looks at any file.
-    if (!single.claim())
+    if (!single.claim(QDir::currentPath()))
         return 0;
 
     // Ending by signal closes like the close button: placement saved, database closed, marker removed.
@@ -42,7 +43,11 @@ int ProgramEntry::run(int& argc, char** argv)
 
     TSplashForm splash;
     TMainForm main;
-    QObject::connect(&single, &SingleInstance::raiseRequested, &main, &TMainForm::bringToFront);
+    QObject::connect(&single, &SingleInstance::raiseRequested, &main, [&main](const QString& folder) {
+        main.bringToFront();
+        // Told once the request is handled, not from inside the socket's own signal.
+        QTimer::singleShot(0, &main, [&main, folder] { main.anotherStart(folder); });
+    });
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
         if (g_stopRequested) {
