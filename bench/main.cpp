@@ -1,5 +1,6 @@
 #include "ImportBench.h"
 #include "SearchBench.h"
+#include "StartupBench.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,11 +23,15 @@ double peakRssMb()
 
 int main(int argc, char** argv)
 {
+    // The measured start-up runs in a process of its own, with the widgets' application object.
+    if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
+        return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
-        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import"),
+                                    QStringLiteral("startup"), QStringLiteral("housekeeping")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -42,5 +47,9 @@ int main(int argc, char** argv)
         runImportBench(std::cout);
         std::cout << "import_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+    if (args.contains(QLatin1String("startup")))
+        runStartupBench(std::cout, app.applicationFilePath());
+    if (args.contains(QLatin1String("housekeeping")))
+        runHousekeepingBench(std::cout);
     return 0;
 }

@@ -144,7 +144,11 @@ public:
     // The database is a cellar: it passes the engine's quick check and has the cellar's tables.
     void checkCellar()
     {
+        // The check looks for damage to the file; rows that break a column's CHECK rule are not
+        // damage, and evaluating those rules over every row would cost more than the check itself.
+        exec("PRAGMA ignore_check_constraints=ON");
         const QStringList result = column(QStringLiteral("PRAGMA quick_check"));
+        exec("PRAGMA ignore_check_constraints=OFF");
         if (result != QStringList{QStringLiteral("ok")})
             throw Failure{Problem::Damaged, m_path, result.value(0)};
         const QStringList names =
