@@ -1,6 +1,7 @@
 #include "ImportBench.h"
 #include "MovementBench.h"
 #include "SearchBench.h"
+#include "StartupBench.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +26,9 @@ double peakRssMb()
 
 int main(int argc, char** argv)
 {
+    // The measured start-up runs in a process of its own, with the widgets' application object.
+    if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
+        return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
     // The movement part drives the real windows, which need a (screenless) GUI application.
     bool windows = false;
     for (int i = 1; i < argc; ++i)
@@ -38,7 +42,8 @@ int main(int argc, char** argv)
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
         for (const QString& part :
-             {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("movements")}) {
+             {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("startup"),
+              QStringLiteral("housekeeping"), QStringLiteral("movements")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -60,5 +65,9 @@ int main(int argc, char** argv)
         runMovementBench(std::cout, kills);
         std::cout << "movements_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+    if (args.contains(QLatin1String("startup")))
+        runStartupBench(std::cout, app.applicationFilePath());
+    if (args.contains(QLatin1String("housekeeping")))
+        runHousekeepingBench(std::cout);
     return 0;
 }
