@@ -43,7 +43,10 @@ CardGrid::CardGrid(QWidget* parent) : QTableView(parent)
     QPalette p = palette();
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
         p.setColor(g, QPalette::Base, p.color(g, QPalette::Window));
-        p.setColor(g, QPalette::AlternateBase, p.color(g, QPalette::Button));
+        // Styles whose button face is the window colour would show no alternation at all.
+        const QColor button = p.color(g, QPalette::Button);
+        p.setColor(g, QPalette::AlternateBase,
+                   button == p.color(g, QPalette::Window) ? button.darker(108) : button);
         p.setColor(g, QPalette::Highlight, QColor(0, 0, 128));
         p.setColor(g, QPalette::HighlightedText, Qt::white);
     }
@@ -97,7 +100,7 @@ void CardGrid::setDataSet(DataSet* set, const QStringList& fields,
     // Connected after the model's own reset, so the cursor's row is chosen in the new rows.
     connect(set, &DataSet::rowsReset, this, &CardGrid::followCursor);
     connect(set, &DataSet::currentChanged, this, [this](int) { followCursor(); });
-    const int charWidth = fontMetrics().averageCharWidth();
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < fields.size(); ++c) {
         const int f = set->fields().indexOf(fields[c]);
         const FieldDef& def = set->fields().at(f);

@@ -109,7 +109,11 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     FormCreate();
     fine_modifica();
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
-    resize(641, 461);
+    // The designed size, or what the card page needs in this font, within the screen.
+    QSize start = QSize(641, 461).expandedTo(ui->cardPage->minimumSizeHint() + QSize(40, 90));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableSize());
+    resize(start);
     restorePlacement();
 }
 

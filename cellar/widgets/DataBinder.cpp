@@ -183,6 +183,8 @@ void DataBinder::setTextOf(Binding& b, const QString& text)
         break;
     case Kind::Combo:
         static_cast<QComboBox*>(b.box.data())->setEditText(text);
+        if (QLineEdit* line = static_cast<QComboBox*>(b.box.data())->lineEdit())
+            line->setCursorPosition(0); // the start of a long name, not its end
         break;
     case Kind::Check:
         static_cast<QCheckBox*>(b.box.data())->setChecked(text == QLatin1String("1"));
