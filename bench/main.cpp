@@ -1,3 +1,4 @@
+#include "CardsBench.h"
 #include "ImportBench.h"
 #include "SearchBench.h"
 
@@ -22,11 +23,15 @@ double peakRssMb()
 
 int main(int argc, char** argv)
 {
+    // The card window needs a widget application of its own.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "cards") == 0)
+            return runCardsBench(argc, argv, std::cout);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
-        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("cards")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
