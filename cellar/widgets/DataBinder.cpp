@@ -189,9 +189,17 @@ void DataBinder::setTextOf(Binding& b, const QString& text)
     case Kind::Check:
         static_cast<QCheckBox*>(b.box.data())->setChecked(text == QLatin1String("1"));
         break;
-    case Kind::Date:
-        static_cast<DateBox*>(b.box.data())->lineEdit()->setText(text);
+    case Kind::Date: {
+        // Through the box, so that it knows its date (and its calendar starts there).
+        auto* box = static_cast<DateBox*>(b.box.data());
+        bool ok = false;
+        const QDate d = DateBox::parse(text, box->locale(), &ok);
+        if (ok)
+            box->setDate(d);
+        else
+            box->lineEdit()->setText(text);
         break;
+    }
     }
     b.shown = textOf(b);
     m_loading = wasLoading;
@@ -205,8 +213,9 @@ QString DataBinder::displayText(const Binding& b, bool forEditing) const
     if (b.kind == Kind::Check)
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (b.kind == Kind::Date) {
+        // Dates go in the box's own locale, the one it reads typed dates in.
         const QDateTime dt = Record::parseDateTime(v.toString());
-        return dt.isValid() ? DateBox::format(dt.date(), m_locale) : QString();
+        return dt.isValid() ? DateBox::format(dt.date(), b.box->locale()) : QString();
     }
     if (v.isNull())
         return {};
@@ -268,7 +277,7 @@ bool DataBinder::write(Binding& b)
         value = text == QLatin1String("1");
     } else if (b.kind == Kind::Date) {
         bool ok = false;
-        const QDate d = DateBox::parse(text, m_locale, &ok);
+        const QDate d = DateBox::parse(text, b.box->locale(), &ok);
         if (!ok) {
             if (m_invalid)
                 m_invalid(b.box, b.field);

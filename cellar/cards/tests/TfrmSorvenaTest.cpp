@@ -8,6 +8,8 @@
 #include "DateBox.h"
 #include "Desktop.h"
 #include "Messenger.h"
+#include "Mymsg.h"
+#include "TMainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -104,6 +107,7 @@ private Q_SLOTS:
     void csvExport();
     void layoutKeptAcrossRestart();
     void accessibility();
+    void fromTheMainMenu();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -699,6 +703,41 @@ void TfrmSorvenaTest::accessibility()
     m_form->setCardSheetAction([&sheets] { ++sheets; });
     click("BitBtn1");
     QCOMPARE(sheets, 1);
+}
+
+// The menu command shows the window modally with the main window's seams, and closing it leaves
+// no search in force.
+void TfrmSorvenaTest::fromTheMainMenu()
+{
+    Mymsg::Script script;
+    Mymsg::setScript(&script);
+    QFile language(m_dir->filePath(QStringLiteral("language.ini")));
+    QVERIFY(language.open(QIODevice::WriteOnly));
+    language.write("[TITOLO]=Cellar\r\n[CONFERMA_CANCELLA]=Sure?\r\n");
+    language.close();
+    TMainForm main;
+    main.setDesktop(&m_desktop);
+    QVERIFY(main.FormCreate(nullptr));
+    TfrmSorvena cards(main.data(), &main);
+    main.setWindows(nullptr, &cards, nullptr, nullptr, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, &cards, [&] {
+        shown = cards.isVisible() && main.data().filterMode() == QLatin1Char('S') &&
+                main.data().Schede().isFiltered();
+        cards.findChild<QToolButton*>(QStringLiteral("btnDelete"))
+            ->click(); // asks, and the script answers No
+        cards.findChild<QToolButton*>(QStringLiteral("btnEsci"))->click();
+    });
+    main.ArchivioClick();
+    Mymsg::setScript(nullptr);
+    main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QVERIFY(shown);
+    QCOMPARE(main.data().filterMode(), QLatin1Char(' '));
+    QVERIFY(!main.data().Schede().isFiltered());
+    QCOMPARE(script.shown.size(), 1);
+    QCOMPARE(int(script.shown[0].kind), int(Mymsg::Kind::Question));
+    QCOMPARE(script.shown[0].text, QStringLiteral("   Sure?    "));
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
 }
 
 QTEST_MAIN(TfrmSorvenaTest)
