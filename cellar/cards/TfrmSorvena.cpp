@@ -109,6 +109,12 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     FormCreate();
     fine_modifica();
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
+    // The page keeps room for the two editing buttons, so the switch of layout moves nothing.
+    for (QToolButton* b : {ui->btnConferma, ui->btnAnnulla}) {
+        QSizePolicy policy = b->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(policy);
+    }
     // The designed size, or what the card page needs in this font, within the screen.
     QSize start = QSize(641, 461).expandedTo(ui->cardPage->minimumSizeHint() + QSize(40, 90));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
