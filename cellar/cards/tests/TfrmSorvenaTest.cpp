@@ -594,6 +594,11 @@ void TfrmSorvenaTest::gridMenuExtras()
     grid->copyRows();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("B1\tBarolo Riserva"));
 
+    // Type-ahead in the current column moves the card table with it.
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClicks(grid, QStringLiteral("dol"));
+    QCOMPARE(schede().asString(QStringLiteral("Codice")), QStringLiteral("D1"));
+
     // Sort by several columns through the dialog's seam, and the header's mark follows.
     grid->askSortTerms = [](const QStringList&) { return QStringList{"[Fornitore] DESC", "[Codice] ASC"}; };
     grid->chooseSort();
