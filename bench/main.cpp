@@ -1,3 +1,4 @@
+#include "CardsBench.h"
 #include "ImportBench.h"
 #include "MovementBench.h"
 #include "SearchBench.h"
@@ -26,6 +27,10 @@ double peakRssMb()
 
 int main(int argc, char** argv)
 {
+    // The card window needs a widget application of its own.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "cards") == 0)
+            return runCardsBench(argc, argv, std::cout);
     // The measured start-up runs in a process of its own, with the widgets' application object.
     if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
         return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -43,7 +48,7 @@ int main(int argc, char** argv)
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
         for (const QString& part :
              {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("startup"),
-              QStringLiteral("housekeeping"), QStringLiteral("movements")}) {
+              QStringLiteral("housekeeping"), QStringLiteral("movements"), QStringLiteral("cards")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});

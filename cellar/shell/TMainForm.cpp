@@ -261,8 +261,12 @@ void TMainForm::FormActivate()
 
 void TMainForm::ArchivioClick()
 {
-    if (m_schede)
+    if (m_schede) {
+        m_schede->setDesktop(m_desktop);
+        m_schede->setErrorHandler(
+            [this](const std::function<void()>& step) { return ErrorHandler::guard(m_mymsg, step); });
         m_schede->exec();
+    }
     FormActivate();
 }
 
