@@ -52,6 +52,7 @@ public:
     void copyStarted(int) override {}
     bool copyProgress(int, int, const QString&) override { return true; }
     void copyFinished() override {}
+    bool confirmAppend(const QString&) override { return true; }
     Answer confirmOverwrite(const QString&) override { return Answer::Yes; }
     Answer confirmCreateFolder(const QString&) override { return Answer::Yes; }
     void showMessage(const QString&) override {}
