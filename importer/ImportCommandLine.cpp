@@ -52,11 +52,14 @@ int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostr
         return 0;
     if (sequence.refusedToAppend()) {
         const std::string file =
-            QDir::toNativeSeparators(ImportSequence::joinPath(folders[1], QStringLiteral("sorvena.mdb"))).toStdString();
+            QDir::toNativeSeparators(ImportSequence::joinPath(folders[1], QStringLiteral("sorvena.mdb")))
+                .toStdString();
         err << "sorvena-tool: " << file << " already holds " << sequence.cardsFound() << " cards and "
-            << sequence.movementsFound() << " movements (an earlier or interrupted import?); nothing was imported.\n"
+            << sequence.movementsFound()
+            << " movements (an earlier or interrupted import?); nothing was imported.\n"
             << "To add the imported rows to them anyway, run again with --append.\n"
-            << "To start again cleanly, move " << file << " aside, create an empty cellar with \"sorvena-tool newdb "
+            << "To start again cleanly, move " << file
+            << " aside, create an empty cellar with \"sorvena-tool newdb "
             << QDir::toNativeSeparators(folders[1]).toStdString() << "\" and run the import again.\n";
         return 1;
     }

@@ -73,8 +73,8 @@ void ImportConversion::write(const TVolgaTable& table, std::size_t field, Kind k
         const std::int64_t day = table.asDate(field);
         int y = 0, m = 0, d = 0;
         if (!civilDay(day, y, m, d))
-            throw std::runtime_error("Date out of range in field " + table.fields().at(field).name() + ": day " +
-                                     std::to_string(day));
+            throw std::runtime_error("Date out of range in field " + table.fields().at(field).name() +
+                                     ": day " + std::to_string(day));
         target.setDateTime(column, y, m, d);
         return;
     }

@@ -99,16 +99,21 @@ bool ImportSequence::mayAddTo(const QString& newFolder)
             .arg(file)
             .arg(m_cardsFound)
             .arg(m_movementsFound);
-    const QString fresh = QStringLiteral("Per ripartire da capo: spostare o cancellare %1, creare un archivio "
-                                         "vuoto (avviando Sorvena in quella cartella, o con \"sorvena-tool "
-                                         "newdb\") e ripetere l'importazione.")
-                              .arg(file);
-    if (m_dialogs.confirmAppend(found + QStringLiteral("\n\nAggiungere comunque i dati importati a quelli "
-                                                        "presenti?\n\n") +
+    const QString fresh =
+        QStringLiteral("Per ripartire da capo: spostare o cancellare %1, creare un archivio "
+                       "vuoto (avviando Sorvena in quella cartella, o con \"sorvena-tool "
+                       "newdb\") e ripetere l'importazione.")
+            .arg(file);
+    if (m_dialogs.confirmAppend(found +
+                                QStringLiteral("\n\nAggiungere comunque i dati importati a quelli "
+                                               "presenti?\n\n") +
                                 fresh))
         return true;
     m_refusedToAppend = true;
-    m_lastError = QStringLiteral("%1 already holds %2 cards and %3 movements").arg(file).arg(m_cardsFound).arg(m_movementsFound);
+    m_lastError = QStringLiteral("%1 already holds %2 cards and %3 movements")
+                      .arg(file)
+                      .arg(m_cardsFound)
+                      .arg(m_movementsFound);
     m_observer.appendLine(found);
     m_observer.appendLine(QStringLiteral("Importazione non eseguita: nessun dato aggiunto."));
     m_observer.appendLine(fresh);

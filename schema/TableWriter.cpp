@@ -24,9 +24,10 @@ TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
         cols << QLatin1Char('"') + m_table.fields[i].name + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+            .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+            .toUtf8();
     sqlite3* engine = db.engine();
     if (sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
@@ -116,8 +117,8 @@ void TableWriter::setDateTime(int column, int year, int month, int day, int hour
     static const int monthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] ||
-        (month == 2 && day == 29 && !leap) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-        second > 59)
+        (month == 2 && day == 29 && !leap) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
         throw DataSetError(QStringLiteral("%1-%2-%3 %4:%5:%6 is not a valid date for field '%7'")
                                .arg(year)
                                .arg(month)
@@ -127,8 +128,8 @@ void TableWriter::setDateTime(int column, int year, int month, int day, int hour
                                .arg(second)
                                .arg(m_table.fields[m_columns[column]].name));
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute,
-                                second);
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour,
+                                minute, second);
     setText(column, std::string_view(text, std::size_t(n)));
 }
 

@@ -56,8 +56,9 @@ private:
     Database& m_db;
     TableDef m_table;
     std::shared_ptr<FieldList> m_fields;
-    QList<int> m_columns;             // stored columns written by the statement
-    sqlite3_stmt* m_insert = nullptr; // bound through the engine itself: Qt's binding costs more than the insert
-    std::vector<char> m_set;          // columns given a value in this row
-    Record m_scratch;                 // converts one variant at a time, without a record per value
+    QList<int> m_columns; // stored columns written by the statement
+    sqlite3_stmt* m_insert =
+        nullptr;             // bound through the engine itself: Qt's binding costs more than the insert
+    std::vector<char> m_set; // columns given a value in this row
+    Record m_scratch;        // converts one variant at a time, without a record per value
 };

@@ -23,8 +23,12 @@ void ImportConversionTest::civilDayAgreesWithCalendar()
         QVERIFY(ImportConversion::civilDay(day, y, m, d));
         const QDate expected = QDate::fromJulianDay(day + julianDayOfDayZero);
         if (QDate(y, m, d) != expected)
-            QFAIL(qPrintable(QStringLiteral("day %1: %2-%3-%4, not %5").arg(day).arg(y).arg(m).arg(d).arg(
-                expected.toString(Qt::ISODate))));
+            QFAIL(qPrintable(QStringLiteral("day %1: %2-%3-%4, not %5")
+                                 .arg(day)
+                                 .arg(y)
+                                 .arg(m)
+                                 .arg(d)
+                                 .arg(expected.toString(Qt::ISODate))));
     }
 }
 

@@ -1,5 +1,5 @@
-#include "Database.h"
 #include "ImportSequence.h"
+#include "Database.h"
 #include "RecordingObserver.h"
 #include "ScriptedCopyDialogs.h"
 #include "ScriptedPasswordPrompt.h"

@@ -1,7 +1,7 @@
+#include "TableWriter.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Database.h"
-#include "TableWriter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -63,8 +63,9 @@ void TableWriterTest::typedValues()
     w.setInteger(w.columnOf(QStringLiteral("Incarta")), 1);
     w.setDateTime(w.columnOf(QStringLiteral("Scadenza")), 1, 1, 1, 23, 59, 58);
     w.post();
-    QCOMPARE(row(QStringLiteral("SELECT Descrizione, Quantita, Incarta, Scadenza FROM Schede")),
-             (QVariantList{QStringLiteral("Citt\u00e0 \u20ac"), 0.30000000000000004, 1, "0001-01-01T23:59:58"}));
+    QCOMPARE(
+        row(QStringLiteral("SELECT Descrizione, Quantita, Incarta, Scadenza FROM Schede")),
+        (QVariantList{QStringLiteral("Citt\u00e0 \u20ac"), 0.30000000000000004, 1, "0001-01-01T23:59:58"}));
     // A text past the column's length is the engine's to refuse, and the row is not stored.
     w.setText(w.columnOf(QStringLiteral("Codice")), "12345678901234");
     QVERIFY_THROWS_EXCEPTION(DataSetError, w.post());
@@ -82,9 +83,10 @@ void TableWriterTest::unsetColumnsGetDefaults()
     w.setValue(QStringLiteral("Codice"), QStringLiteral("second"));
     w.setText(w.columnOf(QStringLiteral("Zona")), std::string_view());
     w.post();
-    QCOMPARE(row(QStringLiteral("SELECT Note IS NULL, Incarta, Scadenza IS NULL, Codice, Zona IS NULL, Zona FROM "
-                                "Schede WHERE ID = 2")),
-             (QVariantList{1, 0, 1, QStringLiteral("second"), 0, QString()}));
+    QCOMPARE(
+        row(QStringLiteral("SELECT Note IS NULL, Incarta, Scadenza IS NULL, Codice, Zona IS NULL, Zona FROM "
+                           "Schede WHERE ID = 2")),
+        (QVariantList{1, 0, 1, QStringLiteral("second"), 0, QString()}));
 }
 
 void TableWriterTest::dateTimes_data()
@@ -109,8 +111,8 @@ void TableWriterTest::dateTimes()
     TableWriter w(*m_db, QStringLiteral("Giornale"));
     const int data = w.columnOf(QStringLiteral("Data"));
     if (stored.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(DataSetError,
-                                 w.setDateTime(data, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]));
+        QVERIFY_THROWS_EXCEPTION(
+            DataSetError, w.setDateTime(data, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]));
         return;
     }
     w.setDateTime(data, parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
