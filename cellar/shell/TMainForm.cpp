@@ -2,6 +2,7 @@
 
 #include "ui_TMainForm.h"
 
+#include "AccessConversionOffer.h"
 #include "BuiltInFiles.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
@@ -96,6 +97,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     m_data.setFilterMode(QLatin1Char(' '));
     m_data.disconnect();
     m_percorso = QDir::currentPath() + QLatin1Char('/');
+    AccessConversionOffer(m_mymsg).run(m_percorso);
     ui->Image1->setStatusTip(siteAddress());
     ui->Image1->setToolTip(siteAddress());
 
