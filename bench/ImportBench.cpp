@@ -415,3 +415,25 @@ void runImportBench(std::ostream& out)
     }
     out.flush();
 }
+
+double engineInsertRowsPerSecond(int rounds)
+{
+    std::vector<Card> cards;
+    cards.reserve(cardCount);
+    for (int i = 0; i < cardCount; ++i)
+        cards.push_back(makeCard(i));
+    std::vector<Movement> movements;
+    movements.reserve(movementCount);
+    for (int i = 0; i < movementCount; ++i)
+        movements.push_back(makeMovement(i));
+    QTemporaryDir dir;
+    double best = -1;
+    for (int round = 0; round < rounds; ++round) {
+        const QString path = dir.filePath(QStringLiteral("engine%1.mdb").arg(round));
+        CellarSchema::createDatabase(path);
+        const double seconds = engineInsertSeconds(path, cards, movements);
+        if (seconds > 0 && (best < 0 || seconds < best))
+            best = seconds;
+    }
+    return best > 0 ? (cardCount + movementCount) / best : -1;
+}

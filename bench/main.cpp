@@ -1,3 +1,4 @@
+#include "ConvertBench.h"
 #include "ImportBench.h"
 #include "SearchBench.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
-        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("convert")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -42,5 +43,9 @@ int main(int argc, char** argv)
         runImportBench(std::cout);
         std::cout << "import_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+#ifdef SORVENA_WITH_ACCESS
+    if (args.contains(QLatin1String("convert")))
+        runConvertBench(std::cout);
+#endif
     return 0;
 }

@@ -56,7 +56,7 @@ void ImportConversion::write(const TVolgaTable& table, std::size_t field, Kind k
             target.setText(column, {});
         else {
             Cp1252::toUtf8(table.asString(field), scratch);
-            target.setText(column, scratch);
+            target.setTextKept(column, scratch);
         }
         return;
     case Float:

@@ -26,7 +26,8 @@ public:
     static QVariant convert(const TVolgaTable& table, std::size_t field, Kind kind);
 
     // The same value written straight to column of the writer's row, with no variant on the way;
-    // scratch holds converted text between calls. Same failures as convert.
+    // scratch holds the converted text and must stay untouched until the row is posted (one per
+    // column). Same failures as convert.
     static void write(const TVolgaTable& table, std::size_t field, Kind kind, TableWriter& target, int column,
                       std::string& scratch);
 

@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-#include <cstdio>
 
 TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
     : m_db(db), m_table(CellarSchema::table(tableName))
@@ -33,6 +32,7 @@ TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
     m_scratch = Record(m_fields);
     m_set.assign(std::size_t(m_columns.size()), 0);
+    m_dates.resize(std::size_t(m_columns.size()));
 }
 
 TableWriter::~TableWriter()
@@ -100,6 +100,12 @@ void TableWriter::setText(int column, std::string_view utf8)
     m_set.at(std::size_t(column)) = 1;
 }
 
+void TableWriter::setTextKept(int column, std::string_view utf8)
+{
+    check(sqlite3_bind_text(m_insert, column + 1, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC));
+    m_set.at(std::size_t(column)) = 1;
+}
+
 void TableWriter::setDouble(int column, double value)
 {
     check(sqlite3_bind_double(m_insert, column + 1, value));
@@ -127,10 +133,21 @@ void TableWriter::setDateTime(int column, int year, int month, int day, int hour
                                .arg(minute)
                                .arg(second)
                                .arg(m_table.fields[m_columns[column]].name));
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour,
-                                minute, second);
-    setText(column, std::string_view(text, std::size_t(n)));
+    // Written digit by digit: a formatted print costs more than the rest of the row's conversions.
+    char* text = m_dates.at(std::size_t(column)).data();
+    const auto digits = [&text](int value, int width, char after) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+        text[width] = after;
+        text += width + 1;
+    };
+    digits(year, 4, '-');
+    digits(month, 2, '-');
+    digits(day, 2, 'T');
+    digits(hour, 2, ':');
+    digits(minute, 2, ':');
+    digits(second, 2, '\0');
+    setTextKept(column, std::string_view(m_dates[std::size_t(column)].data(), 19));
 }
 
 void TableWriter::post()

@@ -6,6 +6,7 @@
 
 #include <QVariantList>
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     // Typed values go straight to the engine, with no variant or Unicode string on the way.
     void setNull(int column);
     void setText(int column, std::string_view utf8);
+    // The same without a copy: the caller keeps the bytes unchanged until the row is posted.
+    void setTextKept(int column, std::string_view utf8);
     void setDouble(int column, double value);
     void setInteger(int column, qint64 value);
     // A date column's stored form, written without a date object; throws DataSetError for a moment
@@ -60,5 +63,6 @@ private:
     sqlite3_stmt* m_insert =
         nullptr;             // bound through the engine itself: Qt's binding costs more than the insert
     std::vector<char> m_set; // columns given a value in this row
+    std::vector<std::array<char, 20>> m_dates; // each column's date text, kept until the row is posted
     Record m_scratch;        // converts one variant at a time, without a record per value
 };

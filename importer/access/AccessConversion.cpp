@@ -122,7 +122,8 @@ void copyTable(const AccessFile& file, Database& db, TableJob& job)
             switch (c.kind) {
             case FieldKind::Text:
                 // Empty and missing texts are one thing to the library; the cellar keeps empty text.
-                writer.setText(c.target, null ? std::string_view() : std::string_view(v.text));
+                // The row's values stay as they are until it is posted: no copy needed.
+                writer.setTextKept(c.target, null ? std::string_view() : std::string_view(v.text));
                 if (journal && c.name == QLatin1String("Causale") && v.text != "C" && v.text != "S")
                     fail("Causale is \"" + v.text + "\", neither \"C\" (load) nor \"S\" (unload)");
                 break;

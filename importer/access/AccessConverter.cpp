@@ -204,10 +204,21 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
         takeLines(false);
     }
     ::close(out[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
+    // A child that closed its output may still be busy: it keeps the same deadline.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = timedOut ? 0 : ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (done == 0 && (timedOut || nowMs() >= deadline)) {
+            timedOut = true;
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (done == 0)
+            ::usleep(10000);
     }
     takeLines(true);
 

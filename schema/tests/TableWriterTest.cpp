@@ -62,7 +62,10 @@ void TableWriterTest::typedValues()
     w.setDouble(w.columnOf(QStringLiteral("Quantita")), 0.30000000000000004);
     w.setInteger(w.columnOf(QStringLiteral("Incarta")), 1);
     w.setDateTime(w.columnOf(QStringLiteral("Scadenza")), 1, 1, 1, 23, 59, 58);
+    std::string kept = "kept";
+    w.setTextKept(w.columnOf(QStringLiteral("Note")), kept);
     w.post();
+    kept = "changed after the post";
     QCOMPARE(
         row(QStringLiteral("SELECT Descrizione, Quantita, Incarta, Scadenza FROM Schede")),
         (QVariantList{QStringLiteral("Citt\u00e0 \u20ac"), 0.30000000000000004, 1, "0001-01-01T23:59:58"}));

@@ -269,6 +269,8 @@ void AccessConverterTest::childThatHangsOrCrashes_data()
     // The child writes part of the cellar first, as a real one would have.
     QTest::newRow("hangs") << QByteArray("echo 'L Copiato : 1 Schede vini'; : > \"$2\"; sleep 30")
                            << "could not be read within 1 seconds";
+    QTest::newRow("hangs with its output closed")
+        << QByteArray("exec >/dev/null; sleep 30") << "could not be read within 1 seconds";
     QTest::newRow("crashes") << QByteArray(": > \"$2\"; kill -SEGV $$")
                              << "stopped the converter (signal 11)";
     QTest::newRow("fails") << QByteArray("echo 'E the reason'; exit 1") << "the reason";
