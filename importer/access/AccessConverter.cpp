@@ -35,8 +35,12 @@ QString native(const QString& path)
 } // namespace
 
 AccessConverter::AccessConverter()
-    : m_program(QCoreApplication::applicationDirPath() + QStringLiteral("/sorvena-access-convert"))
 {
+    // Beside the program in the build tree; in the helpers' folder once installed.
+    const QString here = QCoreApplication::applicationDirPath();
+    m_program = here + QStringLiteral("/sorvena-access-convert");
+    if (!QFileInfo(m_program).isExecutable())
+        m_program = QDir::cleanPath(here + QStringLiteral("/../libexec/sorvena/sorvena-access-convert"));
 }
 
 bool AccessConverter::fail(const QString& message)

@@ -16,7 +16,8 @@ public:
 
     AccessConverter();
 
-    // The child program; by default "sorvena-access-convert" beside the running program.
+    // The child program; by default "sorvena-access-convert" beside the running program, or in
+    // ../libexec/sorvena once installed.
     void setProgram(const QString& program) { m_program = program; }
     // 0: a limit that grows with the file's size.
     void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
