@@ -52,6 +52,7 @@ public:
     void copyStarted(int) override {}
     bool copyProgress(int, int, const QString&) override { return true; }
     void copyFinished() override {}
+    bool confirmAppend(const QString&) override { return true; }
     Answer confirmOverwrite(const QString&) override { return Answer::Yes; }
     Answer confirmCreateFolder(const QString&) override { return Answer::Yes; }
     void showMessage(const QString&) override {}
@@ -413,4 +414,26 @@ void runImportBench(std::ostream& out)
         out << "import_ratio_engine: " << importRate / (rows / engineSeconds) << "\n";
     }
     out.flush();
+}
+
+double engineInsertRowsPerSecond(int rounds)
+{
+    std::vector<Card> cards;
+    cards.reserve(cardCount);
+    for (int i = 0; i < cardCount; ++i)
+        cards.push_back(makeCard(i));
+    std::vector<Movement> movements;
+    movements.reserve(movementCount);
+    for (int i = 0; i < movementCount; ++i)
+        movements.push_back(makeMovement(i));
+    QTemporaryDir dir;
+    double best = -1;
+    for (int round = 0; round < rounds; ++round) {
+        const QString path = dir.filePath(QStringLiteral("engine%1.mdb").arg(round));
+        CellarSchema::createDatabase(path);
+        const double seconds = engineInsertSeconds(path, cards, movements);
+        if (seconds > 0 && (best < 0 || seconds < best))
+            best = seconds;
+    }
+    return best > 0 ? (cardCount + movementCount) / best : -1;
 }

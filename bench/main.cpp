@@ -1,4 +1,5 @@
 #include "CardsBench.h"
+#include "ConvertBench.h"
 #include "ImportBench.h"
 #include "MovementBench.h"
 #include "OpenBench.h"
@@ -48,8 +49,9 @@ int main(int argc, char** argv)
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
         for (const QString& part :
-             {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("startup"),
-              QStringLiteral("housekeeping"), QStringLiteral("movements"), QStringLiteral("cards")}) {
+             {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
+              QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
+              QStringLiteral("movements"), QStringLiteral("cards")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -69,6 +71,10 @@ int main(int argc, char** argv)
         runImportBench(std::cout);
         std::cout << "import_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+#ifdef SORVENA_WITH_ACCESS
+    if (args.contains(QLatin1String("convert")))
+        runConvertBench(std::cout);
+#endif
     if (args.contains(QLatin1String("movements"))) {
         const int at = args.indexOf(QLatin1String("--kills"));
         const int kills = at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 1000;

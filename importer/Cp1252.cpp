@@ -20,6 +20,27 @@ QString Cp1252::toUnicode(const std::string& bytes)
     return text;
 }
 
+void Cp1252::toUtf8(std::string_view bytes, std::string& out)
+{
+    out.clear();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+            continue;
+        }
+        const char16_t u = b < 0xA0 ? high[b - 0x80] : char16_t(b);
+        if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+}
+
 std::string Cp1252::fromUnicode(const QString& text)
 {
     std::string bytes;

@@ -6,9 +6,11 @@
 
 #include "Cp1252.h"
 
+#include <QDir>
+
 const char* ImportCommandLine::usage()
 {
-    return "usage: sorvena-tool import OLD NEW [--password P] [--overwrite]\n";
+    return "usage: sorvena-tool import OLD NEW [--password P] [--overwrite] [--append]\n";
 }
 
 int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostream& err)
@@ -16,10 +18,13 @@ int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostr
     QStringList folders;
     QString password;
     bool overwrite = false;
+    bool append = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--overwrite")) {
             overwrite = true;
+        } else if (a == QLatin1String("--append")) {
+            append = true;
         } else if (a == QLatin1String("--password")) {
             if (++i >= args.size()) {
                 err << usage();
@@ -39,12 +44,25 @@ int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostr
     }
 
     StreamImportObserver log(out);
-    ConsoleFlyingOpDialogs dialogs(err, overwrite);
+    ConsoleFlyingOpDialogs dialogs(err, overwrite, append);
     ImportSequence sequence(log, dialogs);
     // Passwords of the old program were typed in its code page.
     sequence.setPassword(Cp1252::fromUnicode(password));
     if (sequence.run(folders[0], folders[1]))
         return 0;
+    if (sequence.refusedToAppend()) {
+        const std::string file =
+            QDir::toNativeSeparators(ImportSequence::joinPath(folders[1], QStringLiteral("sorvena.mdb")))
+                .toStdString();
+        err << "sorvena-tool: " << file << " already holds " << sequence.cardsFound() << " cards and "
+            << sequence.movementsFound()
+            << " movements (an earlier or interrupted import?); nothing was imported.\n"
+            << "To add the imported rows to them anyway, run again with --append.\n"
+            << "To start again cleanly, move " << file
+            << " aside, create an empty cellar with \"sorvena-tool newdb "
+            << QDir::toNativeSeparators(folders[1]).toStdString() << "\" and run the import again.\n";
+        return 1;
+    }
     err << "sorvena-tool: " << sequence.lastError().toStdString() << "\n";
     return 1;
 }

@@ -1,13 +1,16 @@
 #include "ImportSequence.h"
 
 #include "DataSetError.h"
+#include "FlyingOpDialogs.h"
 #include "ImportMapping.h"
 #include "ImportObserver.h"
 #include "TFlyingOp.h"
 #include "TableWriter.h"
 #include "V3TableCopy.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 
 #include <exception>
 
@@ -53,9 +56,11 @@ QStringList ImportSequence::failureLines()
 bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)
 {
     m_lastError.clear();
+    m_refusedToAppend = false;
+    m_cardsFound = m_movementsFound = 0;
     try {
         importAll(oldFolder, newFolder);
-        return true;
+        return !m_refusedToAppend;
     } catch (const DataSetError& e) {
         m_lastError = e.message();
     } catch (const std::exception& e) {
@@ -76,12 +81,54 @@ void ImportSequence::fail()
     m_journal.close();
 }
 
+bool ImportSequence::mayAddTo(const QString& newFolder)
+{
+    // An import stopped half-way leaves its rows behind; running it again would store them twice.
+    const auto count = [this](const char* table) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table)));
+        return q.next() ? q.value(0).toLongLong() : 0;
+    };
+    m_cardsFound = count("Schede");
+    m_movementsFound = count("Giornale");
+    if (m_cardsFound == 0 && m_movementsFound == 0)
+        return true;
+    const QString file = QDir::toNativeSeparators(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
+    const QString found =
+        QStringLiteral("Il nuovo archivio %1 contiene gi\u00e0 %2 schede vini e %3 movimenti, forse di "
+                       "un'importazione precedente o interrotta.")
+            .arg(file)
+            .arg(m_cardsFound)
+            .arg(m_movementsFound);
+    const QString fresh =
+        QStringLiteral("Per ripartire da capo: spostare o cancellare %1, creare un archivio "
+                       "vuoto (avviando Sorvena in quella cartella, o con \"sorvena-tool "
+                       "newdb\") e ripetere l'importazione.")
+            .arg(file);
+    if (m_dialogs.confirmAppend(found +
+                                QStringLiteral("\n\nAggiungere comunque i dati importati a quelli "
+                                               "presenti?\n\n") +
+                                fresh))
+        return true;
+    m_refusedToAppend = true;
+    m_lastError = QStringLiteral("%1 already holds %2 cards and %3 movements")
+                      .arg(file)
+                      .arg(m_cardsFound)
+                      .arg(m_movementsFound);
+    m_observer.appendLine(found);
+    m_observer.appendLine(QStringLiteral("Importazione non eseguita: nessun dato aggiunto."));
+    m_observer.appendLine(fresh);
+    m_db.close();
+    return false;
+}
+
 void ImportSequence::importAll(const QString& oldFolder, const QString& newFolder)
 {
     const QString archive = joinPath(oldFolder, QStringLiteral("archivi"));
     m_db.close();
     m_db.setFileName(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
     m_db.open();
+    if (!mayAddTo(newFolder))
+        return;
 
     const auto openV3 = [this](TVolgaTable& table, const QString& path) {
         table.close();

@@ -32,6 +32,11 @@ public:
 
     // Why the last run failed (never shown in the log); empty after a success.
     const QString& lastError() const { return m_lastError; }
+    // The last run stopped because the new cellar already held rows and adding to them was refused.
+    bool refusedToAppend() const { return m_refusedToAppend; }
+    // Cards and movements the new cellar held when the last run found it not empty.
+    qint64 cardsFound() const { return m_cardsFound; }
+    qint64 movementsFound() const { return m_movementsFound; }
     Database& database() { return m_db; }
 
     // The folder as typed, with "/" and name after it; one final "/" or "\" of the folder is dropped.
@@ -42,6 +47,7 @@ public:
 
 private:
     void importAll(const QString& oldFolder, const QString& newFolder);
+    bool mayAddTo(const QString& newFolder);
     void fail();
 
     ImportObserver& m_observer;
@@ -52,4 +58,7 @@ private:
     TVolgaTable m_cards;
     TVolgaTable m_journal;
     QString m_lastError;
+    bool m_refusedToAppend = false;
+    qint64 m_cardsFound = 0;
+    qint64 m_movementsFound = 0;
 };

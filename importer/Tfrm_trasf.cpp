@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -32,8 +33,11 @@ Tfrm_trasf::Tfrm_trasf(QWidget* parent)
     // Users copy the old program's folder from where it was installed; its usual place is the hint.
     ui->dir_vecchia->setText(startOldFolder());
     ui->dir_nuova->setText(QDir::toNativeSeparators(QDir::currentPath()));
-    addFolderButton(ui->dir_vecchia);
-    addFolderButton(ui->dir_nuova);
+    addFolderButton(ui->dir_vecchia, QStringLiteral("Scegli la cartella del programma versione 3"));
+    addFolderButton(ui->dir_nuova, QStringLiteral("Scegli la cartella del programma versione 4"));
+    // Screen readers name each folder box after its label.
+    ui->Label1->setBuddy(ui->dir_vecchia);
+    ui->Label2->setBuddy(ui->dir_nuova);
     ui->barProgress->hide();
     // The labels size themselves to their text, as the old labels did: fonts differ between systems.
     for (QLabel* label : {ui->Label1, ui->Label2})
@@ -45,11 +49,20 @@ Tfrm_trasf::Tfrm_trasf(QWidget* parent)
 
 Tfrm_trasf::~Tfrm_trasf() = default;
 
-void Tfrm_trasf::addFolderButton(QLineEdit* edit)
+void Tfrm_trasf::addFolderButton(QLineEdit* edit, const QString& name)
 {
     QAction* browse =
         edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     browse->setObjectName(edit->objectName() + QStringLiteral("_browse"));
+    browse->setText(name);
+    browse->setToolTip(name);
+    // The picture is all the button shows: give its name to the button screen readers meet.
+    for (QObject* shown : browse->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(shown)) {
+            button->setObjectName(browse->objectName() + QStringLiteral("_button"));
+            button->setToolTip(name);
+            button->setAccessibleName(name);
+        }
     connect(browse, &QAction::triggered, this, [this, edit]() {
         const QString chosen = m_picker->chooseFolder(this, edit->text());
         if (!chosen.isEmpty())

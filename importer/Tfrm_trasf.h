@@ -44,7 +44,7 @@ protected:
 private:
     void appendLine(const QString& line) override;
     void tableProgress(const QString& table, qint64 rowsDone, qint64 rowsTotal) override;
-    void addFolderButton(QLineEdit* edit);
+    void addFolderButton(QLineEdit* edit, const QString& name);
     void rebuildSequence();
 
     std::unique_ptr<Ui::Tfrm_trasf> ui;

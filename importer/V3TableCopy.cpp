@@ -39,10 +39,10 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
     m_observer.tableProgress(table, done, total);
     // Each stored row leaves the writer on a new one.
     target.newRow();
+    std::vector<std::string> texts(fields.size()); // bound without a copy, so one per column
     for (source.first(); !source.eof(); source.next()) {
         for (std::size_t i = 0; i < fields.size(); ++i)
-            target.setValue(columns[i],
-                            ImportConversion::convert(source, fields[i], m_mapping[i].conversion));
+            ImportConversion::write(source, fields[i], m_mapping[i].conversion, target, columns[i], texts[i]);
         target.post();
         if (++done % progressStep == 0)
             m_observer.tableProgress(table, done, total);

@@ -67,6 +67,19 @@ FlyingOpDialogs::Answer WidgetFlyingOpDialogs::ask(const QString& question)
     return Answer::No;
 }
 
+bool WidgetFlyingOpDialogs::confirmAppend(const QString& question)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Conferma"), question, QMessageBox::NoButton,
+                    m_owner->window());
+    QPushButton* yes = box.addButton(QStringLiteral("&S\u00ec, aggiungi"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    // Adding twice cannot be undone from the window: the safe answer is the default.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 FlyingOpDialogs::Answer WidgetFlyingOpDialogs::confirmOverwrite(const QString& destinationFile)
 {
     return ask(QStringLiteral("Il file %1 esiste gi\u00e0.\nSostituirlo?")

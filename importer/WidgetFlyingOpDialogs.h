@@ -17,6 +17,7 @@ public:
     void copyStarted(int total) override;
     bool copyProgress(int done, int total, const QString& sourceFile) override;
     void copyFinished() override;
+    bool confirmAppend(const QString& question) override;
     Answer confirmOverwrite(const QString& destinationFile) override;
     Answer confirmCreateFolder(const QString& folder) override;
     void showMessage(const QString& text) override;

@@ -8,30 +8,31 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
-TableWriter::TableWriter(Database& db, const QString& tableName) : m_db(db), m_table(CellarSchema::table(tableName))
+
+TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
+    : m_db(db), m_table(CellarSchema::table(tableName))
 {
     if (m_table.isNull())
         throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(tableName));
     m_fields = std::make_shared<FieldList>(m_table.fields);
     QStringList cols, marks;
     for (int i = 0; i < m_table.fields.size(); ++i) {
-        if (m_table.fields[i].kind == FieldKind::AutoInc)
+        if (m_table.fields[i].kind == FieldKind::AutoInc && ids == Ids::Assigned)
             continue;
         m_columns << i;
         cols << QLatin1Char('"') + m_table.fields[i].name + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+            .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+            .toUtf8();
     sqlite3* engine = db.engine();
     if (sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
-    const Record blank(m_fields);
-    for (int c : m_columns)
-        m_blank << blank.value(c);
-    m_scratch = blank;
-    newRow();
+    m_scratch = Record(m_fields);
+    m_set.assign(std::size_t(m_columns.size()), 0);
+    m_dates.resize(std::size_t(m_columns.size()));
 }
 
 TableWriter::~TableWriter()
@@ -41,7 +42,7 @@ TableWriter::~TableWriter()
 
 void TableWriter::newRow()
 {
-    m_row = m_blank;
+    std::fill(m_set.begin(), m_set.end(), 0);
 }
 
 int TableWriter::columnOf(const QString& field) const
@@ -53,47 +54,112 @@ int TableWriter::columnOf(const QString& field) const
     return at;
 }
 
+void TableWriter::check(int rc)
+{
+    if (rc != SQLITE_OK)
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert))));
+}
+
 void TableWriter::setValue(int column, const QVariant& value)
 {
-    // Same conversions as a data set applies to a typed value.
     const int f = m_columns.at(column);
     m_scratch.setValue(f, value);
-    m_row[column] = m_scratch.value(f);
+    const QVariant& v = m_scratch.value(f);
+    if (v.isNull()) {
+        setNull(column);
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        setDouble(column, v.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        setInteger(column, v.toLongLong());
+        break;
+    default:
+        setText(column, v.toString().toStdString());
+        break;
+    }
+}
+
+void TableWriter::setNull(int column)
+{
+    // A yes/no column is never empty: no answer stores no.
+    check(kindOf(column) == FieldKind::YesNo ? sqlite3_bind_int(m_insert, column + 1, 0)
+                                             : sqlite3_bind_null(m_insert, column + 1));
+    m_set.at(std::size_t(column)) = 1;
+}
+
+void TableWriter::setText(int column, std::string_view utf8)
+{
+    // A view of nothing is still a text: the engine would take a null pointer for a missing value.
+    check(sqlite3_bind_text(m_insert, column + 1, utf8.data() ? utf8.data() : "", int(utf8.size()),
+                            SQLITE_TRANSIENT));
+    m_set.at(std::size_t(column)) = 1;
+}
+
+void TableWriter::setTextKept(int column, std::string_view utf8)
+{
+    check(sqlite3_bind_text(m_insert, column + 1, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC));
+    m_set.at(std::size_t(column)) = 1;
+}
+
+void TableWriter::setDouble(int column, double value)
+{
+    check(sqlite3_bind_double(m_insert, column + 1, value));
+    m_set.at(std::size_t(column)) = 1;
+}
+
+void TableWriter::setInteger(int column, qint64 value)
+{
+    check(sqlite3_bind_int64(m_insert, column + 1, value));
+    m_set.at(std::size_t(column)) = 1;
+}
+
+void TableWriter::setDateTime(int column, int year, int month, int day, int hour, int minute, int second)
+{
+    static const int monthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > monthDays[month - 1] ||
+        (month == 2 && day == 29 && !leap) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+        throw DataSetError(QStringLiteral("%1-%2-%3 %4:%5:%6 is not a valid date for field '%7'")
+                               .arg(year)
+                               .arg(month)
+                               .arg(day)
+                               .arg(hour)
+                               .arg(minute)
+                               .arg(second)
+                               .arg(m_table.fields[m_columns[column]].name));
+    // Written digit by digit: a formatted print costs more than the rest of the row's conversions.
+    char* text = m_dates.at(std::size_t(column)).data();
+    const auto digits = [&text](int value, int width, char after) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+        text[width] = after;
+        text += width + 1;
+    };
+    digits(year, 4, '-');
+    digits(month, 2, '-');
+    digits(day, 2, 'T');
+    digits(hour, 2, ':');
+    digits(minute, 2, ':');
+    digits(second, 2, '\0');
+    setTextKept(column, std::string_view(m_dates[std::size_t(column)].data(), 19));
 }
 
 void TableWriter::post()
 {
-    sqlite3_reset(m_insert);
-    for (int i = 0; i < m_row.size(); ++i) {
-        const QVariant& v = std::as_const(m_row)[i];
-        const int at = i + 1;
-        int rc;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(m_insert, at);
-        } else {
-            switch (v.metaType().id()) {
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(m_insert, at, v.toDouble());
-                break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(m_insert, at, v.toLongLong());
-                break;
-            default: {
-                const QString text = v.toString();
-                rc = sqlite3_bind_text16(m_insert, at, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert))));
-    }
-    if (sqlite3_step(m_insert) != SQLITE_DONE) {
+    for (std::size_t i = 0; i < m_set.size(); ++i)
+        if (!m_set[i])
+            setNull(int(i));
+    const int rc = sqlite3_step(m_insert);
+    if (rc != SQLITE_DONE) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
         sqlite3_reset(m_insert);
+        newRow();
         throw DataSetError(error);
     }
     sqlite3_reset(m_insert);

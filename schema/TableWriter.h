@@ -6,37 +6,63 @@
 
 #include <QVariantList>
 
+#include <array>
+#include <string_view>
+#include <vector>
+
 class Database;
 struct sqlite3_stmt;
 
-// Appends rows to one cellar table through one prepared statement: the bulk path for the importer.
+// Appends rows to one cellar table through one prepared statement: the bulk path for the importers.
 // Columns not set in a row get what the database gives a new row. Transactions are the caller's;
 // a writer must go before its database is closed.
 class TableWriter
 {
 public:
-    TableWriter(Database& db, const QString& tableName);
+    // Whether the auto-increment column is the database's to assign or written as given (a cellar
+    // brought across keeps its numbers).
+    enum class Ids { Assigned, Kept };
+
+    TableWriter(Database& db, const QString& tableName, Ids ids = Ids::Assigned);
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;
 
+    // Forgets the values set so far: the next post stores a new row's defaults for every column not set.
     void newRow();
     void setValue(const QString& field, const QVariant& value) { setValue(columnOf(field), value); }
     // The bulk path: find a column once, then set it by position for every row.
     int columnOf(const QString& field) const;
+    // Same conversions as a data set applies to a typed value.
     void setValue(int column, const QVariant& value);
+
+    // Typed values go straight to the engine, with no variant or Unicode string on the way.
+    void setNull(int column);
+    void setText(int column, std::string_view utf8);
+    // The same without a copy: the caller keeps the bytes unchanged until the row is posted.
+    void setTextKept(int column, std::string_view utf8);
+    void setDouble(int column, double value);
+    void setInteger(int column, qint64 value);
+    // A date column's stored form, written without a date object; throws DataSetError for a moment
+    // that does not exist (month 13, 30 February, year 0 ...).
+    void setDateTime(int column, int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+
     // Stores the row; throws DataSetError with the engine's text when the database refuses it.
     void post();
     qint64 rowCount();
     const TableDef& tableDef() const { return m_table; }
 
 private:
+    void check(int rc);
+    FieldKind kindOf(int column) const { return m_table.fields[m_columns[column]].kind; }
+
     Database& m_db;
     TableDef m_table;
     std::shared_ptr<FieldList> m_fields;
-    QList<int> m_columns; // stored columns written by the statement (all but the auto-increment)
-    sqlite3_stmt* m_insert = nullptr; // bound through the engine itself: Qt's binding costs more than the insert
-    QVariantList m_blank; // a new row's values, made once
-    Record m_scratch;     // converts one value at a time, without a record per value
-    QVariantList m_row;
+    QList<int> m_columns; // stored columns written by the statement
+    sqlite3_stmt* m_insert =
+        nullptr;             // bound through the engine itself: Qt's binding costs more than the insert
+    std::vector<char> m_set; // columns given a value in this row
+    std::vector<std::array<char, 20>> m_dates; // each column's date text, kept until the row is posted
+    Record m_scratch;        // converts one variant at a time, without a record per value
 };

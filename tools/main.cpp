@@ -1,3 +1,4 @@
+#include "ConvertCommand.h"
 #include "DemoCommand.h"
 #include "DumpCommand.h"
 #include "ImportCommand.h"
@@ -10,9 +11,10 @@ namespace {
 void usage(std::ostream& err)
 {
     err << "usage: sorvena-tool newdb DIR\n"
-           "       sorvena-tool import OLD NEW [--password P] [--overwrite]\n"
+           "       sorvena-tool import OLD NEW [--password P] [--overwrite] [--append]\n"
            "       sorvena-tool dump FILE [--password P]\n"
-           "       sorvena-tool demo DIR\n";
+           "       sorvena-tool demo DIR\n"
+           "       sorvena-tool convert ACCESS_FILE DIR\n";
 }
 } // namespace
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv)
         return importCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("dump"))
         return dumpCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("convert"))
+        return convertCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

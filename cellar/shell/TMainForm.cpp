@@ -2,6 +2,7 @@
 
 #include "ui_TMainForm.h"
 
+#include "AccessConversionOffer.h"
 #include "BuiltInFiles.h"
 #include "CellarProblemText.h"
 #include "CellarSchema.h"
@@ -97,6 +98,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     m_data.setFilterMode(QLatin1Char(' '));
     m_data.disconnect();
     m_percorso = QDir::currentPath() + QLatin1Char('/');
+    AccessConversionOffer(m_mymsg).run(m_percorso);
     ui->Image1->setStatusTip(siteAddress());
     ui->Image1->setToolTip(siteAddress());
 

@@ -9,6 +9,7 @@ class Cp1252Test : public QObject
 private Q_SLOTS:
     void toUnicode_data();
     void toUnicode();
+    void everyByteToUtf8();
     void fromUnicode_data();
     void fromUnicode();
 };
@@ -33,6 +34,20 @@ void Cp1252Test::toUnicode()
     QFETCH(QString, text);
     QCOMPARE(Cp1252::toUnicode(bytes.toStdString()), text);
     QCOMPARE(QByteArray::fromStdString(Cp1252::fromUnicode(text)), bytes);
+    std::string utf8 = "left over from the previous value";
+    Cp1252::toUtf8(bytes.toStdString(), utf8);
+    QCOMPARE(QByteArray::fromStdString(utf8), text.toUtf8());
+}
+
+void Cp1252Test::everyByteToUtf8()
+{
+    // The direct path agrees with the Unicode one for all 256 bytes.
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string utf8;
+    Cp1252::toUtf8(all, utf8);
+    QCOMPARE(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), Cp1252::toUnicode(all));
 }
 
 void Cp1252Test::fromUnicode_data()

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void overwritesOnlyWhenAsked_data();
     void overwritesOnlyWhenAsked();
     void failurePrintsErrorLines();
+    void rowsAlreadyThereNeedAppend_data();
+    void rowsAlreadyThereNeedAppend();
     void passwordOption_data();
     void passwordOption();
 };
@@ -119,6 +121,39 @@ void ImportCommandLineTest::failurePrintsErrorLines()
     QCOMPARE(linesOf(out.str()), ImportSequence::failureLines());
     QVERIFY(!linesOf(err.str()).isEmpty());
     QVERIFY(!QFile::exists(inst.databasePath()));
+}
+
+void ImportCommandLineTest::rowsAlreadyThereNeedAppend_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::newRow("refused") << false;
+    QTest::newRow("--append") << true;
+}
+
+void ImportCommandLineTest::rowsAlreadyThereNeedAppend()
+{
+    QFETCH(bool, append);
+    V3Installation inst;
+    inst.makeComplete(3, 5);
+    {
+        std::ostringstream out, err;
+        QCOMPARE(ImportCommandLine::run({inst.oldFolder(), inst.newFolder()}, out, err), 0);
+    }
+    QStringList args{inst.oldFolder(), inst.newFolder()};
+    if (append)
+        args << QStringLiteral("--append");
+    std::ostringstream out, err;
+    QCOMPARE(ImportCommandLine::run(args, out, err), append ? 0 : 1);
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), append ? 6 : 3);
+    QCOMPARE(inst.rowCount(QStringLiteral("Giornale")), append ? 10 : 5);
+    const QString message = QString::fromStdString(err.str());
+    if (append) {
+        QVERIFY(message.isEmpty());
+        return;
+    }
+    for (const QString& part : {QStringLiteral("already holds 3 cards and 5 movements"),
+                                QStringLiteral("--append"), QStringLiteral("sorvena-tool newdb")})
+        QVERIFY2(message.contains(part), qPrintable(message));
 }
 
 void ImportCommandLineTest::passwordOption_data()

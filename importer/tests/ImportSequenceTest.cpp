@@ -1,4 +1,5 @@
 #include "ImportSequence.h"
+#include "Database.h"
 #include "RecordingObserver.h"
 #include "ScriptedCopyDialogs.h"
 #include "ScriptedPasswordPrompt.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 using Row = V3Installation::Row;
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void failures();
     void rowRefusedKeepsRowsBefore();
     void secondRunAppends();
+    void rowsAlreadyThereRefused_data();
+    void rowsAlreadyThereRefused();
     void protectedFiles_data();
     void protectedFiles();
     void documentsCountedEvenWhenNotCopied();
@@ -365,12 +369,69 @@ void ImportSequenceTest::secondRunAppends()
     QVERIFY(seq.run(inst.oldFolder(), inst.newFolder()));
 
     QCOMPARE(log.lines, successLog(5, 7, 1) + successLog(10, 14, 1));
+    // Only the second run found rows, and the question says how many.
+    QCOMPARE(dialogs.appendQuestions.size(), 1);
+    QVERIFY(dialogs.appendQuestions.first().contains(QStringLiteral("5 schede vini e 7 movimenti")));
     QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")).at(5).toString(),
              QStringLiteral("C1"));
     QCOMPARE(dialogs.overwriteQuestions, QStringList{inst.newArchive() + "/a.rtf"});
     QFile doc(inst.newArchive() + "/a.rtf");
     QVERIFY(doc.open(QIODevice::ReadOnly));
     QCOMPARE(doc.readAll(), QByteArray("v2"));
+}
+
+void ImportSequenceTest::rowsAlreadyThereRefused_data()
+{
+    // Rows an interrupted import left behind, in either table.
+    QTest::addColumn<QString>("emptied");
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("cards and movements") << QString() << "4 schede vini e 3 movimenti";
+    QTest::newRow("cards only") << "Giornale"
+                                << "4 schede vini e 0 movimenti";
+    QTest::newRow("movements only") << "Schede"
+                                    << "0 schede vini e 3 movimenti";
+}
+
+void ImportSequenceTest::rowsAlreadyThereRefused()
+{
+    QFETCH(QString, emptied);
+    QFETCH(QString, counts);
+    V3Installation inst;
+    inst.makeComplete(4, 3);
+    inst.writeDocument(QStringLiteral("a.rtf"));
+    {
+        RecordingObserver log;
+        ScriptedCopyDialogs dialogs;
+        QVERIFY(ImportSequence(log, dialogs).run(inst.oldFolder(), inst.newFolder()));
+        QVERIFY(dialogs.appendQuestions.isEmpty());
+    }
+    if (!emptied.isEmpty()) {
+        Database db;
+        db.setFileName(inst.databasePath());
+        db.open();
+        db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(emptied));
+        db.close();
+    }
+    QFile::remove(inst.newArchive() + "/a.rtf");
+    const qint64 cards = inst.rowCount(QStringLiteral("Schede"));
+    const qint64 movements = inst.rowCount(QStringLiteral("Giornale"));
+
+    RecordingObserver log;
+    ScriptedCopyDialogs dialogs;
+    dialogs.appendAnswer = false;
+    ImportSequence seq(log, dialogs);
+    QVERIFY(!seq.run(inst.oldFolder(), inst.newFolder()));
+    QVERIFY(seq.refusedToAppend());
+    QCOMPARE(dialogs.appendQuestions.size(), 1);
+    QVERIFY2(dialogs.appendQuestions.first().contains(counts), qPrintable(dialogs.appendQuestions.first()));
+    // Nothing added, nothing copied, and the log says what was found and how to start again.
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), cards);
+    QCOMPARE(inst.rowCount(QStringLiteral("Giornale")), movements);
+    QVERIFY(!QFile::exists(inst.newArchive() + "/a.rtf"));
+    QCOMPARE(log.lines.size(), 3);
+    QVERIFY(log.lines.at(0).contains(counts));
+    QVERIFY(log.lines.at(2).contains(QStringLiteral("Per ripartire da capo")));
+    QVERIFY(log.lines.at(2).contains(QStringLiteral("sorvena.mdb")));
 }
 
 void ImportSequenceTest::protectedFiles_data()

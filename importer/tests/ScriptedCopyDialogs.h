@@ -8,10 +8,12 @@
 class ScriptedCopyDialogs : public FlyingOpDialogs
 {
 public:
+    bool appendAnswer = true;
     Answer overwriteAnswer = Answer::Yes;
     Answer createFolderAnswer = Answer::Yes;
     int cancelAtFile = -1; // progress answers "break off" before this file
 
+    QStringList appendQuestions;
     QStringList overwriteQuestions;
     QStringList folderQuestions;
     QStringList messages;
@@ -19,6 +21,11 @@ public:
     int started = 0;
     int finished = 0;
 
+    bool confirmAppend(const QString& question) override
+    {
+        appendQuestions << question;
+        return appendAnswer;
+    }
     void copyStarted(int) override { ++started; }
     bool copyProgress(int done, int, const QString& sourceFile) override
     {

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,10 @@ private Q_SLOTS:
     void failureShowsErrorLines();
     void folderButtons_data();
     void folderButtons();
+    void accessibleNames_data();
+    void accessibleNames();
+    void rowsAlreadyThereAsked_data();
+    void rowsAlreadyThereAsked();
 
 private:
     template <class T> static T* child(Tfrm_trasf& w, const char* name)
@@ -191,6 +196,69 @@ void Tfrm_trasfTest::folderButtons()
     browse->trigger();
     QCOMPARE(picker.askedWith, before);
     QCOMPARE(line->text(), changes ? QDir::toNativeSeparators(answer) : before);
+}
+
+void Tfrm_trasfTest::accessibleNames_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("old folder") << "Label1"
+                                << "dir_vecchia"
+                                << "3";
+    QTest::newRow("new folder") << "Label2"
+                                << "dir_nuova"
+                                << "4";
+}
+
+void Tfrm_trasfTest::accessibleNames()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, edit);
+    QFETCH(QString, version);
+    Tfrm_trasf w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* line = w.findChild<QLineEdit*>(edit);
+    QCOMPARE(w.findChild<QLabel*>(label)->buddy(), line);
+    // The picker is a picture-only button inside the box: it needs a name of its own.
+    auto* browse = w.findChild<QAction*>(edit + QStringLiteral("_browse"));
+    QVERIFY(browse->toolTip().contains(QStringLiteral("versione ") + version));
+    QToolButton* button = nullptr;
+    for (QObject* o : browse->associatedObjects())
+        if (auto* b = qobject_cast<QToolButton*>(o))
+            button = b;
+    QVERIFY(button);
+    QVERIFY(button->isVisible());
+    QCOMPARE(button->accessibleName(), browse->toolTip());
+    QCOMPARE(button->toolTip(), browse->toolTip());
+}
+
+void Tfrm_trasfTest::rowsAlreadyThereAsked_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("added") << true;
+    QTest::newRow("refused") << false;
+}
+
+void Tfrm_trasfTest::rowsAlreadyThereAsked()
+{
+    QFETCH(bool, answer);
+    V3Installation inst;
+    inst.makeComplete(3, 2);
+    ScriptedCopyDialogs dialogs;
+    Tfrm_trasf w;
+    w.setCopyDialogs(&dialogs);
+    child<QLineEdit>(w, "dir_vecchia")->setText(inst.oldFolder());
+    child<QLineEdit>(w, "dir_nuova")->setText(inst.newFolder());
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+    QVERIFY(dialogs.appendQuestions.isEmpty());
+    dialogs.appendAnswer = answer;
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+    QCOMPARE(dialogs.appendQuestions.size(), 1);
+    QVERIFY(dialogs.appendQuestions.first().contains(QStringLiteral("3 schede vini e 2 movimenti")));
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), answer ? 6 : 3);
+    QCOMPARE(logLines(w).last().contains(QStringLiteral("Per ripartire da capo")), !answer);
 }
 
 QTEST_MAIN(Tfrm_trasfTest)

@@ -1,0 +1,38 @@
+// The converter's child process: reads the Access file and writes the new cellar, reporting on its
+// standard output one line per log entry ("L ...") and, on failure, the reason ("E ..."). The parent
+// gives it a time limit and names the new cellar only when this ends well.
+#include "AccessConversion.h"
+#include "AccessError.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+void say(char kind, const QString& text)
+{
+    const QByteArray line = QByteArray(1, kind) + ' ' + text.toUtf8().replace('\n', ' ') + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        say('E', QStringLiteral("usage: sorvena-access-convert ACCESS_FILE NEW_CELLAR"));
+        return 2;
+    }
+    try {
+        AccessConversion([](const QString& line) { say('L', line); }).run(args[1], args[2]);
+        return 0;
+    } catch (const std::exception& e) {
+        say('E', QString::fromUtf8(e.what()));
+    } catch (...) {
+        say('E', QStringLiteral("unknown failure"));
+    }
+    return 1;
+}

@@ -1,0 +1,354 @@
+#include "AccessConverter.h"
+#include "AccessCellarFixture.h"
+#include "AccessConversion.h"
+#include "AccessFile.h"
+#include "CellarSchema.h"
+#include "Database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray digestOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList everyFile(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Rows of a statement over a cellar, each row's values joined by "|".
+QStringList rows(const QString& cellar, const QString& sql)
+{
+    Database db;
+    db.setFileName(cellar);
+    db.open();
+    QStringList out;
+    {
+        QSqlQuery q = db.exec(sql);
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+    }
+    db.close();
+    return out;
+}
+} // namespace
+
+class AccessConverterTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void convertsEveryRowAndValue();
+    void deletedAndMovedRows_data();
+    void deletedAndMovedRows();
+    void toleratedTypes();
+    void tableOverManyPages();
+    void faults_data();
+    void faults();
+    void childThatHangsOrCrashes_data();
+    void childThatHangsOrCrashes();
+    void refusesExistingCellar();
+    void inPlace_data();
+    void inPlace();
+
+private:
+    QString make(const QString& name, int cards = 20, int movements = 300);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void AccessConverterTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir(m_dir->path()).mkpath(QStringLiteral("new"));
+}
+
+QString AccessConverterTest::make(const QString& name, int cards, int movements)
+{
+    const QString path = m_dir->filePath(name + QStringLiteral(".mdb"));
+    QString error;
+    if (!AccessCellarFixture::make(name, path, cards, movements, &error))
+        qWarning("fixture %s not made: %s", qPrintable(name), qPrintable(error));
+    return path;
+}
+
+void AccessConverterTest::convertsEveryRowAndValue()
+{
+    const QString access = make(QStringLiteral("plain"));
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    QVERIFY(converter.error().isEmpty());
+    QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList{"sorvena.mdb"});
+
+    // IDs kept; numbers to the last bit; days before 1899-12-30 with their time; empty and missing texts.
+    QCOMPARE(rows(cellar,
+                  QStringLiteral("SELECT ID, Codice, Descrizione, Composizione, Quantita, "
+                                 "Prezzo_Acq, Incarta, Ultimo_carico, Scadenza, Note FROM Schede WHERE ID IN "
+                                 "(7, 9) ORDER BY ID")),
+             (QStringList{
+                 QStringLiteral("7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|\u4e2d\u6587|"
+                                "0.30000000000000004|32.5|1|1899-12-29T06:00:00|1600-02-29T23:59:59|"),
+                 QStringLiteral(
+                     "9||Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|Nota 2")}));
+    QCOMPARE(rows(cellar, QStringLiteral(
+                              "SELECT count(*), min(ID), max(ID), count(Codice), sum(Incarta) FROM Schede")),
+             QStringList{"22|7|29|22|11"});
+    QCOMPARE(
+        rows(cellar, QStringLiteral("SELECT count(*), min(ID), max(ID), sum(Causale = 'C') FROM Giornale")),
+        QStringList{"300|1|300|100"});
+    QCOMPARE(
+        rows(cellar, QStringLiteral("SELECT Causale, Data, Codice, Quantita FROM Giornale WHERE ID = 2")),
+        QStringList{"S|2001-02-02T00:00:00|8000001|-2"});
+    QCOMPARE(rows(cellar, QStringLiteral("SELECT Ricarico FROM Configurazione")), QStringList{"1.8"});
+    // The delivered print catalogue stays; the old one is listed in the log.
+    QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*) FROM Indici")), QStringList{"7"});
+    QVERIFY(log.contains(QStringLiteral("Copiato : 22 Schede vini")));
+    QVERIFY(log.contains(QStringLiteral("Copiato : 300 Movimenti")));
+    QVERIFY(
+        log.contains(QStringLiteral("  ID=1, Stampa=\"[STAMPA_SCHEDE]\", Ordine=1, Tracciato=\"schede.frf\", "
+                                    "Ordinamento=\"*\", Selezione=\"C\"")));
+    QCOMPARE(log.mid(log.size() - 2), AccessConversion::successLines());
+    // The database goes on numbering after the kept IDs.
+    Database db;
+    db.setFileName(cellar);
+    db.open();
+    db.exec(QStringLiteral("INSERT INTO Giornale (Causale) VALUES ('C')"));
+    QCOMPARE(db.exec(QStringLiteral("SELECT max(ID) FROM Giornale")).next(), true);
+    db.close();
+    QCOMPARE(rows(cellar, QStringLiteral("SELECT max(ID) FROM Giornale")), QStringList{"301"});
+}
+
+void AccessConverterTest::deletedAndMovedRows_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QString>("logLines");
+    // Rows 3 and 5 of the cards deleted (IDs 11, 13), 4 and 6 moved (IDs 12, 14); in the journal
+    // rows 0, 10, 299 deleted and 2, 298 moved.
+    QTest::newRow("cards") << "Schede"
+                           << "7,9,10,11,12,13,14"
+                           << "Copiato : 20 Schede vini;Saltate : 2 righe cancellate di Schede;"
+                              "Recuperate : 2 righe spostate di Schede (lette dove sono state spostate)";
+    QTest::newRow("journal") << "Giornale"
+                             << "1,2,3,11,12,298,299,300"
+                             << "Copiato : 297 Movimenti;Saltate : 3 righe cancellate di Giornale;"
+                                "Recuperate : 2 righe spostate di Giornale (lette dove sono state spostate)";
+}
+
+void AccessConverterTest::deletedAndMovedRows()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, ids);
+    QFETCH(QString, logLines);
+    const QString access = make(QStringLiteral("deleted-moved"));
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    QStringList present;
+    for (const QString& id : ids.split(QLatin1Char(',')))
+        present << rows(cellar, QStringLiteral("SELECT count(*) FROM %1 WHERE ID = %2").arg(table, id));
+    const QString expected = table == QLatin1String("Schede") ? QStringLiteral("1,1,1,0,1,0,1")
+                                                              : QStringLiteral("0,1,1,0,1,1,1,0");
+    QCOMPARE(present.join(QLatin1Char(',')), expected);
+    for (const QString& line : logLines.split(QLatin1Char(';')))
+        QVERIFY2(log.contains(line), qPrintable(line));
+    // A moved row is read whole where it went.
+    if (table == QLatin1String("Schede"))
+        QCOMPARE(rows(cellar, QStringLiteral("SELECT Codice, Descrizione, Note FROM Schede WHERE ID = 12")),
+                 QStringList{"8000005|Vino n. 5|Nota 5"});
+}
+
+void AccessConverterTest::toleratedTypes()
+{
+    // Currency, Single, Integer, Byte and Long where the cellar has floating point; a memo for a text.
+    const QString access = make(QStringLiteral("types"));
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    AccessConverter converter;
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    QCOMPARE(
+        rows(cellar,
+             QStringLiteral("SELECT Prezzo_Acq, Punti1, Punti2, Punti3, Scorta, Note FROM Schede WHERE "
+                            "ID = 7")),
+        QStringList{QStringLiteral("12.3456|0.3|-2|200|7|Memo \u00e8 ") + QString(90, QLatin1Char('x'))});
+}
+
+void AccessConverterTest::tableOverManyPages()
+{
+    // Enough rows that the journal's pages need a usage map of the second kind.
+    const QString access = make(QStringLiteral("plain"), 20, 40000);
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    AccessConverter converter;
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    QCOMPARE(rows(cellar, QStringLiteral(
+                              "SELECT count(*), count(DISTINCT ID), max(ID), sum(Quantita) FROM Giornale")),
+             QStringList{"40000|40000|40000|53347"});
+}
+
+void AccessConverterTest::faults_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("journal missing") << "missing-table"
+                                     << "has no table Giornale";
+    QTest::newRow("column missing") << "missing-column"
+                                    << "table Schede has no column Note";
+    QTest::newRow("column of another type") << "wrong-type"
+                                            << "column Prezzo_Acq of table Schede is Text, not a number";
+    QTest::newRow("an ID twice") << "duplicate-id"
+                                 << "the ID 7 appears twice";
+    QTest::newRow("unknown movement kind") << "bad-causale"
+                                           << "Causale is \"X\"";
+    QTest::newRow("date before year 1") << "bad-date"
+                                        << "Scadenza is not a date within the years 1 to 9999";
+    QTest::newRow("file cut") << "truncated"
+                              << "is truncated or damaged";
+    QTest::newRow("whole pages cut") << "truncated-pages"
+                                     << "is damaged";
+    QTest::newRow("page of garbage") << "garbage-page"
+                                     << "is damaged";
+    QTest::newRow("row count wrong") << "row-count"
+                                     << "declares 305 rows but 300 were found";
+    QTest::newRow("usage map of length 0") << "empty-usage-map"
+                                           << "is damaged";
+    QTest::newRow("not an Access file") << "not-access"
+                                        << "is not an Access database";
+    QTest::newRow("newer Access format") << "newer"
+                                         << "newer Access format";
+    QTest::newRow("file missing") << ""
+                                  << "does not exist";
+}
+
+void AccessConverterTest::faults()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, message);
+    const QString access = fixture.isEmpty() ? m_dir->filePath(QStringLiteral("absent.mdb")) : make(fixture);
+    const QByteArray before = digestOf(access);
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    converter.setTimeLimitMs(20000);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!converter.convert(access, cellar));
+    QVERIFY2(converter.error().contains(message), qPrintable(converter.error()));
+    QVERIFY2(converter.error().contains(QDir::toNativeSeparators(access)), qPrintable(converter.error()));
+    QVERIFY(timer.elapsed() < 20000);
+    // Nothing converted is shown, nothing is left behind, the Access file is as it was.
+    QVERIFY(log.isEmpty());
+    QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList());
+    QCOMPARE(digestOf(access), before);
+}
+
+void AccessConverterTest::childThatHangsOrCrashes_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    // The child writes part of the cellar first, as a real one would have.
+    QTest::newRow("hangs") << QByteArray("echo 'L Copiato : 1 Schede vini'; : > \"$2\"; sleep 30")
+                           << "could not be read within 1 seconds";
+    QTest::newRow("hangs with its output closed")
+        << QByteArray("exec >/dev/null; sleep 30") << "could not be read within 1 seconds";
+    QTest::newRow("crashes") << QByteArray(": > \"$2\"; kill -SEGV $$")
+                             << "stopped the converter (signal 11)";
+    QTest::newRow("fails") << QByteArray("echo 'E the reason'; exit 1") << "the reason";
+    QTest::newRow("ends well without a cellar") << QByteArray("exit 0") << "no cellar was written";
+}
+
+void AccessConverterTest::childThatHangsOrCrashes()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    const QString access = make(QStringLiteral("plain"));
+    AccessConverter converter;
+    converter.setProgram(AccessCellarFixture::script(m_dir->path(), QStringLiteral("child.sh"), body));
+    converter.setTimeLimitMs(1000);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!converter.convert(access, m_dir->filePath(QStringLiteral("new/sorvena.mdb"))));
+    QVERIFY2(converter.error().contains(message), qPrintable(converter.error()));
+    QVERIFY(timer.elapsed() < 10000);
+    QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList());
+}
+
+void AccessConverterTest::refusesExistingCellar()
+{
+    const QString access = make(QStringLiteral("plain"));
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    CellarSchema::createDatabase(cellar);
+    const QByteArray before = digestOf(cellar);
+    AccessConverter converter;
+    QVERIFY(!converter.convert(access, cellar));
+    QVERIFY(converter.error().contains(QStringLiteral("exists already")));
+    QCOMPARE(digestOf(cellar), before);
+    QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList{"sorvena.mdb"});
+}
+
+void AccessConverterTest::inPlace_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<bool>("keptExists");
+    QTest::addColumn<QString>("message"); // empty: converted
+    QTest::newRow("converted") << "plain" << false << "";
+    QTest::newRow("damaged file left as it was") << "row-count" << false << "declares";
+    QTest::newRow("the name for the original is taken")
+        << "plain" << true << "sorvena_access.mdb exists already";
+}
+
+void AccessConverterTest::inPlace()
+{
+    QFETCH(QString, fixture);
+    QFETCH(bool, keptExists);
+    QFETCH(QString, message);
+    const QString folder = m_dir->filePath(QStringLiteral("new"));
+    const QString path = QDir(folder).filePath(QStringLiteral("sorvena.mdb"));
+    QVERIFY(QFile::rename(make(fixture), path));
+    const QString kept = QDir(folder).filePath(AccessConverter::keptOriginalName());
+    if (keptExists) {
+        QFile other(kept);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("someone else's");
+    }
+    const QByteArray original = digestOf(path);
+    const QByteArray keptBefore = digestOf(kept);
+    AccessConverter converter;
+    const bool ok = converter.convertInPlace(path);
+    QCOMPARE(ok, message.isEmpty());
+    if (!ok) {
+        QVERIFY2(converter.error().contains(message), qPrintable(converter.error()));
+        QCOMPARE(digestOf(path), original);
+        QCOMPARE(digestOf(kept), keptBefore);
+        QCOMPARE(everyFile(folder).size(), keptExists ? 2 : 1);
+        return;
+    }
+    QCOMPARE(digestOf(kept), original);
+    QVERIFY(AccessFile::isAccessFile(kept));
+    QVERIFY(!AccessFile::isAccessFile(path));
+    QCOMPARE(rows(path, QStringLiteral("SELECT count(*) FROM Schede")), QStringList{"22"});
+    QCOMPARE(everyFile(folder), (QStringList{"sorvena.mdb", "sorvena_access.mdb"}));
+}
+
+QTEST_GUILESS_MAIN(AccessConverterTest)
+#include "AccessConverterTest.moc"
