@@ -12,16 +12,16 @@ double roundHalfAway(double v, int decimals)
     const double scale = std::pow(10.0, decimals);
     return std::round(v * scale) / scale;
 }
+} // namespace
 
 // The locale's short date, but always with four year digits: a cellar holds vintages a century apart.
-QString shortDateFormat(const QLocale& locale)
+QString DisplayFormat::shortDateFormat(const QLocale& locale)
 {
     QString f = locale.dateFormat(QLocale::ShortFormat);
     if (!f.contains(QLatin1String("yyyy")))
         f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return f;
 }
-} // namespace
 
 QString DisplayFormat::format(double value, const QString& pattern, const QLocale& locale)
 {

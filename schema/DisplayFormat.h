@@ -13,4 +13,6 @@ public:
     // Formats a stored value for display: numbers by pattern, dates as the locale's short date.
     static QString display(const QVariant& value, int kind, const QString& pattern,
                            const QLocale& locale = QLocale());
+    // The locale's short date format with four year digits.
+    static QString shortDateFormat(const QLocale& locale = QLocale());
 };
