@@ -43,11 +43,12 @@ int PrintCatalogue::fixedOrder(const Entry& entry) const
     bool ok = false;
     const int n = entry.ordinamento.toInt(&ok);
     if (!ok)
-        throw DataSetError(QStringLiteral("The print \"%1\" (number %2 of the print catalogue) has the order \"%3\": "
-                                          "it must be \"*\", \"G\" or a whole number.")
-                               .arg(entry.stampa)
-                               .arg(entry.id)
-                               .arg(entry.ordinamento));
+        throw DataSetError(
+            QStringLiteral("The print \"%1\" (number %2 of the print catalogue) has the order \"%3\": "
+                           "it must be \"*\", \"G\" or a whole number.")
+                .arg(entry.stampa)
+                .arg(entry.id)
+                .arg(entry.ordinamento));
     return n;
 }
 
@@ -69,7 +70,8 @@ QPair<QDate, QDate> PrintCatalogue::journalRange()
     return {first, last};
 }
 
-void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview)
+void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection& selection,
+                                 const Preview& preview)
 {
     const Entry entry = openEntry(id);
     if (entry.selezione == QLatin1String("G")) {
@@ -112,7 +114,8 @@ void PrintCatalogue::load(const QString& file)
     m_report = loaded;
 }
 
-bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderPosition, const Preview& preview)
+bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderPosition,
+                           const Preview& preview)
 {
     load(templateFile);
     DataSet& schede = m_data.Schede();
@@ -160,7 +163,8 @@ bool PrintCatalogue::prepareAndShow(const Preview& preview)
     return true;
 }
 
-void PrintCatalogue::printCardSheet(const QString& percorso, const QString& programTemplate, const Preview& preview)
+void PrintCatalogue::printCardSheet(const QString& percorso, const QString& programTemplate,
+                                    const Preview& preview)
 {
     const QString local = percorso + QStringLiteral("scheda.frf");
     if (QFileInfo::exists(local) || programTemplate.isEmpty())

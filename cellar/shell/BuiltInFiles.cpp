@@ -59,4 +59,21 @@ void BuiltInFiles::installInto(const QString& folder, const QLocale& locale)
                 QStringLiteral("Cannot create %1").arg(QFileInfo(target).path()).toStdString());
         copyReplacing(file, target);
     }
+    installTemplates(folder);
+}
+
+void BuiltInFiles::installTemplates(const QString& folder)
+{
+    const QDir dir(folder);
+    QDirIterator it(QStringLiteral(":/templates"), QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = dir.filePath(QFileInfo(file).fileName());
+        // A template the user has changed is theirs.
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(file, target))
+            throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
 }
