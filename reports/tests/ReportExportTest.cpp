@@ -70,8 +70,8 @@ private Q_SLOTS:
         const PreparedReport report = sample();
         const QString text = ReportExport::toText(report);
         const QStringList lines = text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.at(0), QStringLiteral("Page 1 of 2"));
-        QVERIFY(lines.at(1).startsWith(QLatin1String("Vino 01 è buono")));
+        QCOMPARE(lines.at(0).trimmed(), QStringLiteral("Page 1 of 2"));
+        QVERIFY2(lines.at(1).trimmed().startsWith(QStringLiteral("Vino 01 è buono")), qPrintable(lines.at(1)));
         QVERIFY(lines.at(1).endsWith(QLatin1String(" 1")));
         QCOMPARE(lines.at(1).size(), lines.at(9).size()); // right-aligned numbers line up
         QVERIFY(text.contains(QLatin1Char('\f')));

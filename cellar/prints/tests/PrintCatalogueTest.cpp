@@ -8,6 +8,7 @@
 #include "ReportError.h"
 #include "ReportTemplate.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
