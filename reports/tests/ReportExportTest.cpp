@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(text.contains(QLatin1Char('\f')));
         const QByteArray rtf = ReportExport::toRtf(report);
         QVERIFY(rtf.startsWith("{\\rtf1"));
-        QVERIFY(rtf.contains("Vino 01 \\u232?buono\\tab 1\\par"));
+        QVERIFY(rtf.contains("Vino 01 \\u232? buono\\tab 1\\par"));
         QCOMPARE(rtf.count("\\page\n"), 1);
     }
 };
