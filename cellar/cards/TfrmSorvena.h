@@ -1,15 +1,26 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class TfrmSorvena;
 }
+class CardDocuments;
 class CellarData;
+class DataBinder;
+class DataSet;
+class Desktop;
+class QAction;
+class QLabel;
+class QToolButton;
 
-// Stand-in for the window that is still to be built: it is created in its place at start-up and
-// translates its caption, but its menu command has nothing to show yet.
+// The wine cards window: browses the card table one card at a time (page "SINGOLO") or as a list
+// (page "LISTA"), searches, sorts, and creates, changes and deletes cards. It owns no data: its boxes
+// are bound to the cellar's card table, whose rules (defaults, deletion guard, value lists, search
+// filter) run in the data layer. Editing is the card table's own state; the window only switches its
+// layout between browsing and editing.
 class TfrmSorvena : public QDialog
 {
     Q_OBJECT
@@ -17,8 +28,68 @@ public:
     explicit TfrmSorvena(CellarData& data, QWidget* parent = nullptr);
     ~TfrmSorvena() override;
 
-    int exec() override { return QDialog::Rejected; }
+    // Seams: opening documents; how a failing step is reported (returns false when it failed);
+    // what the card sheet button does; the folder of "archivi" and "form.ini" (the current folder
+    // when the window is created).
+    void setDesktop(Desktop* desktop) { m_desktop = desktop; }
+    void setErrorHandler(std::function<bool(const std::function<void()>&)> guard);
+    void setCardSheetAction(std::function<void()> action) { m_cardSheet = std::move(action); }
+    void setWorkingFolder(const QString& folder);
+    const QString& workingFolder() const { return m_working; }
+
+    void actEsciExecute();
+    void actNuovoExecute();
+    void actModificaExecute();
+    void actEliminaExecute();
+    void actElencoExecute();
+    void actConfermaExecute();
+    void actAnnullaExecute();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void schedeGridTitleBtnClick(const QString& field);
+    void schedeGridDblClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+    // Placement of the window and the list's column layout in "form.ini", section "SCHEDA".
+    void savePlacement();
+    void restorePlacement();
+
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void inizio_modifica();
+    void fine_modifica();
+    void setupIcons();
+    void setupBindings();
+    void setupGrid();
+    void openDocument(const QString& field);
+    void applySort(const QStringList& terms);
+    bool guard(const std::function<void()>& step);
+    void warn(const QString& text);
+    QString traduci(const QString& text) const;
+    QLabel* labelOf(QWidget* box) const;
+    QList<QToolButton*> browsingButtons() const;
+    DataSet& Schede() const;
+    QString formIni() const;
+
     std::unique_ptr<Ui::TfrmSorvena> ui;
+    CellarData& m_data;
+    DataBinder* m_binder = nullptr;
+    QAction* actConferma = nullptr;
+    QAction* actAnnulla = nullptr;
+    Desktop* m_desktop = nullptr;
+    std::function<bool(const std::function<void()>&)> m_guard;
+    std::function<void()> m_cardSheet;
+    QString m_working;
 };

@@ -1,5 +1,7 @@
 #include "BuiltInFiles.h"
 
+#include "ProgramDataDir.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,7 +67,10 @@ void BuiltInFiles::installInto(const QString& folder, const QLocale& locale)
 void BuiltInFiles::installTemplates(const QString& folder)
 {
     const QDir dir(folder);
-    QDirIterator it(QStringLiteral(":/templates"), QDir::Files);
+    // The shipped files when there are (an installation may carry newer ones), else the built-in copies.
+    const QString shipped = ProgramDataDir::file(QStringLiteral("templates"));
+    QDirIterator it(shipped.isEmpty() ? QStringLiteral(":/templates") : shipped, {QStringLiteral("*.frf")},
+                    QDir::Files);
     while (it.hasNext()) {
         const QString file = it.next();
         const QString target = dir.filePath(QFileInfo(file).fileName());
@@ -74,6 +79,7 @@ void BuiltInFiles::installTemplates(const QString& folder)
             continue;
         if (!QFile::copy(file, target))
             throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
 }

@@ -1,0 +1,749 @@
+#include "TfrmSorvena.h"
+#include "CardGrid.h"
+
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "DataSetModel.h"
+#include "Database.h"
+#include "DateBox.h"
+#include "Desktop.h"
+#include "Messenger.h"
+#include "Mymsg.h"
+#include "TMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class FakeMessenger : public Messenger
+{
+public:
+    QStringList warnings;
+    QStringList questions;
+    QList<bool> answers;
+    void warning(const QString& text) override { warnings << text; }
+    bool question(const QString& text) override
+    {
+        questions << text;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+};
+
+class FakeDesktop : public Desktop
+{
+public:
+    QList<QUrl> opened;
+    bool result = true;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return result;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+struct Card
+{
+    const char* codice;
+    const char* descrizione;
+    const char* produttore;
+    const char* fornitore;
+    double quantita;
+};
+
+const Card kCards[] = {
+    {"B1", "Barolo Riserva", "Conterno", "Enoteca Sud", 6},
+    {"A1", "amarone", "Bertani", "Enoteca Nord", 0},
+    {"C1", "Chianti", "conterno", "Vini & C.", 0},
+    {"D1", "Dolcetto", "Altare", "Enoteca Sud", 2},
+    {"E1", "Erbaluce", "", "", 0},
+};
+
+} // namespace
+
+class TfrmSorvenaTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init();
+    void cleanup();
+
+    void stateTable();
+    void confirm_data();
+    void confirm();
+    void invalidNumberKeepsEditing();
+    void roundedValueNotOverwritten();
+    void salePriceButton();
+    void closeWhileEditing_data();
+    void closeWhileEditing();
+    void titleClickSort_data();
+    void titleClickSort();
+    void search();
+    void newProducerInList();
+    void deleteCard_data();
+    void deleteCard();
+    void documents();
+    void documentFailures();
+    void gridMenuExtras();
+    void csvExport();
+    void layoutKeptAcrossRestart();
+    void accessibility();
+    void fromTheMainMenu();
+
+private:
+    template <typename T> T* child(const char* name) const
+    {
+        T* w = m_form->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    void click(const char* button) { child<QToolButton>(button)->click(); }
+    DataSet& schede() { return m_data->Schede(); }
+    QStringList sqlCodes(const QString& orderBy);
+    QStringList setCodes();
+    void openWindow();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    std::unique_ptr<CellarData> m_data;
+    std::unique_ptr<TfrmSorvena> m_form;
+    FakeMessenger m_msg;
+    FakeDesktop m_desktop;
+};
+
+void TfrmSorvenaTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    const QString path = m_dir->filePath(CellarSchema::fileName());
+    CellarSchema::createDatabase(path);
+    {
+        Database db;
+        db.setFileName(path);
+        db.open();
+        db.exec(QStringLiteral("UPDATE Configurazione SET Ricarico = 1.5"));
+        for (const Card& c : kCards)
+            db.exec(QStringLiteral(
+                        "INSERT INTO Schede (Codice, Descrizione, Produttore, Fornitore, Quantita, Anno) "
+                        "VALUES (?, ?, ?, ?, ?, '2019')"),
+                    {QString::fromUtf8(c.codice), QString::fromUtf8(c.descrizione),
+                     QString::fromUtf8(c.produttore), QString::fromUtf8(c.fornitore), c.quantita});
+        db.close();
+    }
+    m_msg = FakeMessenger();
+    m_desktop = FakeDesktop();
+    m_data = std::make_unique<CellarData>();
+    m_data->setMessenger(&m_msg);
+    m_data->connectTo(path);
+    m_data->openTables();
+    m_data->refillValueLists();
+    m_form = std::make_unique<TfrmSorvena>(*m_data);
+    m_form->setDesktop(&m_desktop);
+}
+
+void TfrmSorvenaTest::cleanup()
+{
+    m_form.reset();
+    m_data.reset();
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+void TfrmSorvenaTest::openWindow()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+QStringList TfrmSorvenaTest::sqlCodes(const QString& orderBy)
+{
+    QStringList codes;
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Codice FROM Schede ORDER BY ") + orderBy);
+    while (q.next())
+        codes << q.value(0).toString();
+    return codes;
+}
+
+QStringList TfrmSorvenaTest::setCodes()
+{
+    QStringList codes;
+    for (int i = 0; i < schede().recordCount(); ++i)
+        codes << schede().rowAt(i).asString(QStringLiteral("Codice"));
+    return codes;
+}
+
+// Every state and transition of the window, in the order a user meets them.
+void TfrmSorvenaTest::stateTable()
+{
+    auto* book = child<QStackedWidget>("Notebook1");
+    auto* single = child<QWidget>("SINGOLO");
+    auto* list = child<QWidget>("LISTA");
+    auto* confirm = child<QToolButton>("btnConferma");
+    auto* search = child<QLineEdit>("ricerca");
+    const QList<QWidget*> browsing = {child<QWidget>("DBNav"),     child<QWidget>("btnEsci"),
+                                      child<QWidget>("btnNew"),    child<QWidget>("btnModify"),
+                                      child<QWidget>("btnDelete"), child<QWidget>("btnfind")};
+    auto layoutIs = [&](bool editing) {
+        for (QWidget* w : browsing)
+            if (w->isEnabled() == editing)
+                return false;
+        return confirm->isVisible() == editing && child<QToolButton>("btnAnnulla")->isVisible() == editing &&
+               search->isEnabled() != editing && child<QLineEdit>("EditCODICE")->isReadOnly() != editing;
+    };
+
+    openWindow();
+    QCOMPARE(m_data->filterMode(), QLatin1Char('S'));
+    QVERIFY(schede().isFiltered());
+    QCOMPARE(book->currentWidget(), single);
+    QVERIFY(layoutIs(false));
+    QCOMPARE(child<QLineEdit>("EditDESCRIZION")->text(), QStringLiteral("amarone"));
+
+    click("btnfind");
+    QCOMPARE(book->currentWidget(), list);
+    auto* grid = child<CardGrid>("schedeGrid");
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QCOMPARE(schede().recNo(), 2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(book->currentWidget(), single);
+    QCOMPARE(child<QLineEdit>("EditDESCRIZION")->text(), QStringLiteral("Chianti"));
+
+    click("DBNavNext");
+    QCOMPARE(child<QLineEdit>("EditDESCRIZION")->text(), QStringLiteral("Dolcetto"));
+    click("DBNavFirst");
+    QCOMPARE(schede().recNo(), 0);
+
+    click("btnfind");
+    click("btnNew");
+    QCOMPARE(schede().state(), DataSet::State::Insert);
+    QCOMPARE(book->currentWidget(), single);
+    QVERIFY(layoutIs(true));
+    QCOMPARE(child<QLineEdit>("EditRicarico")->text(),
+             QStringLiteral("2")); // the configured mark-up, shown as "#"
+    click("btnAnnulla");
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+    QVERIFY(layoutIs(false));
+    QCOMPARE(schede().recordCount(), 5);
+
+    child<QLineEdit>("EditGRADI")->setFocus();
+    click("btnModify");
+    QCOMPARE(schede().state(), DataSet::State::Edit);
+    QVERIFY(layoutIs(true));
+    QCOMPARE(m_form->focusWidget(), child<QWidget>("EditCODICE"));
+    child<QLineEdit>("EditDESCRIZION")->setText(QStringLiteral("Amarone Classico"));
+    click("btnConferma");
+    QVERIFY(layoutIs(false));
+    QCOMPARE(book->currentWidget(), single);
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+    QCOMPARE(schede().asString(QStringLiteral("Descrizione")), QStringLiteral("Amarone Classico"));
+
+    // The new-card command leaves the focus where it was.
+    child<QLineEdit>("EditGRADI")->setFocus();
+    click("btnNew");
+    QCOMPARE(m_form->focusWidget(), child<QWidget>("EditGRADI"));
+    click("btnAnnulla");
+
+    // Every opening starts browsing on the card page; closing leaves no search in force.
+    click("btnfind");
+    click("btnEsci");
+    QVERIFY(!m_form->isVisible());
+    QCOMPARE(m_data->filterMode(), QLatin1Char(' '));
+    QVERIFY(!schede().isFiltered());
+    openWindow();
+    QCOMPARE(book->currentWidget(), single);
+}
+
+void TfrmSorvenaTest::confirm_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("salePrice");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<double>("storedSale");
+    QTest::newRow("zero sale price takes purchase x mark-up") << "Nebbiolo"
+                                                              << "" << true << 15.0;
+    QTest::newRow("sale price kept") << "Nebbiolo"
+                                     << "12.5" << true << 12.5;
+    QTest::newRow("empty description stays in editing") << ""
+                                                        << "" << false << 15.0;
+}
+
+void TfrmSorvenaTest::confirm()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, salePrice);
+    QFETCH(bool, saved);
+    QFETCH(double, storedSale);
+    openWindow();
+    click("btnNew");
+    // Texts typed but not yet written by leaving their boxes count.
+    child<QLineEdit>("EditDESCRIZION")->setText(description);
+    child<QLineEdit>("EditPrezzoAcq")->setText(QStringLiteral("10"));
+    child<QLineEdit>("EditPrezzoVen")->setText(salePrice);
+    click("btnConferma");
+    QCOMPARE(schede().asFloat(QStringLiteral("Prezzo_Ven")), storedSale);
+    if (saved) {
+        QVERIFY(m_msg.warnings.isEmpty());
+        QCOMPARE(schede().state(), DataSet::State::Browse);
+        QSqlQuery q = m_data->DB().exec(
+            QStringLiteral("SELECT Prezzo_Ven, Ricarico FROM Schede WHERE Descrizione = ?"), {description});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), storedSale);
+        QCOMPARE(q.value(1).toDouble(), 1.5);
+        QVERIFY(!child<QToolButton>("btnConferma")->isVisible());
+    } else {
+        QCOMPARE(m_msg.warnings, QStringList{QStringLiteral("   [MSG_OBB_DESCR]   ")});
+        QCOMPARE(schede().state(), DataSet::State::Insert);
+        QVERIFY(child<QToolButton>("btnConferma")->isVisible());
+        QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+        // The warning does not lose what was typed.
+        QCOMPARE(child<QLineEdit>("EditPrezzoAcq")->text(), QStringLiteral("10.00"));
+    }
+}
+
+void TfrmSorvenaTest::invalidNumberKeepsEditing()
+{
+    openWindow();
+    click("btnModify");
+    auto* price = child<QLineEdit>("EditPrezzoAcq");
+    price->setText(QStringLiteral("12,x"));
+    child<QLineEdit>("EditDESCRIZION")->setText(QStringLiteral("Amarone 2"));
+    click("btnConferma");
+    QCOMPARE(m_msg.warnings.size(), 1);
+    QVERIFY2(m_msg.warnings[0].contains(QStringLiteral("[MSG_VALORE_ERRATO]")) &&
+                 m_msg.warnings[0].endsWith(QStringLiteral("[PREZZO_ACQUISTO]")),
+             qPrintable(m_msg.warnings[0]));
+    QCOMPARE(schede().state(), DataSet::State::Edit);
+    QCOMPARE(price->text(), QStringLiteral("12,x"));
+    QCOMPARE(m_form->focusWidget(), price);
+    price->setText(QStringLiteral("12.25"));
+    click("btnConferma");
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+    QCOMPARE(schede().asFloat(QStringLiteral("Prezzo_Acq")), 12.25);
+    QCOMPARE(schede().asString(QStringLiteral("Descrizione")), QStringLiteral("Amarone 2"));
+}
+
+// A box shows a rounded value; changing another field must not store the rounding.
+void TfrmSorvenaTest::roundedValueNotOverwritten()
+{
+    m_data->DB().exec(
+        QStringLiteral("UPDATE Schede SET Ricarico = 1.3333, Prezzo_Acq = 3 WHERE Codice = 'A1'"));
+    schede().refresh();
+    openWindow();
+    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1"));
+    click("btnModify");
+    child<QLineEdit>("EditRicarico")->setFocus();
+    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1.3333")); // the whole value to edit
+    child<QLineEdit>("EditNOTE")->setFocus();
+    child<QLineEdit>("EditNOTE")->setText(QStringLiteral("ok"));
+    click("btnConferma");
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Ricarico, Note FROM Schede WHERE Codice = 'A1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 1.3333);
+    QCOMPARE(q.value(1).toString(), QStringLiteral("ok"));
+}
+
+void TfrmSorvenaTest::salePriceButton()
+{
+    m_data->DB().exec(QStringLiteral(
+        "UPDATE Schede SET Ricarico = 1.3333, Prezzo_Acq = 3, Prezzo_Ven = 7 WHERE Codice = 'A1'"));
+    schede().refresh();
+    openWindow();
+    click("SpeedButton1"); // browsing: nothing
+    QCOMPARE(schede().asFloat(QStringLiteral("Prezzo_Ven")), 7.0);
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+    click("btnModify");
+    click("SpeedButton1");
+    QCOMPARE(child<QLineEdit>("EditPrezzoVen")->text(), QStringLiteral("4.00"));
+    click("btnConferma");
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Prezzo_Ven FROM Schede WHERE Codice = 'A1'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 3 * 1.3333);
+    QCOMPARE(child<QLineEdit>("EditPrezzoVen")->text(), QStringLiteral("4.00"));
+}
+
+void TfrmSorvenaTest::closeWhileEditing_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("saved and closed") << "Nuovo vino" << true;
+    QTest::newRow("empty description keeps it open") << "" << false;
+}
+
+void TfrmSorvenaTest::closeWhileEditing()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, closes);
+    openWindow();
+    click("btnNew");
+    child<QLineEdit>("EditDESCRIZION")->setText(description);
+    child<QLineEdit>("EditCODICE")->setText(QStringLiteral("N1"));
+    m_form->close();
+    QCOMPARE(m_form->isVisible(), !closes);
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).contains(QStringLiteral("N1")), closes);
+    QCOMPARE(m_msg.warnings.size(), closes ? 0 : 1);
+    QCOMPARE(m_data->filterMode(), closes ? QLatin1Char(' ') : QLatin1Char('S'));
+}
+
+void TfrmSorvenaTest::titleClickSort_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("terms");
+    QTest::newRow("producer, then description")
+        << "Produttore" << QStringList{"[Produttore] ASC", "[Descrizione] ASC"};
+    QTest::newRow("description alone") << "Descrizione" << QStringList{"[Descrizione] ASC"};
+    QTest::newRow("stock") << "Quantita" << QStringList{"[Quantita] ASC", "[Descrizione] ASC"};
+}
+
+void TfrmSorvenaTest::titleClickSort()
+{
+    QFETCH(QString, field);
+    QFETCH(QStringList, terms);
+    // Two cards with the same producer in other letter case, so the second key matters.
+    m_data->DB().exec(QStringLiteral(
+        "INSERT INTO Schede (Codice, Descrizione, Produttore) VALUES ('F1', 'Aglianico', 'CONTERNO')"));
+    schede().refresh();
+    openWindow();
+    click("btnfind");
+    auto* grid = child<CardGrid>("schedeGrid");
+    const int section = grid->fields().indexOf(field);
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    QCOMPARE(schede().sortTerms(), terms);
+    QStringList order;
+    for (const QString& t : terms)
+        order << t.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    QCOMPARE(setCodes(), sqlCodes(order.join(QStringLiteral(", ")) + QStringLiteral(", rowid")));
+    QCOMPARE(schede().recNo(), 0);
+    QCOMPARE(header->sortIndicatorSection(), section);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    // The order stays for the card table after the window closes.
+    m_form->close();
+    QCOMPARE(schede().sortTerms(), terms);
+}
+
+void TfrmSorvenaTest::search()
+{
+    openWindow();
+    auto* text = child<QLineEdit>("ricerca");
+    text->setText(QStringLiteral("enoteca sud"));
+    QCOMPARE(schede().recordCount(), 5); // typing alone changes nothing
+    click("SpeedButton2");
+    QCOMPARE(setCodes(), (QStringList{"B1", "D1"}));
+    QCOMPARE(child<QLineEdit>("EditDESCRIZION")->text(), QStringLiteral("Barolo Riserva"));
+
+    // Nothing found: empty list and empty card page, and a new card can still be started.
+    text->setText(QStringLiteral("zzz"));
+    click("SpeedButton2");
+    QCOMPARE(schede().recordCount(), 0);
+    QCOMPARE(child<QLineEdit>("EditDESCRIZION")->text(), QString());
+    QCOMPARE(child<CardGrid>("schedeGrid")->model()->rowCount(), 0);
+    click("btnModify"); // editing an empty table starts a new card
+    QCOMPARE(schede().state(), DataSet::State::Insert);
+    QCOMPARE(m_form->focusWidget(), child<QWidget>("EditCODICE"));
+    click("btnAnnulla");
+
+    // Reopening keeps the text and its search.
+    text->setText(QStringLiteral("CONTERNO"));
+    click("SpeedButton2");
+    m_form->close();
+    QCOMPARE(schede().recordCount(), 5);
+    openWindow();
+    QCOMPARE(text->text(), QStringLiteral("CONTERNO"));
+    QCOMPARE(setCodes(), (QStringList{"B1", "C1"}));
+
+    click("SpeedButton3");
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(schede().recordCount(), 5);
+}
+
+void TfrmSorvenaTest::newProducerInList()
+{
+    openWindow();
+    auto* producers = child<QComboBox>("EDITProduttore");
+    QVERIFY(producers->findText(QStringLiteral("Altare")) >= 0);
+    click("btnNew");
+    child<QLineEdit>("EditDESCRIZION")->setText(QStringLiteral("Grignolino"));
+    producers->setEditText(QStringLiteral("Braida"));
+    child<QComboBox>("EditFORNITORE")->setEditText(QStringLiteral("Cantina Nuova"));
+    click("btnConferma");
+    QCOMPARE(schede().asString(QStringLiteral("Produttore")), QStringLiteral("Braida"));
+    QCOMPARE(producers->findText(QStringLiteral("Braida")),
+             3); // in its sorted place, after "", Altare, Bertani
+    QVERIFY(child<QComboBox>("EditFORNITORE")->findText(QStringLiteral("Cantina Nuova")) >= 0);
+    // The box still shows the saved card, not an item the list moved under it.
+    QCOMPARE(producers->currentText(), QStringLiteral("Braida"));
+}
+
+void TfrmSorvenaTest::deleteCard_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stock refuses") << "B1" << QList<bool>{true} << false << "   [CANCELLAZIONE_RIF]   ";
+    QTest::newRow("confirmed") << "C1" << QList<bool>{true} << true << "   [CONFERMA_CANCELLA]    ";
+    QTest::newRow("declined") << "C1" << QList<bool>{false} << false << "   [CONFERMA_CANCELLA]    ";
+}
+
+void TfrmSorvenaTest::deleteCard()
+{
+    QFETCH(QString, code);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, deleted);
+    QFETCH(QString, message);
+    openWindow();
+    click("btnfind");
+    QVERIFY(schede().locate(QStringLiteral("Codice"), code));
+    m_msg.answers = answers;
+    click("btnDelete");
+    QCOMPARE(m_msg.warnings + m_msg.questions, QStringList{message});
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).contains(code), !deleted);
+    QCOMPARE(child<QStackedWidget>("Notebook1")->currentWidget(), child<QWidget>("LISTA"));
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+}
+
+void TfrmSorvenaTest::documents()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("archivi")));
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Produttore = ? WHERE Codice = 'B1'"),
+                      {QString::fromUtf8("Vigna Bèlla S.a.s.")});
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Produttore = ? WHERE Codice = 'D1'"),
+                      {QString::fromUtf8("Vigna Bella S.a.s")});
+    schede().refresh();
+    openWindow();
+    const QString producerDoc = m_dir->filePath(QStringLiteral("archivi/VignaBllaSas.rtf"));
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    click("BitBtn2");
+    QVERIFY(QFile::exists(producerDoc));
+    QCOMPARE(m_desktop.opened, QList<QUrl>{QUrl::fromLocalFile(producerDoc)});
+
+    // Supplier: the card's Fornitore, never its producer.
+    click("BitBtn3");
+    QCOMPARE(m_desktop.opened.last(),
+             QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("archivi/EnotecaSud.rtf"))));
+
+    // An empty name does nothing and says nothing.
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("E1")));
+    click("BitBtn2");
+    click("BitBtn3");
+    QCOMPARE(m_desktop.opened.size(), 2);
+    QVERIFY(m_msg.warnings.isEmpty());
+
+    // While editing, the name typed so far counts.
+    click("btnModify");
+    child<QComboBox>("EDITProduttore")->setEditText(QStringLiteral("Cà Nova"));
+    click("BitBtn2");
+    QCOMPARE(m_desktop.opened.last(),
+             QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("archivi/CNova.rtf"))));
+    click("btnAnnulla");
+    QVERIFY(m_msg.warnings.isEmpty());
+}
+
+void TfrmSorvenaTest::documentFailures()
+{
+    openWindow();
+    // No "archivi" folder: a message naming it, nothing opened.
+    click("BitBtn2");
+    QCOMPARE(m_msg.warnings.size(), 1);
+    QVERIFY(m_msg.warnings[0].contains(QStringLiteral("[MSG_DOC_CARTELLA]")));
+    QVERIFY(m_msg.warnings[0].endsWith(QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("archivi")))));
+    QVERIFY(m_desktop.opened.isEmpty());
+    // No program to open it with: said so with the document's path.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("archivi")));
+    m_desktop.result = false;
+    click("BitBtn2");
+    QCOMPARE(m_msg.warnings.size(), 2);
+    QVERIFY(m_msg.warnings[1].contains(QStringLiteral("[MSG_DOC_APERTURA]")));
+    QVERIFY(m_msg.warnings[1].endsWith(QStringLiteral("Bertani.rtf")));
+}
+
+void TfrmSorvenaTest::gridMenuExtras()
+{
+    openWindow();
+    click("btnfind");
+    auto* grid = child<CardGrid>("schedeGrid");
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int c = 2; c < grid->fields().size(); ++c)
+        grid->setColumnHidden(c, true);
+    grid->selectAll();
+    QCOMPARE(grid->selectedRowsText().split(QLatin1Char('\n')).size(), 5);
+    grid->selectionModel()->clearSelection();
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    grid->copyRows();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("B1\tBarolo Riserva"));
+
+    // Type-ahead in the current column moves the card table with it.
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClicks(grid, QStringLiteral("dol"));
+    QCOMPARE(schede().asString(QStringLiteral("Codice")), QStringLiteral("D1"));
+
+    // Sort by several columns through the dialog's seam, and the header's mark follows.
+    grid->askSortTerms = [](const QStringList&) { return QStringList{"[Fornitore] DESC", "[Codice] ASC"}; };
+    grid->chooseSort();
+    QCOMPARE(setCodes(), sqlCodes(QStringLiteral("Fornitore DESC, Codice, rowid")));
+    QCOMPARE(header->sortIndicatorSection(), grid->fields().indexOf(QStringLiteral("Fornitore")));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Printing goes to the printer the dialog chose (here a PDF file); cancelling prints nothing.
+    const QString pdf = m_dir->filePath(QStringLiteral("list.pdf"));
+    grid->choosePrinter = [](QPrinter&, QWidget*) { return false; };
+    grid->printRows();
+    QVERIFY(!QFile::exists(pdf));
+    grid->choosePrinter = [pdf](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    grid->printRows();
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+}
+
+void TfrmSorvenaTest::csvExport()
+{
+    m_data->DB().exec(
+        QStringLiteral("UPDATE Schede SET Descrizione = 'Barolo, \"Riserva\"', Prezzo_Acq = 12.5, "
+                       "Scadenza = '2030-03-31T00:00:00', Incarta = 1 WHERE Codice = 'B1'"));
+    schede().refresh();
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // numbers still go with a point
+    openWindow();
+    auto* grid = child<CardGrid>("schedeGrid");
+    const QStringList keep{"Codice", "Descrizione", "Prezzo_Acq", "Incarta", "Scadenza"};
+    for (int c = 0; c < grid->fields().size(); ++c)
+        grid->setColumnHidden(c, !keep.contains(grid->fields()[c]));
+    const QString path = m_dir->filePath(QStringLiteral("cards"));
+    grid->saveFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    grid->exportCsv();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QFile f(path + QStringLiteral(".csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 7); // header, five cards, and the end after the last line break
+    QCOMPARE(lines[0], QByteArray("[CODICE],[DESCRIZIONE],[PREZZO_ACQUISTO],[CARTA_VINI],[SCADENZA]\r"));
+    QVERIFY(lines.contains(QByteArray("B1,\"Barolo, \"\"Riserva\"\"\",12.5,1,2030-03-31\r")));
+    QVERIFY(lines.contains(QByteArray("C1,Chianti,,0,\r")));
+
+    // A file that cannot be written is said, not ignored.
+    grid->saveFileName = [this](QWidget*, const QString&, const QString&) {
+        return m_dir->filePath(QStringLiteral("missing/x.csv"));
+    };
+    grid->exportCsv();
+    QCOMPARE(m_msg.warnings.size(), 1);
+    QVERIFY(m_msg.warnings[0].contains(QStringLiteral("[MSG_ESPORTA_ERRORE]")));
+}
+
+void TfrmSorvenaTest::layoutKeptAcrossRestart()
+{
+    openWindow();
+    auto* grid = child<CardGrid>("schedeGrid");
+    QHeaderView* header = grid->horizontalHeader();
+    header->moveSection(header->visualIndex(5), 0); // Produttore first
+    grid->setColumnWidth(1, 222);
+    grid->setColumnHidden(2, true);
+    m_form->resize(700, 500);
+    m_form->close();
+    QVERIFY(QSettings(m_dir->filePath(QStringLiteral("form.ini")), QSettings::IniFormat)
+                .childGroups()
+                .contains(QStringLiteral("SCHEDA")));
+
+    m_form = std::make_unique<TfrmSorvena>(*m_data);
+    auto* again = child<CardGrid>("schedeGrid");
+    QCOMPARE(again->shownFields().first(), QStringLiteral("Produttore"));
+    QCOMPARE(again->columnWidth(1), 222);
+    QVERIFY(again->isColumnHidden(2));
+    QCOMPARE(again->shownFields().size(), 26);
+    QCOMPARE(m_form->size(), QSize(700, 500));
+}
+
+void TfrmSorvenaTest::accessibility()
+{
+    openWindow();
+    // Every box is named by its label.
+    const QList<QLabel*> labels = m_form->findChildren<QLabel*>();
+    for (QLabel* l : labels)
+        QVERIFY2(l->buddy(), qPrintable(l->objectName()));
+    for (const char* box :
+         {"EditCODICE", "EDITGruppo", "EditUltimoCarico", "EditNOTE", "EditP3", "ricerca"}) {
+        bool found = false;
+        for (QLabel* l : labels)
+            found = found || l->buddy() == child<QWidget>(box);
+        QVERIFY2(found, box);
+    }
+    // Picture-only buttons carry their hint as tooltip and accessible name.
+    for (const char* b : {"btnEsci", "btnNew", "btnModify", "btnDelete", "btnfind", "DBNavFirst", "DBNavLast",
+                          "SpeedButton1", "SpeedButton2", "SpeedButton3", "BitBtn2", "BitBtn3"}) {
+        QVERIFY2(!child<QToolButton>(b)->accessibleName().isEmpty(), b);
+        QVERIFY2(child<QToolButton>(b)->toolTip().startsWith(child<QToolButton>(b)->accessibleName()), b);
+    }
+    QCOMPARE(child<QToolButton>("SpeedButton2")->accessibleName(), QStringLiteral("[HINT_CERCA]"));
+    QCOMPARE(child<QToolButton>("BitBtn3")->accessibleName(), QStringLiteral("[DOC_FORNITORE]"));
+    QCOMPARE(child<QToolButton>("BitBtn1")->toolTip(), QStringLiteral("Stampa Scheda per degustazione"));
+    // The hint of the control under the mouse goes to the status bar.
+    QStatusTipEvent tip(QStringLiteral("[HINT_NUOVO]"));
+    QApplication::sendEvent(child<QToolButton>("btnNew"), &tip);
+    QCOMPARE(child<QStatusBar>("StatusBar1")->currentMessage(), QStringLiteral("[HINT_NUOVO]"));
+    // The card sheet button calls what the main window gave it.
+    int sheets = 0;
+    m_form->setCardSheetAction([&sheets] { ++sheets; });
+    click("BitBtn1");
+    QCOMPARE(sheets, 1);
+}
+
+// The menu command shows the window modally with the main window's seams, and closing it leaves
+// no search in force.
+void TfrmSorvenaTest::fromTheMainMenu()
+{
+    Mymsg::Script script;
+    Mymsg::setScript(&script);
+    QFile language(m_dir->filePath(QStringLiteral("language.ini")));
+    QVERIFY(language.open(QIODevice::WriteOnly));
+    language.write("[TITOLO]=Cellar\r\n[CONFERMA_CANCELLA]=Sure?\r\n");
+    language.close();
+    TMainForm main;
+    main.setDesktop(&m_desktop);
+    QVERIFY(main.FormCreate(nullptr));
+    TfrmSorvena cards(main.data(), &main);
+    main.setWindows(nullptr, &cards, nullptr, nullptr, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, &cards, [&] {
+        shown = cards.isVisible() && main.data().filterMode() == QLatin1Char('S') &&
+                main.data().Schede().isFiltered();
+        cards.findChild<QToolButton*>(QStringLiteral("btnDelete"))
+            ->click(); // asks, and the script answers No
+        cards.findChild<QToolButton*>(QStringLiteral("btnEsci"))->click();
+    });
+    main.ArchivioClick();
+    Mymsg::setScript(nullptr);
+    main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QVERIFY(shown);
+    QCOMPARE(main.data().filterMode(), QLatin1Char(' '));
+    QVERIFY(!main.data().Schede().isFiltered());
+    QCOMPARE(script.shown.size(), 1);
+    QCOMPARE(int(script.shown[0].kind), int(Mymsg::Kind::Question));
+    QCOMPARE(script.shown[0].text, QStringLiteral("   Sure?    "));
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+}
+
+QTEST_MAIN(TfrmSorvenaTest)
+#include "TfrmSorvenaTest.moc"
