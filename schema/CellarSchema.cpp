@@ -155,11 +155,36 @@ void CellarSchema::writeInstallationData(Database& db)
         {"[ORD_REGIONE]", "[Regione],[Zona],[Descrizione]"},
         {"[ORD_PRODUTTORE]", "[Produttore],[Descrizione]"},
         {"[ORD_COLLOCAZIONE]", "[Collocazione],[Descrizione]"},
-        {"[ORD_CARTA_VINI]", "\"[Incarta] DESC\",[Tipologia],[Descrizione]"},
+        {"[ORD_CARTA_VINI]", "\"[Incarta] DESC\",[Tipologia],[Regione],[Descrizione]"},
+        {"[ORD_FORNITORE]", "[Fornitore],[Descrizione]"},
+        {"[ORD_SCADENZA]", "[Scadenza],[Descrizione]"},
     };
     for (const auto& s : sorts)
         db.exec(QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
                 {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
+
+    // The delivered prints: caption key, menu position, template, card order (a sort choice above,
+    // "*" the user's pick, "G" none), and what they list ("C" cards, "G" the journal).
+    const struct
+    {
+        const char* stampa;
+        int ordine;
+        const char* tracciato;
+        const char* ordinamento;
+        const char* selezione;
+    } prints[] = {
+        {"[STAMPA_LISTA]", 1, "lista.frf", "*", "C"},
+        {"[STAMPA_CARTA_VINI]", 2, "cartavini.frf", "7", "C"},
+        {"[STAMPA_VALORE]", 3, "valore.frf", "2", "C"},
+        {"[STAMPA_SOTTOSCORTA]", 4, "sottoscorta.frf", "8", "C"},
+        {"[STAMPA_PRONTI]", 5, "pronti.frf", "9", "C"},
+        {"[STAMPA_GIORNALE]", 6, "giornale.frf", "G", "G"},
+    };
+    for (const auto& p : prints)
+        db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
+                               "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(p.stampa), p.ordine, QString::fromLatin1(p.tracciato),
+                 QString::fromLatin1(p.ordinamento), QString::fromLatin1(p.selezione)});
 }
 
 void CellarSchema::createDatabase(const QString& filePath)

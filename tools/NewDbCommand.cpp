@@ -1,9 +1,11 @@
 #include "NewDbCommand.h"
 
+#include "BuiltInFiles.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 
 #include <QDir>
+#include <exception>
 
 int newdbCommand(const QStringList& args, std::ostream& out, std::ostream& err)
 {
@@ -19,8 +21,12 @@ int newdbCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     const QString path = dir.filePath(CellarSchema::fileName());
     try {
         CellarSchema::createDatabase(path);
+        BuiltInFiles::installTemplates(dir.path());
     } catch (const DataSetError& e) {
         err << "sorvena-tool: " << e.message().toStdString() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "sorvena-tool: " << e.what() << "\n";
         return 1;
     }
     out << "Created " << QDir::toNativeSeparators(path).toStdString() << "\n";

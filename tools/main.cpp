@@ -3,9 +3,13 @@
 #include "DumpCommand.h"
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
+#include "PrintCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <iostream>
+#include <string_view>
 
 namespace {
 void usage(std::ostream& err)
@@ -14,14 +18,20 @@ void usage(std::ostream& err)
            "       sorvena-tool import OLD NEW [--password P] [--overwrite] [--append]\n"
            "       sorvena-tool dump FILE [--password P]\n"
            "       sorvena-tool demo DIR\n"
-           "       sorvena-tool convert ACCESS_FILE DIR\n";
+           "       sorvena-tool convert ACCESS_FILE DIR\n"
+           "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n";
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Printing lays out text with fonts, which needs the GUI side of Qt, without a screen when there is none.
+    const bool print = argc > 1 && std::string_view(argv[1]) == "print";
+    if (print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(print ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) {
         usage(std::cerr);
         return 2;
@@ -35,6 +45,8 @@ int main(int argc, char** argv)
         return dumpCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("convert"))
         return convertCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("print"))
+        return printCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

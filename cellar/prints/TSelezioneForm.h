@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrintSelection.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -7,22 +9,48 @@ namespace Ui {
 class TSelezioneForm;
 }
 class CellarData;
+class QComboBox;
+class QRadioButton;
+class QStackedWidget;
+class DateBox;
 
-// Stand-in for the window that is still to be built: it is created in its place at start-up and
-// translates its caption, but its menu command has nothing to show yet.
-class TSelezioneForm : public QDialog
+// The print selection window: the cards to print (group, producer, supplier, type, wine list, order)
+// or the journal's date range. Created once; what the user sets stays from one print to the next.
+class TSelezioneForm : public QDialog, public PrintSelection
 {
     Q_OBJECT
 public:
     explicit TSelezioneForm(CellarData& data, QWidget* parent = nullptr);
     ~TSelezioneForm() override;
 
-    int exec() override { return QDialog::Rejected; }
+    // Copies the card window's value lists into the four selection lists, keeping their texts.
+    void FormActivate();
 
-    // The print menu's items and the report designer command of the main window.
-    void StampeClick(int id);
-    void Personalizzazionestampe1Click();
+    // PrintSelection
+    void showPage(Page page) override;
+    Page page() const override;
+    void setDates(const QDate& from, const QDate& to) override;
+    void setOrderEntries(const QStringList& entries) override;
+    void selectOrder(int index) override;
+    void setOrderEnabled(bool enabled) override;
+    int orderPosition() const override;
+    bool execSelection() override;
+
+    QStackedWidget* Notebook1() const;
+    QComboBox* selGruppo() const;
+    QComboBox* selproduttore() const;
+    QComboBox* selfornitore() const;
+    QComboBox* seltipologia() const;
+    QComboBox* selOrder() const;
+    QRadioButton* incarta() const;
+    QRadioButton* noincarta() const;
+    DateBox* dadata() const;
+    DateBox* adata() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TSelezioneForm> ui;
+    CellarData& m_data;
 };

@@ -61,12 +61,25 @@ void BuiltInFiles::installInto(const QString& folder, const QLocale& locale)
                 QStringLiteral("Cannot create %1").arg(QFileInfo(target).path()).toStdString());
         copyReplacing(file, target);
     }
-    // Report templates are not built in: the user changes them with the designer, so they come from
-    // the shipped files.
-    const QString templates = ProgramDataDir::file(QStringLiteral("templates"));
-    if (!templates.isEmpty()) {
-        const QFileInfoList files = QDir(templates).entryInfoList(QDir::Files, QDir::Name);
-        for (const QFileInfo& file : files)
-            copyReplacing(file.filePath(), dir.filePath(file.fileName()));
+    installTemplates(folder);
+}
+
+void BuiltInFiles::installTemplates(const QString& folder)
+{
+    const QDir dir(folder);
+    // The shipped files when there are (an installation may carry newer ones), else the built-in copies.
+    const QString shipped = ProgramDataDir::file(QStringLiteral("templates"));
+    QDirIterator it(shipped.isEmpty() ? QStringLiteral(":/templates") : shipped, {QStringLiteral("*.frf")},
+                    QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = dir.filePath(QFileInfo(file).fileName());
+        // A template the user has changed is theirs.
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(file, target))
+            throw std::runtime_error(QStringLiteral("Cannot write %1").arg(target).toStdString());
+        QFile::setPermissions(target,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
 }

@@ -18,4 +18,6 @@ public:
     // makes the locale's language the active "language.ini". Throws std::runtime_error when a file
     // cannot be written.
     static void installInto(const QString& folder, const QLocale& locale);
+    // Copies the delivered report templates into folder, leaving alone those the user already has there.
+    static void installTemplates(const QString& folder);
 };

@@ -10,6 +10,9 @@
 #include "Desktop.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
+#include "PrintCatalogue.h"
+#include "ProgramDataDir.h"
+#include "ReportPreview.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "TSplashForm.h"
@@ -34,7 +37,8 @@ const QString kDefaultSite = QStringLiteral("https://sorvena.example.org");
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this), m_desktop(&Desktop::system())
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this), m_desktop(&Desktop::system()),
+      m_prints(std::make_unique<PrintCatalogue>(m_data))
 {
     ui->setupUi(this);
     // The workspace shows the cellar picture over the system's workspace colour.
@@ -298,8 +302,21 @@ void TMainForm::MovimentiClick()
 void TMainForm::StampeClick(int id)
 {
     if (m_selezione)
-        m_selezione->StampeClick(id);
+        m_prints->StampeClick(id, m_percorso, *m_selezione, [this](const PreparedReport& r) { previewReport(r); });
     FormActivate();
+}
+
+void TMainForm::printCardSheet()
+{
+    m_prints->printCardSheet(m_percorso, ProgramDataDir::file(QStringLiteral("templates/scheda.frf")),
+                             [this](const PreparedReport& r) { previewReport(r); });
+}
+
+void TMainForm::previewReport(const PreparedReport& report)
+{
+    ReportPreview preview(report, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+    preview.translate([this](const QString& text) { return traduci(text); });
+    preview.exec();
 }
 
 void TMainForm::Manutenzione1Click()
@@ -331,8 +348,7 @@ void TMainForm::Image1Click()
 
 void TMainForm::Personalizzazionestampe1Click()
 {
-    if (m_selezione)
-        m_selezione->Personalizzazionestampe1Click();
+    // The report designer opens on prints().report(); it is not part of this program yet.
 }
 
 void TMainForm::CambioLinguaClick()

@@ -18,6 +18,8 @@ class TfrmInOut;
 class TfrmInfo;
 class TfrmSorvena;
 class TManutenzioneForm;
+class PrintCatalogue;
+class PreparedReport;
 class TSelezioneForm;
 class TSplashForm;
 
@@ -64,6 +66,10 @@ public:
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
+    // Previews the card sheet of the current card ("scheda.frf").
+    void printCardSheet();
+    // The report component: the last template printed and its title.
+    PrintCatalogue& prints() { return *m_prints; }
     void CambioLinguaClick();
     void Informazioni1Click();
     void actFineExecute();
@@ -93,6 +99,7 @@ private:
     void loadLanguage();
     void buildPrintMenu();
     void translateMenu();
+    void previewReport(const PreparedReport& report);
 
     std::unique_ptr<Ui::TMainForm> ui;
     CellarData m_data;
@@ -108,4 +115,5 @@ private:
     TManutenzioneForm* m_manutenzione = nullptr;
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
+    std::unique_ptr<PrintCatalogue> m_prints;
 };

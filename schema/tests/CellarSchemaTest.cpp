@@ -87,7 +87,7 @@ void CellarSchemaTest::newCellarHoldsTheInstallationData()
         QVERIFY(sorts.value(1).toString().startsWith(QLatin1Char('[')));
         QVERIFY(!sorts.value(2).toString().isEmpty());
     }
-    QCOMPARE(expectedId, 8);
+    QCOMPARE(expectedId, 10);
 }
 
 void CellarSchemaTest::newCellarNeverOverwrites()

@@ -128,6 +128,8 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
         Database db;
         db.setFileName(file(CellarSchema::fileName()));
         db.open();
+        // Only these rows, whatever a new cellar is delivered with.
+        db.exec(QStringLiteral("DELETE FROM Stampe"));
         const char* const rows[][2] = {
             {"[STAMPA_LISTINO]", "2"}, {"Senza chiave", "1"}, {"[STAMPA_IGNOTA]", "2"}};
         for (const auto& r : rows)

@@ -1,0 +1,86 @@
+#include "MemoryDataSet.h"
+#include "ReportDataSources.h"
+#include "ReportEngine.h"
+#include "ReportExport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Every output is fed by the same prepared pages; the PDF keeps its text as text, read back here.
+class ReportExportTest : public QObject
+{
+    Q_OBJECT
+private:
+    PreparedReport sample()
+    {
+        static MemoryDataSet rows({QStringLiteral("Name"), QStringLiteral("Qty")});
+        if (rows.rowCount() == 0)
+            for (int i = 1; i <= 90; ++i)
+                rows.addRow({QStringLiteral("Vino %1 è buono").arg(i, 2, 10, QLatin1Char('0')), i});
+        ReportDataSources sources;
+        sources.add(QStringLiteral("T.Rows"), &rows);
+        Report r;
+        r.title = QStringLiteral("Export check");
+        ReportPage page;
+        auto text = [](const QString& t, int x, int w, ReportObject::HAlign a = ReportObject::HAlign::Left) {
+            ReportObject o;
+            o.text = t;
+            o.geometry = QRect(x, 0, w, 50);
+            o.hAlign = a;
+            return o;
+        };
+        ReportBand header;
+        header.kind = ReportBand::Kind::PageHeader;
+        header.objects << text(QStringLiteral("Page [PAGE#] of [TOTALPAGES]"), 0, 800);
+        ReportBand data;
+        data.dataSet = QStringLiteral("T.Rows");
+        data.objects << text(QStringLiteral("[T.Rows.\"Name\"]"), 0, 800)
+                     << text(QStringLiteral("[T.Rows.\"Qty\"]"), 1000, 300, ReportObject::HAlign::Right);
+        page.bands << header << data;
+        r.pages << page;
+        return ReportEngine(r, sources).prepare();
+    }
+
+private Q_SLOTS:
+    void pdfTextReadsBackInOrder()
+    {
+        const PreparedReport report = sample();
+        QCOMPARE(report.pages.size(), 2);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        ReportExport::writePdf(report, pdf);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY2(p.waitForFinished(30000), "pdftotext (poppler-utils) is needed");
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(text.count(QLatin1Char('\f')), 2);
+        int at = text.indexOf(QLatin1String("Page 1 of 2"));
+        QVERIFY(at >= 0);
+        for (int i = 1; i <= 90; ++i) {
+            const int next = text.indexOf(QStringLiteral("Vino %1 è buono").arg(i, 2, 10, QLatin1Char('0')), at);
+            QVERIFY2(next > at, qPrintable(QString::number(i)));
+            at = next;
+        }
+        QVERIFY(text.indexOf(QLatin1String("Page 2 of 2")) > text.indexOf(QLatin1String("Vino 01")));
+    }
+
+    void textAndRtfKeepRowsAndColumns()
+    {
+        const PreparedReport report = sample();
+        const QString text = ReportExport::toText(report);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(0).trimmed(), QStringLiteral("Page 1 of 2"));
+        QVERIFY2(lines.at(1).trimmed().startsWith(QStringLiteral("Vino 01 è buono")), qPrintable(lines.at(1)));
+        QVERIFY(lines.at(1).endsWith(QLatin1String(" 1")));
+        QCOMPARE(lines.at(1).size(), lines.at(9).size()); // right-aligned numbers line up
+        QVERIFY(text.contains(QLatin1Char('\f')));
+        const QByteArray rtf = ReportExport::toRtf(report);
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QVERIFY(rtf.contains("Vino 01 \\u232? buono\\tab 1\\par"));
+        QCOMPARE(rtf.count("\\page\n"), 1);
+    }
+};
+
+QTEST_MAIN(ReportExportTest)
+#include "ReportExportTest.moc"

@@ -1,0 +1,226 @@
+#include "PrintCommand.h"
+
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "DataSetError.h"
+#include "Messenger.h"
+#include "PrintCatalogue.h"
+#include "ReportError.h"
+#include "ReportExport.h"
+#include "ReportTemplate.h"
+#include "Translator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+#include <optional>
+
+namespace {
+
+const char* const kUsage =
+    "usage: sorvena-tool print DIR (--item ID | --template FILE) [--order N] [--group G] [--producer P]\n"
+    "                          [--supplier S] [--type T] [--wine-list] [--from YYYY-MM-DD] [--to "
+    "YYYY-MM-DD]\n"
+    "                          (--pdf OUT | --text OUT)\n";
+
+struct Options
+{
+    QString dir, templateFile, pdf, text, group, producer, supplier, type;
+    std::optional<int> item, order;
+    bool wineList = false;
+    QDate from, to;
+    bool fromGiven = false, toGiven = false;
+};
+
+// Collects the messages a print would show, to report them as the command's failure.
+class CollectingMessenger : public Messenger
+{
+public:
+    void warning(const QString& text) override { messages << text; }
+    bool question(const QString&) override { return false; }
+    QStringList messages;
+};
+
+bool parse(const QStringList& args, Options& o, QString& error)
+{
+    if (args.isEmpty()) {
+        error = QStringLiteral("the cellar folder is missing");
+        return false;
+    }
+    o.dir = args.first();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--wine-list")) {
+            o.wineList = true;
+            continue;
+        }
+        static const char* const valued[] = {"--item",     "--template", "--order", "--group",
+                                             "--producer", "--supplier", "--type",  "--from",
+                                             "--to",       "--pdf",      "--text"};
+        bool known = false;
+        for (const char* v : valued)
+            known = known || a == QLatin1String(v);
+        if (!known) {
+            error = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        const QString v = args[++i];
+        auto number = [&](std::optional<int>& into) {
+            bool ok = false;
+            const int n = v.toInt(&ok);
+            if (!ok || n < 0) {
+                error = QStringLiteral("%1 wants a whole number, not \"%2\"").arg(a, v);
+                return false;
+            }
+            into = n;
+            return true;
+        };
+        auto date = [&](QDate& into, bool& given) {
+            into = QDate::fromString(v, Qt::ISODate);
+            given = true;
+            if (!into.isValid()) {
+                error = QStringLiteral("%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(a, v);
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
+        if (a == QLatin1String("--item"))
+            ok = number(o.item);
+        else if (a == QLatin1String("--order"))
+            ok = number(o.order);
+        else if (a == QLatin1String("--template"))
+            o.templateFile = v;
+        else if (a == QLatin1String("--group"))
+            o.group = v;
+        else if (a == QLatin1String("--producer"))
+            o.producer = v;
+        else if (a == QLatin1String("--supplier"))
+            o.supplier = v;
+        else if (a == QLatin1String("--type"))
+            o.type = v;
+        else if (a == QLatin1String("--from"))
+            ok = date(o.from, o.fromGiven);
+        else if (a == QLatin1String("--to"))
+            ok = date(o.to, o.toGiven);
+        else if (a == QLatin1String("--pdf"))
+            o.pdf = v;
+        else if (a == QLatin1String("--text"))
+            o.text = v;
+        if (!ok)
+            return false;
+    }
+    if (o.item.has_value() == !o.templateFile.isEmpty()) {
+        error = QStringLiteral("give either --item or --template");
+        return false;
+    }
+    if (o.pdf.isEmpty() == o.text.isEmpty()) {
+        error = QStringLiteral("give either --pdf or --text");
+        return false;
+    }
+    return true;
+}
+
+// A template prints the journal when its data bands walk the journal.
+bool walksJournal(const Report& report)
+{
+    for (const ReportPage& p : report.pages)
+        for (const ReportBand& b : p.bands)
+            if (b.kind == ReportBand::Kind::MasterData &&
+                b.dataSet.section(QLatin1Char('.'), -1)
+                        .compare(QLatin1String("giornale"), Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    Options o;
+    QString error;
+    if (!parse(args, o, error)) {
+        err << "sorvena-tool: " << error.toStdString() << "\n" << kUsage;
+        return 1;
+    }
+    const QDir dir(o.dir);
+    const QString percorso = dir.absolutePath() + QLatin1Char('/');
+    try {
+        if (!QFileInfo::exists(percorso + CellarSchema::fileName()))
+            throw DataSetError(
+                QStringLiteral("There is no cellar in %1").arg(QDir::toNativeSeparators(dir.path())));
+        Translator translator;
+        if (QFileInfo::exists(percorso + QStringLiteral("language.ini")))
+            translator.load(percorso + QStringLiteral("language.ini"));
+        CollectingMessenger messages;
+        CellarData data;
+        data.setMessenger(&messages);
+        data.setTranslator([&translator](const QString& t) { return translator.traduci(t); });
+        data.connectTo(percorso + CellarSchema::fileName());
+        data.openTables();
+        FilterInputs& in = data.inputs();
+        in.selGruppo = [&o] { return o.group; };
+        in.selproduttore = [&o] { return o.producer; };
+        in.selfornitore = [&o] { return o.supplier; };
+        in.seltipologia = [&o] { return o.type; };
+        in.incarta = [&o] { return o.wineList; };
+        in.dadata = [&o] { return o.from; };
+        in.adata = [&o] { return o.to; };
+
+        PrintCatalogue prints(data);
+        QString templateFile;
+        bool journal = false;
+        int order = 0;
+        if (o.item) {
+            const PrintCatalogue::Entry entry = prints.openEntry(*o.item);
+            templateFile = percorso + entry.tracciato;
+            journal = entry.selezione == QLatin1String("G");
+            order = prints.fixedOrder(entry);
+            if (entry.ordinamento == QLatin1String("*"))
+                order = 1; // the selection window starts on the first sort choice
+        } else {
+            templateFile = QFileInfo(o.templateFile).isRelative() && !QFileInfo::exists(o.templateFile)
+                               ? percorso + o.templateFile
+                               : o.templateFile;
+            journal = walksJournal(ReportTemplate::load(templateFile));
+            data.indici().open();
+        }
+        if (o.order)
+            order = *o.order;
+        if (journal) {
+            // Like the selection window: the journal's first and last days unless given.
+            const QPair<QDate, QDate> range = prints.journalRange();
+            if (!o.fromGiven)
+                o.from = range.first;
+            if (!o.toGiven)
+                o.to = range.second;
+        }
+        int pages = 0;
+        const bool printed = prints.print(templateFile, journal, order, [&](const PreparedReport& report) {
+            pages = report.pages.size();
+            if (!o.pdf.isEmpty())
+                ReportExport::writePdf(report, o.pdf);
+            else
+                ReportExport::writeText(report, o.text);
+        });
+        prints.closeCatalogue();
+        if (!printed)
+            throw ReportError(messages.messages.join(QLatin1Char('\n')));
+        out << "Printed " << pages << (pages == 1 ? " page" : " pages") << " to "
+            << QDir::toNativeSeparators(o.pdf.isEmpty() ? o.text : o.pdf).toStdString() << "\n";
+    } catch (const ReportError& e) {
+        err << "sorvena-tool: " << e.message().toStdString() << "\n";
+        return 1;
+    } catch (const DataSetError& e) {
+        err << "sorvena-tool: " << e.message().toStdString() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "sorvena-tool: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

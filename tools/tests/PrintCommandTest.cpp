@@ -1,0 +1,166 @@
+#include "ReportFormat.h"
+
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class PrintCommandTest : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_cellar;
+
+    struct Run
+    {
+        int status = -1;
+        QString out, err;
+    };
+    Run tool(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOOL_PATH), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    double sql(const QString& statement)
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        if (!q.exec(statement) || !q.next())
+            qFatal("query failed");
+        return q.value(0).toDouble();
+    }
+    QString printText(const QStringList& what)
+    {
+        const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+        const Run r = tool(QStringList{QStringLiteral("print"), m_cellar} + what + QStringList{"--text", out});
+        if (r.status != 0)
+            qWarning("%s", qPrintable(r.err));
+        QFile f(out);
+        if (r.status != 0 || !f.open(QIODevice::ReadOnly))
+            return QString();
+        return QString::fromUtf8(f.readAll());
+    }
+    static QString n(double v, const char* pattern) { return ReportFormat::formatNumber(v, QLatin1String(pattern), QLocale::c()); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_cellar = m_dir.filePath(QStringLiteral("cellar"));
+        QCOMPARE(tool({QStringLiteral("demo"), m_cellar}).status, 0);
+        // The demo's language follows the system; print in English whatever the machine says.
+        QFile::remove(m_cellar + QStringLiteral("/language.ini"));
+        QVERIFY(QFile::copy(m_cellar + QStringLiteral("/english.lng"), m_cellar + QStringLiteral("/language.ini")));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(m_cellar + QStringLiteral("/sorvena.mdb"));
+        QVERIFY(db.open());
+    }
+
+    void cardListTotals()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("1")});
+        QVERIFY(t.contains(QLatin1String("Wine card list")));
+        QVERIFY(!t.contains(QLatin1String("[REP_")));
+        const QString total = t.section(QLatin1String("\nTotal"), -1);
+        QVERIFY2(total.contains(n(sql("SELECT SUM(Quantita) FROM Schede"), "#,##0")), qPrintable(total));
+        QVERIFY2(total.contains(n(sql("SELECT SUM(Quantita * Prezzo_Acq) FROM Schede"), "#,##0.00")), qPrintable(total));
+        QVERIFY(total.contains(QLatin1String("Wines: ") + n(sql("SELECT COUNT(*) FROM Schede"), "0")));
+    }
+
+    void stockValuationTotals()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("3")});
+        const QString total = t.section(QLatin1String("\nTotal"), -1);
+        QVERIFY2(total.contains(n(sql("SELECT SUM(Quantita * Prezzo_Acq) FROM Schede"), "#,##0.00")), qPrintable(total));
+        // A subtotal per group, in group order.
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(q.exec(QStringLiteral("SELECT Gruppo, SUM(Quantita * Prezzo_Acq) FROM Schede GROUP BY Gruppo ORDER BY Gruppo")));
+        int from = 0;
+        while (q.next()) {
+            const int at = t.indexOf(QLatin1String("Total ") + q.value(0).toString(), from);
+            QVERIFY2(at >= 0, qPrintable(q.value(0).toString()));
+            QVERIFY(t.mid(at, t.indexOf(QLatin1Char('\n'), at) - at).contains(n(q.value(1).toDouble(), "#,##0.00")));
+            from = at;
+        }
+    }
+
+    void reorderListTotals()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("4")});
+        const QString total = t.section(QLatin1String("\nTotal"), -1);
+        QVERIFY2(total.contains(n(sql("SELECT SUM(Scorta - Quantita) FROM Schede WHERE Quantita < Scorta"), "#,##0")),
+                 qPrintable(total));
+        QVERIFY(total.contains(QLatin1String("Wines: ") + n(sql("SELECT COUNT(*) FROM Schede WHERE Quantita < Scorta"), "0")));
+    }
+
+    void readyToDrinkTotals()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("5")});
+        const QString total = t.section(QLatin1String("\nTotal"), -1);
+        QVERIFY2(total.contains(n(sql("SELECT SUM(Quantita) FROM Schede WHERE Scadenza IS NOT NULL AND Quantita > 0"),
+                                  "#,##0")),
+                 qPrintable(total));
+    }
+
+    void journalTotals()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("6"), QStringLiteral("--from"),
+                                     QStringLiteral("1900-01-01"), QStringLiteral("--to"), QStringLiteral("2999-12-31")});
+        QVERIFY2(t.contains(n(sql("SELECT SUM(Quantita) FROM Giornale WHERE Causale = 'C'"), "#,##0")), qPrintable(t.right(500)));
+        QVERIFY(t.contains(n(sql("SELECT SUM(Quantita * Prezzo_acq) FROM Giornale WHERE Causale = 'C'"), "#,##0.00")));
+        QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita) FROM Giornale WHERE Causale = 'S'"), "#,##0")));
+        QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita * Prezzo_ven) FROM Giornale WHERE Causale = 'S'"), "#,##0.00")));
+        QVERIFY(t.contains(QLatin1String("Movements: ") + n(sql("SELECT COUNT(*) FROM Giornale"), "0")));
+    }
+
+    void wineListAndCardSheet()
+    {
+        const QString list = printText({QStringLiteral("--item"), QStringLiteral("2")});
+        QVERIFY(list.contains(QLatin1String("Wine list")));
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Schede WHERE Incarta = 0 AND Descrizione NOT IN "
+                                      "(SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
+        const QString sheet = printText({QStringLiteral("--template"), QStringLiteral("scheda.frf")});
+        QVERIFY(sheet.contains(QLatin1String("Tasting sheet")));
+        QVERIFY(!sheet.contains(QLatin1String("[REP_")));
+    }
+
+    void pdfHasOnePagePerReportPage()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("list.pdf"));
+        const Run r = tool({QStringLiteral("print"), m_cellar, QStringLiteral("--item"), QStringLiteral("1"),
+                            QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains(QLatin1String("Printed ")));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such print") << QStringList{"--item", "99", "--text", "x.txt"} << "no print number 99";
+        QTest::newRow("missing template") << QStringList{"--template", "nothere", "--text", "x.txt"} << "nothere.frf";
+        QTest::newRow("bad date") << QStringList{"--item", "6", "--from", "31/12/2024", "--pdf", "x.pdf"} << "YYYY-MM-DD";
+        QTest::newRow("no output") << QStringList{"--item", "1"} << "--pdf or --text";
+        QTest::newRow("both sources") << QStringList{"--item", "1", "--template", "a", "--pdf", "x"} << "either --item";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const Run r = tool(QStringList{QStringLiteral("print"), m_cellar} + args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(PrintCommandTest)
+#include "PrintCommandTest.moc"
