@@ -3,11 +3,14 @@
 #include "ui_TMainForm.h"
 
 #include "BuiltInFiles.h"
+#include "CellarDesignerHost.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Desktop.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
+#include "ReportDesigner.h"
+#include "SystemDesignerDialogs.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "TSplashForm.h"
@@ -276,8 +279,15 @@ void TMainForm::Image1Click()
 
 void TMainForm::Personalizzazionestampe1Click()
 {
-    if (m_selezione)
-        m_selezione->Personalizzazionestampe1Click();
+    // The designer works on a copy of what the report component holds: before any print one empty page,
+    // after a print that print's template, translated. Nothing comes back when it closes.
+    CellarDesignerHost host(
+        m_data, [this](const QString& text) { return traduci(text); }, CellarDesignerHost::Preview());
+    ReportDesigner designer(&host, &DesignerDialogs::system(), this);
+    designer.setFolder(m_percorso);
+    designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));
+    designer.setReport(m_frReport1);
+    designer.exec();
 }
 
 void TMainForm::CambioLinguaClick()

@@ -2,6 +2,7 @@
 
 #include "CellarData.h"
 #include "Mymsg.h"
+#include "Report.h"
 #include "Translator.h"
 
 #include <QMainWindow>
@@ -101,4 +102,7 @@ private:
     TManutenzioneForm* m_manutenzione = nullptr;
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
+
+    // The report component's template: what the last print loaded, translated; empty before any print.
+    Report m_frReport1;
 };

@@ -6,7 +6,7 @@
 #include "DesignerDocument.h"
 #include "DesignerFiles.h"
 #include "DesignerHost.h"
-#include "FieldList.h"
+#include "DataFieldList.h"
 #include "ObjectPanel.h"
 #include "PageCanvas.h"
 #include "PageView.h"
@@ -215,13 +215,13 @@ void ReportDesigner::buildToolbars()
 
 void ReportDesigner::buildDocks()
 {
-    m_fields = new FieldList(m_host, m_translate, this);
+    m_fields = new DataFieldList(m_host, m_translate, this);
     auto* fieldsDock = new QDockWidget(t("[DES_FIELDS]"), this);
     fieldsDock->setObjectName(QStringLiteral("dockFields"));
     fieldsDock->setWidget(m_fields);
     fieldsDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, fieldsDock);
-    connect(m_fields, &FieldList::fieldActivated, this, [this](const FieldMime& field) {
+    connect(m_fields, &DataFieldList::fieldActivated, this, [this](const FieldMime& field) {
         m_commands->insertText(field.expression());
         m_canvas->setFocus();
     });

@@ -12,7 +12,7 @@ class DesignerDialogs;
 class DesignerDocument;
 class DesignerFiles;
 class DesignerHost;
-class FieldList;
+class DataFieldList;
 class ObjectPanel;
 class PageCanvas;
 class PageView;
@@ -42,7 +42,7 @@ public:
     DesignerFiles* files() const { return m_files; }
     DesignerActions* actions() const { return m_actions; }
     PageCanvas* canvas() const { return m_canvas; }
-    FieldList* fieldList() const { return m_fields; }
+    DataFieldList* fieldList() const { return m_fields; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,7 +66,7 @@ private:
     DesignerFiles* m_files;
     PageCanvas* m_canvas;
     PageView* m_view;
-    FieldList* m_fields = nullptr;
+    DataFieldList* m_fields = nullptr;
     ObjectPanel* m_objectPanel = nullptr;
     QMenu* m_recentMenu = nullptr;
 };

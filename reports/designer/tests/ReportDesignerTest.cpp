@@ -5,7 +5,7 @@
 #include <DesignLayout.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
-#include <FieldList.h>
+#include <DataFieldList.h>
 #include <PageCanvas.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>

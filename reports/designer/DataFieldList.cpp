@@ -1,10 +1,10 @@
-#include "FieldList.h"
+#include "DataFieldList.h"
 
 #include "DesignerHost.h"
 
 #include <QKeyEvent>
 
-FieldList::FieldList(DesignerHost* host, DesignerTranslate translate, QWidget* parent)
+DataFieldList::DataFieldList(DesignerHost* host, DesignerTranslate translate, QWidget* parent)
     : QTreeWidget(parent), m_host(host)
 {
     setHeaderLabel(translate(QStringLiteral("[DES_FIELDS]")));
@@ -21,7 +21,7 @@ FieldList::FieldList(DesignerHost* host, DesignerTranslate translate, QWidget* p
     reload();
 }
 
-void FieldList::reload()
+void DataFieldList::reload()
 {
     clear();
     if (!m_host)
@@ -37,7 +37,7 @@ void FieldList::reload()
     expandAll();
 }
 
-bool FieldList::fieldOf(const QTreeWidgetItem* item, FieldMime* field) const
+bool DataFieldList::fieldOf(const QTreeWidgetItem* item, FieldMime* field) const
 {
     if (!item || !item->parent())
         return false;
@@ -46,12 +46,12 @@ bool FieldList::fieldOf(const QTreeWidgetItem* item, FieldMime* field) const
     return true;
 }
 
-QStringList FieldList::mimeTypes() const
+QStringList DataFieldList::mimeTypes() const
 {
     return QStringList(QLatin1String(FieldMime::mimeType()));
 }
 
-QMimeData* FieldList::mimeData(const QList<QTreeWidgetItem*>& items) const
+QMimeData* DataFieldList::mimeData(const QList<QTreeWidgetItem*>& items) const
 {
     FieldMime field;
     if (items.isEmpty() || !fieldOf(items.first(), &field))
@@ -59,7 +59,7 @@ QMimeData* FieldList::mimeData(const QList<QTreeWidgetItem*>& items) const
     return field.toMimeData();
 }
 
-void FieldList::keyPressEvent(QKeyEvent* event)
+void DataFieldList::keyPressEvent(QKeyEvent* event)
 {
     FieldMime field;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && fieldOf(currentItem(), &field)) {

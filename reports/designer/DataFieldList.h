@@ -9,11 +9,11 @@ class DesignerHost;
 
 // The data sets the program offers and their fields, to drag into a band. Enter (or a double click) on
 // a field puts it into the current band for those who work with the keyboard.
-class FieldList : public QTreeWidget
+class DataFieldList : public QTreeWidget
 {
     Q_OBJECT
 public:
-    FieldList(DesignerHost* host, DesignerTranslate translate, QWidget* parent = nullptr);
+    DataFieldList(DesignerHost* host, DesignerTranslate translate, QWidget* parent = nullptr);
 
     // Reads the data sets and fields from the host again.
     void reload();
