@@ -3,14 +3,8 @@
 #include "CellarData.h"
 
 CellarDesignerHost::CellarDesignerHost(CellarData& data, Translate translate, Preview preview)
-    : m_data(data), m_translate(std::move(translate)), m_preview(std::move(preview)),
-      m_schede(std::make_unique<CellarReportDataSet>(data.Schede())),
-      m_giornale(std::make_unique<CellarReportDataSet>(data.giornale())),
-      m_intestazione(std::make_unique<CellarReportDataSet>(data.intestazione()))
+    : m_data(data), m_translate(std::move(translate)), m_preview(std::move(preview)), m_sources(data)
 {
-    m_sources.add(QStringLiteral("MainForm.Schede"), m_schede.get());
-    m_sources.add(QStringLiteral("MainForm.giornale"), m_giornale.get());
-    m_sources.add(QStringLiteral("MainForm.intestazione"), m_intestazione.get());
 }
 
 QStringList CellarDesignerHost::dataSetNames() const
@@ -42,5 +36,5 @@ QStringList CellarDesignerHost::fieldNames(const QString& dataSet) const
 void CellarDesignerHost::preview(const Report& report, QWidget* parent)
 {
     if (m_preview)
-        m_preview(report, m_sources, parent);
+        m_preview(report, m_sources.sources(), parent);
 }

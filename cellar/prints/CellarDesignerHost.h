@@ -1,12 +1,9 @@
 #pragma once
 
-#include "CellarReportDataSet.h"
+#include "CellarReportSources.h"
 
 #include <DesignerHost.h>
-#include <ReportDataSources.h>
-
 #include <functional>
-#include <memory>
 
 class CellarData;
 
@@ -24,7 +21,7 @@ public:
     QString translate(const QString& text) const override { return m_translate(text); }
     QStringList dataSetNames() const override;
     QStringList fieldNames(const QString& dataSet) const override;
-    const ReportDataSources* sources() override { return &m_sources; }
+    const ReportDataSources* sources() override { return &m_sources.sources(); }
     void preview(const Report& report, QWidget* parent) override;
 
 private:
@@ -33,8 +30,5 @@ private:
     CellarData& m_data;
     Translate m_translate;
     Preview m_preview;
-    std::unique_ptr<CellarReportDataSet> m_schede;
-    std::unique_ptr<CellarReportDataSet> m_giornale;
-    std::unique_ptr<CellarReportDataSet> m_intestazione;
-    ReportDataSources m_sources;
+    CellarReportSources m_sources;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "DataSetReportSource.h"
+#include "ReportDataSources.h"
+
+class CellarData;
+
+// The names by which templates reach the cellar's data: the main window's data sets and the data
+// sources on them, "MainForm.Schede", "MainForm.giornale", "MainForm.intestazione", "MainForm.ds_schede"...
+class CellarReportSources
+{
+public:
+    explicit CellarReportSources(CellarData& data);
+    const ReportDataSources& sources() const { return m_sources; }
+
+private:
+    DataSetReportSource m_schede;
+    DataSetReportSource m_giornale;
+    DataSetReportSource m_intestazione;
+    ReportDataSources m_sources;
+};

@@ -1,0 +1,57 @@
+#include "DataSetReportSource.h"
+
+#include "DataSet.h"
+#include "DisplayFormat.h"
+
+void DataSetReportSource::first()
+{
+    m_set.first();
+}
+
+void DataSetReportSource::next()
+{
+    m_set.next();
+}
+
+bool DataSetReportSource::eof() const
+{
+    // While a card is being edited the report shows the values it holds at that moment.
+    return !m_set.isOpen() || (!m_set.isEditing() && m_set.eof());
+}
+
+int DataSetReportSource::fieldIndex(const QString& name) const
+{
+    return m_set.fields().indexOf(name);
+}
+
+QVariant DataSetReportSource::value(int field) const
+{
+    if (eof() || field < 0 || field >= m_set.fields().count())
+        return {};
+    const QVariant v = m_set.current().value(field);
+    if (v.isNull())
+        return v;
+    switch (m_set.fields().at(field).kind) {
+    case FieldKind::DateTime: {
+        const QDateTime dt = Record::parseDateTime(v.toString());
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    case FieldKind::YesNo:
+        return v.toBool();
+    case FieldKind::Text:
+        return v.toString();
+    default:
+        return v.toDouble();
+    }
+}
+
+bool DataSetReportSource::displayText(int field, QString* text) const
+{
+    if (field < 0 || field >= m_set.fields().count())
+        return false;
+    const FieldDef& def = m_set.fields().at(field);
+    if (def.displayFormat.isEmpty() && def.kind != FieldKind::DateTime)
+        return false;
+    *text = eof() ? QString() : DisplayFormat::display(m_set.current().value(field), int(def.kind), def.displayFormat);
+    return true;
+}

@@ -1,0 +1,171 @@
+#include "PrintCatalogue.h"
+
+#include "CellarData.h"
+#include "CellarReportSources.h"
+#include "Messenger.h"
+#include "PrintSelection.h"
+
+#include "DataSetError.h"
+#include "ReportEngine.h"
+#include "ReportError.h"
+#include "ReportTemplate.h"
+#include "SortTerms.h"
+
+#include <QFileInfo>
+
+PrintCatalogue::PrintCatalogue(CellarData& data) : m_data(data) {}
+
+PrintCatalogue::Entry PrintCatalogue::openEntry(int id)
+{
+    DataSet& indici = m_data.indici();
+    DataSet& stampe = m_data.stampe();
+    indici.close();
+    stampe.close();
+    indici.setSortTerms({QStringLiteral("[ID] ASC")});
+    stampe.setSortTerms({QStringLiteral("[Ordine] ASC")});
+    indici.open();
+    stampe.open();
+    if (!stampe.locate(QStringLiteral("ID"), id))
+        throw DataSetError(QStringLiteral("The print catalogue has no print number %1.").arg(id));
+    Entry e;
+    e.id = id;
+    e.stampa = stampe.asString(QStringLiteral("Stampa"));
+    e.tracciato = stampe.asString(QStringLiteral("Tracciato"));
+    e.ordinamento = stampe.asString(QStringLiteral("Ordinamento")).trimmed();
+    e.selezione = stampe.asString(QStringLiteral("Selezione")).trimmed();
+    return e;
+}
+
+int PrintCatalogue::fixedOrder(const Entry& entry) const
+{
+    if (entry.ordinamento == QLatin1String("*") || entry.ordinamento == QLatin1String("G"))
+        return 0;
+    bool ok = false;
+    const int n = entry.ordinamento.toInt(&ok);
+    if (!ok)
+        throw DataSetError(QStringLiteral("The print \"%1\" (number %2 of the print catalogue) has the order \"%3\": "
+                                          "it must be \"*\", \"G\" or a whole number.")
+                               .arg(entry.stampa)
+                               .arg(entry.id)
+                               .arg(entry.ordinamento));
+    return n;
+}
+
+void PrintCatalogue::closeCatalogue()
+{
+    m_data.indici().close();
+    m_data.stampe().close();
+}
+
+QPair<QDate, QDate> PrintCatalogue::journalRange()
+{
+    DataSet& giornale = m_data.giornale();
+    if (giornale.recordCount() == 0)
+        return {};
+    giornale.last();
+    const QDate last = giornale.asDateTime(QStringLiteral("Data")).date();
+    giornale.first();
+    const QDate first = giornale.asDateTime(QStringLiteral("Data")).date();
+    return {first, last};
+}
+
+void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview)
+{
+    const Entry entry = openEntry(id);
+    if (entry.selezione == QLatin1String("G")) {
+        selection.showPage(PrintSelection::Page::Journal);
+        const QPair<QDate, QDate> range = journalRange();
+        selection.setDates(range.first, range.second);
+    } else if (entry.selezione == QLatin1String("C")) {
+        selection.showPage(PrintSelection::Page::Cards);
+        selection.setDates(QDate(), QDate());
+    }
+    QStringList entries;
+    DataSet& indici = m_data.indici();
+    for (indici.first(); !indici.eof(); indici.next())
+        entries << m_data.traduci(indici.asString(QStringLiteral("Indice")));
+    selection.setOrderEntries(entries);
+    selection.selectOrder(0);
+    const int fixed = fixedOrder(entry);
+    if (entry.ordinamento == QLatin1String("*")) {
+        selection.setOrderEnabled(true);
+    } else if (entry.ordinamento == QLatin1String("G")) {
+        selection.setOrderEnabled(false);
+    } else {
+        selection.selectOrder(fixed - 1);
+        selection.setOrderEnabled(false);
+    }
+    if (selection.execSelection()) {
+        const bool journal = selection.page() == PrintSelection::Page::Journal;
+        print(percorso + entry.tracciato, journal, journal ? 0 : selection.orderPosition(), preview);
+    }
+    closeCatalogue();
+}
+
+void PrintCatalogue::load(const QString& file)
+{
+    m_title = m_data.traduci(m_title);
+    Report loaded = ReportTemplate::load(file);
+    loaded.translate([this](const QString& text) { return m_data.traduci(text); });
+    if (loaded.title.isEmpty())
+        loaded.title = m_title;
+    m_report = loaded;
+}
+
+bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderPosition, const Preview& preview)
+{
+    load(templateFile);
+    DataSet& schede = m_data.Schede();
+    DataSet& giornale = m_data.giornale();
+    struct Reset
+    {
+        CellarData& data;
+        ~Reset()
+        {
+            try {
+                data.giornale().setFiltered(false);
+                data.setFilterMode(QLatin1Char(' '));
+                data.Schede().setFiltered(false);
+            } catch (...) {
+            }
+        }
+    } reset{m_data};
+    if (journal) {
+        giornale.setFiltered(true);
+    } else {
+        DataSet& indici = m_data.indici();
+        if (!indici.isOpen())
+            indici.open();
+        // An order text that matches no sort choice keeps the card table's current order.
+        if (orderPosition > 0 && indici.locate(QStringLiteral("ID"), orderPosition))
+            schede.setSortTerms(SortTerms::splitCommaText(indici.asString(QStringLiteral("Ordine"))));
+        m_data.setFilterMode(QLatin1Char('P'));
+        schede.setFiltered(true);
+    }
+    return prepareAndShow(preview);
+}
+
+bool PrintCatalogue::prepareAndShow(const Preview& preview)
+{
+    PreparedReport prepared;
+    try {
+        const CellarReportSources sources(m_data);
+        prepared = ReportEngine(m_report, sources.sources()).prepare();
+    } catch (const ReportError& e) {
+        if (Messenger* m = m_data.messenger())
+            m->warning(e.message());
+        return false;
+    }
+    preview(prepared);
+    return true;
+}
+
+void PrintCatalogue::printCardSheet(const QString& percorso, const QString& programTemplate, const Preview& preview)
+{
+    const QString local = percorso + QStringLiteral("scheda.frf");
+    if (QFileInfo::exists(local) || programTemplate.isEmpty())
+        load(local);
+    else
+        load(programTemplate);
+    prepareAndShow(preview);
+}

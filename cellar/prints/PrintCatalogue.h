@@ -1,0 +1,63 @@
+#pragma once
+
+#include "PreparedReport.h"
+#include "Report.h"
+
+#include <QString>
+#include <functional>
+
+class CellarData;
+class PrintSelection;
+
+// The cellar's prints: the report component (template held, title) and the print of a catalogue row
+// through the selection window, or of the card sheet. Errors of the data layer and of loading a
+// template are thrown to the caller's error handler; an error while preparing goes to the messenger,
+// and in every case the filters and the filter mode are reset.
+class PrintCatalogue
+{
+public:
+    // One row of Stampe.
+    struct Entry
+    {
+        int id = 0;
+        QString stampa;
+        QString tracciato;
+        QString ordinamento;
+        QString selezione;
+    };
+    using Preview = std::function<void(const PreparedReport&)>;
+
+    explicit PrintCatalogue(CellarData& data);
+
+    // The report component: the last template loaded, translated, and its title.
+    const Report& report() const { return m_report; }
+    Report& report() { return m_report; }
+    const QString& title() const { return m_title; }
+
+    // The whole print of catalogue row id, the selection window answering the questions.
+    void StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview);
+
+    // Steps without a window, for scripted prints: opens the catalogue and finds row id (throws when
+    // there is none); checks Ordinamento and returns the fixed order position (0 when the user picks).
+    Entry openEntry(int id);
+    int fixedOrder(const Entry& entry) const;
+    // Loads the template, translates it, sets the journal's filter (journal) or the card order and
+    // filter (cards, order position counting from 1, 0 keeps the current order), prepares and hands
+    // the pages to preview, then resets the filters. Returns false when preparing failed.
+    bool print(const QString& templateFile, bool journal, int orderPosition, const Preview& preview);
+    void closeCatalogue();
+
+    // The card sheet: "scheda.frf" from the working folder, else from the program's data folder.
+    void printCardSheet(const QString& percorso, const QString& programTemplate, const Preview& preview);
+
+    // The journal's first and last days, in stored order; invalid dates for an empty journal.
+    QPair<QDate, QDate> journalRange();
+
+private:
+    void load(const QString& file);
+    bool prepareAndShow(const Preview& preview);
+
+    CellarData& m_data;
+    Report m_report;
+    QString m_title = QStringLiteral("[STAMPE]");
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ReportObject.h"
+
+#include <QHash>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+// One printed object: which template object it comes from, where it stands on the page (tenths of a
+// millimetre) and, for texts, the words to print.
+struct PreparedItem
+{
+    int object = 0; // index into PreparedReport::objects
+    QRect rect;
+    QString text;
+};
+
+struct PreparedPage
+{
+    QSize size; // tenths of a millimetre
+    QVector<PreparedItem> items;
+};
+
+// The report laid out on its pages: what every output (preview, printer, PDF, text, RTF) draws.
+class PreparedReport
+{
+public:
+    QString title;
+    QVector<ReportObject> objects; // the template's objects, page by page, band by band
+    QVector<PreparedPage> pages;
+
+    const ReportObject& object(const PreparedItem& item) const { return objects.at(item.object); }
+    // The decoded picture of a picture object; null when it holds no readable image.
+    QImage picture(int object) const;
+
+private:
+    mutable QHash<int, QImage> m_pictures;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PreparedReport.h"
+#include "Report.h"
+
+#include <QDateTime>
+
+class ReportDataSources;
+
+// Lays a report out over its data: bands down the page, a new page (with page footer and header
+// repeated) when a band does not fit, stretched texts growing their band, groups with their footers,
+// no group header left alone at the foot of a page, and [TOTALPAGES] filled in by a second pass.
+// Throws ReportError naming the band when a band's data set or condition cannot be used.
+class ReportEngine
+{
+public:
+    ReportEngine(const Report& report, const ReportDataSources& sources);
+
+    // The moment [DATE] and [TIME] show; the current time unless set.
+    void setNow(const QDateTime& now) { m_now = now; }
+
+    PreparedReport prepare();
+
+private:
+    const Report& m_report;
+    const ReportDataSources& m_sources;
+    QDateTime m_now;
+};

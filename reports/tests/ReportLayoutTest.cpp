@@ -1,0 +1,224 @@
+#include "MemoryDataSet.h"
+#include "ReportDataSources.h"
+#include "ReportEngine.h"
+#include "ReportError.h"
+
+#include <QtTest>
+
+namespace {
+
+ReportObject text(const QString& content, int x = 0, int y = 0, int w = 400, int h = 50)
+{
+    ReportObject o;
+    o.text = content;
+    o.geometry = QRect(x, y, w, h);
+    return o;
+}
+
+ReportBand band(ReportBand::Kind kind, int height, QList<ReportObject> objects,
+                const QString& extra = QString())
+{
+    ReportBand b;
+    b.kind = kind;
+    b.height = height;
+    b.objects = objects;
+    if (kind == ReportBand::Kind::MasterData)
+        b.dataSet = extra;
+    else if (kind == ReportBand::Kind::GroupHeader)
+        b.condition = extra;
+    return b;
+}
+
+// A page whose printable area is 1000 tenths of a millimetre high.
+ReportPage page(QList<ReportBand> bands)
+{
+    ReportPage p;
+    p.paper = QSize(2100, 1200);
+    p.margins = QMargins(100, 100, 100, 100);
+    p.bands = bands;
+    return p;
+}
+
+QStringList texts(const PreparedPage& p)
+{
+    QStringList out;
+    for (const PreparedItem& i : p.items)
+        out << i.text;
+    return out;
+}
+
+int topOf(const PreparedPage& p, const QString& t)
+{
+    for (const PreparedItem& i : p.items)
+        if (i.text == t)
+            return i.rect.y();
+    return -1;
+}
+
+const QString F = QStringLiteral("Data.Rows.");
+
+} // namespace
+
+class ReportLayoutTest : public QObject
+{
+    Q_OBJECT
+private:
+    MemoryDataSet m_rows{{QStringLiteral("Name"), QStringLiteral("Grp"), QStringLiteral("Qty")}};
+    ReportDataSources m_sources;
+
+    PreparedReport prepare(const Report& r)
+    {
+        ReportEngine engine(r, m_sources);
+        engine.setNow(QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+        return engine.prepare();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // Groups: A (rows 1-3), B (rows 4-5), C (rows 6-10).
+        const char* groups = "AAABBCCCCC";
+        for (int i = 0; i < 10; ++i)
+            m_rows.addRow({QStringLiteral("row%1").arg(i + 1), QString(QLatin1Char(groups[i])), i + 1});
+        m_sources.add(QStringLiteral("Data.Rows"), &m_rows);
+    }
+
+    void pageBreaksRepeatHeaderAndFooter()
+    {
+        Report r;
+        r.pages << page({band(ReportBand::Kind::ReportTitle, 100, {text("Title")}),
+                         band(ReportBand::Kind::PageHeader, 100, {text("Header")}),
+                         band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]")}, "Data.Rows"),
+                         band(ReportBand::Kind::PageFooter, 100, {text("Page [PAGE#] of [TOTALPAGES]")}),
+                         band(ReportBand::Kind::ReportSummary, 100, {text("Total [SUM(" + F + "Qty)]")})});
+        const PreparedReport p = prepare(r);
+        // 1000 high: header + title + 7 rows + footer on page 1; the title only once.
+        QCOMPARE(p.pages.size(), 2);
+        QCOMPARE(texts(p.pages[0]), QStringList({"Header", "Title", "row1", "row2", "row3", "row4", "row5",
+                                                 "row6", "row7", "Page 1 of 2"}));
+        QCOMPARE(texts(p.pages[1]),
+                 QStringList({"Header", "row8", "row9", "row10", "Total 55", "Page 2 of 2"}));
+        QCOMPARE(topOf(p.pages[1], "Page 2 of 2"), 1000); // at the foot, above the bottom margin
+        QCOMPARE(topOf(p.pages[0], "row1"), 300);
+    }
+
+    void groupsWithTotalsSeeTheirLastRow()
+    {
+        Report r;
+        r.pages << page(
+            {band(ReportBand::Kind::GroupHeader, 50, {text("G [" + F + "Grp]")}, F + "Grp"),
+             band(ReportBand::Kind::MasterData, 50, {text("[LINE#] [" + F + "Name]")}, "Data.Rows"),
+             band(ReportBand::Kind::GroupFooter, 50,
+                  {text("end [" + F + "Grp] n=[COUNT()] sum=[SUM(" + F + "Qty)] max=[MAX(" + F +
+                        "Qty)] avg=[AVG(" + F + "Qty)]")}),
+             band(ReportBand::Kind::MasterFooter, 50, {text("all [SUM(" + F + "Qty)] [COUNT()]")})});
+        r.pages[0].paper = QSize(2100, 5000);
+        const PreparedReport p = prepare(r);
+        QCOMPARE(p.pages.size(), 1);
+        const QStringList t = texts(p.pages[0]);
+        QCOMPARE(t.mid(0, 6),
+                 QStringList({"G A", "1 row1", "2 row2", "3 row3", "end A n=3 sum=6 max=3 avg=2", "G B"}));
+        QVERIFY(t.contains("end B n=2 sum=9 max=5 avg=4.5"));
+        QVERIFY(t.contains("end C n=5 sum=40 max=10 avg=8"));
+        QCOMPARE(t.last(), QStringLiteral("all 55 10"));
+    }
+
+    // Rows left out by the print condition neither print, count nor open an empty group.
+    void printConditionSkipsRowsAndEmptyGroups()
+    {
+        Report r;
+        ReportBand rows = band(ReportBand::Kind::MasterData, 50, {text("[" + F + "Name]")}, "Data.Rows");
+        rows.printCondition = "[" + F + "Qty] <= 3 OR " + F + "Qty > 5";
+        r.pages << page({band(ReportBand::Kind::GroupHeader, 50, {text("G [" + F + "Grp]")}, F + "Grp"), rows,
+                         band(ReportBand::Kind::GroupFooter, 50, {text("n=[COUNT()]")}),
+                         band(ReportBand::Kind::ReportSummary, 50, {text("[SUM(" + F + "Qty)]")})});
+        r.pages[0].paper = QSize(2100, 5000);
+        const PreparedReport p = prepare(r);
+        QCOMPARE(texts(p.pages[0]), QStringList({"G A", "row1", "row2", "row3", "n=3", "G C", "row6", "row7",
+                                                 "row8", "row9", "row10", "n=5", "46"}));
+    }
+
+    void groupHeaderNeverAloneAtTheFoot()
+    {
+        // Page header, A with 3 rows, B with 1 fill 800 of 1000: group C's header would fit, its row not.
+        Report r;
+        ReportBand rows = band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]")}, "Data.Rows");
+        rows.printCondition = F + "Qty <> 5";
+        r.pages << page({band(ReportBand::Kind::PageHeader, 100, {text("Header")}),
+                         band(ReportBand::Kind::GroupHeader, 150, {text("G [" + F + "Grp]")}, F + "Grp"),
+                         rows});
+        const PreparedReport p = prepare(r);
+        QCOMPARE(texts(p.pages[0]), QStringList({"Header", "G A", "row1", "row2", "row3", "G B", "row4"}));
+        QCOMPARE(texts(p.pages[1]).mid(0, 3), QStringList({"Header", "G C", "row6"}));
+        QCOMPARE(topOf(p.pages[1], "G C"), 200);
+    }
+
+    void stretchedTextGrowsItsBand()
+    {
+        ReportObject notes = text(QString("word ").repeated(80).trimmed(), 0, 0, 400, 50);
+        notes.stretch = true;
+        Report r;
+        r.pages << page({band(ReportBand::Kind::ReportTitle, 60, {notes, text("beside", 500, 0)}),
+                         band(ReportBand::Kind::ReportSummary, 50, {text("after")})});
+        const PreparedReport p = prepare(r);
+        const PreparedItem& grown = p.pages[0].items[0];
+        QVERIFY2(grown.rect.height() > 200, qPrintable(QString::number(grown.rect.height())));
+        QCOMPARE(topOf(p.pages[0], "beside"), 100);
+        QCOMPARE(topOf(p.pages[0], "after"), 100 + grown.rect.height());
+    }
+
+    void pageFooterTotalsCoverTheirPage()
+    {
+        Report r;
+        r.pages << page({band(ReportBand::Kind::MasterData, 200, {text("[" + F + "Qty]")}, "Data.Rows"),
+                         band(ReportBand::Kind::PageFooter, 200, {text("page sum [SUM(" + F + "Qty)]")})});
+        const PreparedReport p = prepare(r);
+        // 4 rows per page: 1..4, 5..8, 9..10.
+        QCOMPARE(p.pages.size(), 3);
+        QCOMPARE(texts(p.pages[0]).last(), QStringLiteral("page sum 10"));
+        QCOMPARE(texts(p.pages[1]).last(), QStringLiteral("page sum 26"));
+        QCOMPARE(texts(p.pages[2]).last(), QStringLiteral("page sum 19"));
+    }
+
+    void bandTallerThanAPageDoesNotLoop()
+    {
+        Report r;
+        r.pages << page({band(ReportBand::Kind::MasterData, 3000, {text("[" + F + "Name]")}, "Data.Rows")});
+        QCOMPARE(prepare(r).pages.size(), 10);
+    }
+
+    void unusableBandsAreReported_data()
+    {
+        QTest::addColumn<QString>("dataSet");
+        QTest::addColumn<QString>("printIf");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown data set") << "Data.Nothing"
+                                          << ""
+                                          << "no data set named \"Data.Nothing\"";
+        QTest::newRow("bad condition") << "Data.Rows"
+                                       << "[1 +"
+                                       << "print condition \"[1 +\" cannot be used";
+    }
+    void unusableBandsAreReported()
+    {
+        QFETCH(QString, dataSet);
+        QFETCH(QString, printIf);
+        QFETCH(QString, message);
+        Report r;
+        ReportBand b = band(ReportBand::Kind::MasterData, 50, {}, dataSet);
+        b.name = QStringLiteral("Rows");
+        b.printCondition = printIf;
+        r.pages << page({band(ReportBand::Kind::PageHeader, 50, {}), b});
+        try {
+            prepare(r);
+            QFAIL("no error");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().contains("page 1, band 2 (master data \"Rows\")"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_MAIN(ReportLayoutTest)
+#include "ReportLayoutTest.moc"

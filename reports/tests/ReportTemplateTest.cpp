@@ -1,0 +1,186 @@
+#include "ReportError.h"
+#include "ReportTemplate.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+
+Report sample()
+{
+    Report r;
+    r.title = QStringLiteral("[TITLE] & <more>");
+    ReportPage p;
+    p.orientation = ReportPage::Orientation::Landscape;
+    p.margins = QMargins(150, 120, 100, 80);
+    ReportBand b;
+    b.kind = ReportBand::Kind::GroupHeader;
+    b.name = QStringLiteral("ByType");
+    b.height = 77;
+    b.condition = QStringLiteral("MainForm.Schede.\"Tipologia\"");
+    b.printCondition = QStringLiteral("[MainForm.Schede.\"Quantita\"] > 0");
+    ReportObject t;
+    t.name = QStringLiteral("Memo1");
+    t.geometry = QRect(10, 20, 300, 45);
+    t.text = QStringLiteral("line one \"quoted\"\nline two [MainForm.Schede.\"Descrizione\"]  ");
+    t.fontFamily = QStringLiteral("DejaVu Serif");
+    t.fontSize = 9.5;
+    t.bold = t.italic = t.underline = true;
+    t.textColor = QColor(0x80, 0x10, 0x20);
+    t.fillColor = QColor(0xf0, 0xf0, 0xe0, 0x80);
+    t.frameSides = ReportObject::FrameTop | ReportObject::FrameBottom;
+    t.frameWidth = 5;
+    t.frameColor = Qt::gray;
+    t.hAlign = ReportObject::HAlign::Right;
+    t.vAlign = ReportObject::VAlign::Center;
+    t.wordWrap = false;
+    t.stretch = true;
+    t.displayFormat = QStringLiteral("0.00;;#");
+    ReportObject line;
+    line.kind = ReportObject::Kind::Line;
+    line.geometry = QRect(0, 70, 1000, 0);
+    ReportObject shape;
+    shape.kind = ReportObject::Kind::Shape;
+    shape.shape = ReportObject::Shape::Ellipse;
+    shape.geometry = QRect(5, 5, 50, 50);
+    ReportObject picture;
+    picture.kind = ReportObject::Kind::Picture;
+    picture.geometry = QRect(100, 0, 60, 60);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer(&picture.picture);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    b.objects << t << line << shape << picture;
+    p.bands << b;
+    ReportBand data;
+    data.dataSet = QStringLiteral("MainForm.Schede");
+    p.bands << data;
+    r.pages << p << ReportPage();
+    return r;
+}
+
+} // namespace
+
+class ReportTemplateTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripKeepsEverythingAndBytes()
+    {
+        const Report r = sample();
+        const QByteArray bytes = ReportTemplate::write(r);
+        const Report back = ReportTemplate::read(bytes, QStringLiteral("sample.frf"));
+        QVERIFY(back == r);
+        QCOMPARE(ReportTemplate::write(back), bytes);
+    }
+
+    void deliveredTemplatesAreStable()
+    {
+        const QDir dir(QStringLiteral(SORVENA_TEMPLATES_DIR));
+        const QStringList files = dir.entryList({QStringLiteral("*.frf")});
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QCOMPARE(ReportTemplate::write(ReportTemplate::read(bytes, name)), bytes);
+        }
+    }
+
+    void fileNameGetsItsExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare") << "lista" << "lista.frf";
+        QTest::newRow("with") << "lista.frf" << "lista.frf";
+        QTest::newRow("upper case") << "LISTA.FRF" << "LISTA.FRF";
+        QTest::newRow("other extension") << "lista.txt" << "lista.txt.frf";
+    }
+    void fileNameGetsItsExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(ReportTemplate::fileNameFor(name), expected);
+    }
+
+    void missingFileNamesIt()
+    {
+        try {
+            ReportTemplate::load(QStringLiteral("/nonexistent/lista"));
+            QFAIL("loaded");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("/nonexistent/lista.frf")), qPrintable(e.message()));
+        }
+    }
+
+    void hostileFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "<?xml version=\"1.0\"?>\n";
+        QByteArray laughs = head + "<!DOCTYPE report [<!ENTITY a \"aaaaaaaaaa\">";
+        for (int i = 1; i < 10; ++i)
+            laughs += QByteArray("<!ENTITY ") + char('a' + i) + " \"" +
+                      QByteArray("&") .append(char('a' + i - 1)).append(";").repeated(10) + "\">";
+        laughs += "]>\n<report format=\"1\" title=\"&j;\"/>";
+        QTest::newRow("entity expansion") << laughs << "document type declarations are not allowed";
+        QTest::newRow("external entity")
+            << head + "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><report format=\"1\">&x;</report>"
+            << "document type declarations are not allowed";
+        QTest::newRow("undeclared entity") << head + "<report format=\"1\" title=\"&x;\"/>" << "line 2";
+        QTest::newRow("truncated") << head + "<report format=\"1\">\n <page>\n  <band kind=\"masterdata\">"
+                                   << "truncated";
+        QTest::newRow("empty") << QByteArray() << "ends too early";
+        QTest::newRow("not xml") << QByteArray("\x89PNG\r\n\x1a\n garbage") << "line 1";
+        QTest::newRow("foreign root") << head + "<html><body/></html>" << "this is no report template";
+        QTest::newRow("no version") << head + "<report/>" << "format version is missing";
+        QTest::newRow("newer version") << head + "<report format=\"2\"/>" << "newer version";
+        QTest::newRow("huge number")
+            << head + "<report format=\"1\"><page width=\"99999999999999999999999\"/></report>"
+            << "width=\"99999999999999999999999\" is no whole number";
+        QTest::newRow("number out of range")
+            << head + "<report format=\"1\"><page height=\"2147483647\"/></report>" << "out of range";
+        QTest::newRow("negative band")
+            << head + "<report format=\"1\"><page><band kind=\"title\" height=\"-5\"/></page></report>"
+            << "height=\"-5\" is out of range";
+        QTest::newRow("font size nan")
+            << head + "<report format=\"1\"><page><band kind=\"title\"><text size=\"nan\"/></band></page></report>"
+            << "no font size";
+        QTest::newRow("unknown attribute") << head + "<report format=\"1\" evil=\"1\"/>" << "unknown attribute evil";
+        QTest::newRow("unknown kind")
+            << head + "<report format=\"1\"><page><band kind=\"sideways\"/></page></report>" << "not a known value";
+        QTest::newRow("bad colour")
+            << head + "<report format=\"1\"><page><band kind=\"title\"><text color=\"red\"/></band></page></report>"
+            << "no colour";
+        QTest::newRow("bad picture")
+            << head + "<report format=\"1\"><page><band kind=\"title\"><picture>!!!</picture></band></page></report>"
+            << "not valid base64";
+        QTest::newRow("margins eat the page")
+            << head + "<report format=\"1\"><page width=\"1000\" left=\"500\" right=\"500\"/></report>" << "no room";
+        QByteArray deep = head + "<report format=\"1\"><page><band kind=\"title\">";
+        deep += QByteArray("<text>").repeated(100000);
+        QTest::newRow("deep nesting") << deep << "unexpected element <text> inside an object";
+        QByteArray wide = head + "<report format=\"1\">" + QByteArray("<page/>").repeated(101) + "</report>";
+        QTest::newRow("too many pages") << wide << "more than 100 pages";
+    }
+    void hostileFilesAreRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, message);
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            ReportTemplate::read(data, QStringLiteral("bad.frf"));
+            QFAIL("accepted");
+        } catch (const ReportError& e) {
+            QVERIFY2(e.message().startsWith(QLatin1String("bad.frf: line ")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QVERIFY(timer.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReportTemplateTest)
+#include "ReportTemplateTest.moc"
