@@ -16,14 +16,15 @@
 
 QStringList BandPanel::kindKeys()
 {
-    return {QStringLiteral("[DES_BAND_TITLE]"),       QStringLiteral("[DES_BAND_PAGEHEADER]"),
+    return {QStringLiteral("[DES_BAND_TITLE]"),        QStringLiteral("[DES_BAND_PAGEHEADER]"),
             QStringLiteral("[DES_BAND_COLUMNHEADER]"), QStringLiteral("[DES_BAND_GROUPHEADER]"),
             QStringLiteral("[DES_BAND_MASTERDATA]"),   QStringLiteral("[DES_BAND_GROUPFOOTER]"),
             QStringLiteral("[DES_BAND_MASTERFOOTER]"), QStringLiteral("[DES_BAND_PAGEFOOTER]"),
             QStringLiteral("[DES_BAND_SUMMARY]")};
 }
 
-BandPanel::BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTranslate translate, QWidget* parent)
+BandPanel::BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTranslate translate,
+                     QWidget* parent)
     : QWidget(parent), m_document(document), m_host(host), m_translate(std::move(translate))
 {
     auto* form = new QFormLayout(this);
@@ -37,9 +38,8 @@ BandPanel::BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTra
     for (const QString& key : kindKeys())
         m_kind->addItem(m_translate(key));
     row("[DES_BAND_KIND]", m_kind);
-    connect(m_kind, &QComboBox::activated, this, [this](int i) {
-        edit("[DES_UNDO_BAND]", [&](ReportBand& b) { b.kind = ReportBand::Kind(i); });
-    });
+    connect(m_kind, &QComboBox::activated, this,
+            [this](int i) { edit("[DES_UNDO_BAND]", [&](ReportBand& b) { b.kind = ReportBand::Kind(i); }); });
     m_name = new QLineEdit(this);
     row("[DES_BAND_NAME]", m_name);
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
@@ -66,7 +66,8 @@ BandPanel::BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTra
     connect(m_dataSet, &QComboBox::activated, this, setDataSet);
     connect(m_dataSet->lineEdit(), &QLineEdit::editingFinished, this, setDataSet);
 
-    const auto expressionRow = [&](const char* key, QLineEdit* edit, const std::function<void(ReportBand&, const QString&)>& set) {
+    const auto expressionRow = [&](const char* key, QLineEdit* edit,
+                                   const std::function<void(ReportBand&, const QString&)>& set) {
         auto* box = new QWidget(this);
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -89,9 +90,11 @@ BandPanel::BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTra
         });
     };
     m_condition = new QLineEdit(this);
-    expressionRow("[DES_BAND_CONDITION]", m_condition, [](ReportBand& b, const QString& v) { b.condition = v; });
+    expressionRow("[DES_BAND_CONDITION]", m_condition,
+                  [](ReportBand& b, const QString& v) { b.condition = v; });
     m_printCondition = new QLineEdit(this);
-    expressionRow("[DES_BAND_PRINTIF]", m_printCondition, [](ReportBand& b, const QString& v) { b.printCondition = v; });
+    expressionRow("[DES_BAND_PRINTIF]", m_printCondition,
+                  [](ReportBand& b, const QString& v) { b.printCondition = v; });
 
     connect(m_document, &DesignerDocument::reportChanged, this, &BandPanel::load);
     connect(m_document, &DesignerDocument::selectionChanged, this, &BandPanel::load);
@@ -114,7 +117,8 @@ void BandPanel::edit(const char* undoKey, const std::function<void(ReportBand&)>
     const int band = m_document->currentBand();
     if (m_loading || !ReportEdits::isValidBand(m_document->report(), page, band))
         return;
-    m_document->change(t(undoKey), [&](Report& report, ObjectRefs&) { change(report.pages[page].bands[band]); });
+    m_document->change(t(undoKey),
+                       [&](Report& report, ObjectRefs&) { change(report.pages[page].bands[band]); });
 }
 
 void BandPanel::load()

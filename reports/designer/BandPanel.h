@@ -19,7 +19,8 @@ class BandPanel : public QWidget
 {
     Q_OBJECT
 public:
-    BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTranslate translate, QWidget* parent = nullptr);
+    BandPanel(DesignerDocument* document, DesignerHost* host, DesignerTranslate translate,
+              QWidget* parent = nullptr);
 
     static QStringList kindKeys();
 

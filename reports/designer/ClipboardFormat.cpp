@@ -33,7 +33,8 @@ QList<ReportObject> ClipboardFormat::fromMimeData(const QMimeData* data)
     if (!data || !data->hasFormat(QLatin1String(mimeType())))
         return objects;
     try {
-        const Report report = ReportTemplate::read(data->data(QLatin1String(mimeType())), QStringLiteral("clipboard"));
+        const Report report =
+            ReportTemplate::read(data->data(QLatin1String(mimeType())), QStringLiteral("clipboard"));
         report.forEachObject([&](const ReportObject& o) { objects.append(o); });
     } catch (const ReportError&) {
         objects.clear();

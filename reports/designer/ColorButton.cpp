@@ -36,7 +36,8 @@ void ColorButton::setColor(const QColor& color)
 
 void ColorButton::pick()
 {
-    const QColor chosen = QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this, accessibleName());
+    const QColor chosen =
+        QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this, accessibleName());
     if (!chosen.isValid())
         return;
     setColor(chosen);

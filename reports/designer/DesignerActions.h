@@ -54,10 +54,12 @@ public:
     QAction* snapToGrid;
 
     // Names an action made elsewhere (undo, redo) the designer's way.
-    void describe(QAction* action, const char* textKey, const char* hintKey, const QKeySequence& shortcut) const;
+    void describe(QAction* action, const char* textKey, const char* hintKey,
+                  const QKeySequence& shortcut) const;
 
 private:
-    QAction* make(const char* name, const char* textKey, const char* hintKey, const QKeySequence& shortcut = {});
+    QAction* make(const char* name, const char* textKey, const char* hintKey,
+                  const QKeySequence& shortcut = {});
 
     DesignerTranslate m_translate;
 };

@@ -36,9 +36,9 @@ void DesignerCommands::insert(const char* undoKey, ReportObject object)
         int band = current;
         if (!ReportEdits::isValidBand(report, page, band))
             band = ReportEdits::addBand(report, page, 0, ReportBand::Kind::MasterData);
-        object.name = ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text
-                                                        ? QStringLiteral("Memo")
-                                                        : QStringLiteral("Object"));
+        object.name =
+            ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text ? QStringLiteral("Memo")
+                                                                                  : QStringLiteral("Object"));
         selection = ObjectRefs{ReportEdits::insert(report, page, band, object)};
     });
 }
@@ -87,7 +87,8 @@ void DesignerCommands::insertPictureFile(const QString& fileName)
         image = reader.read();
     }
     if (image.isNull()) {
-        m_dialogs->warning(m_window, t("[DES_TITLE]"), t("[DES_PICTURE_FAILED]") + QLatin1Char('\n') + fileName);
+        m_dialogs->warning(m_window, t("[DES_TITLE]"),
+                           t("[DES_PICTURE_FAILED]") + QLatin1Char('\n') + fileName);
         return;
     }
     // Templates hold their pictures as PNG, whatever the file was.
@@ -177,8 +178,9 @@ void DesignerCommands::selectAll()
 
 void DesignerCommands::align(ReportEdits::Align how)
 {
-    m_document->change(t("[DES_UNDO_ALIGN]"),
-                       [how](Report& report, ObjectRefs& selection) { ReportEdits::align(report, selection, how); });
+    m_document->change(t("[DES_UNDO_ALIGN]"), [how](Report& report, ObjectRefs& selection) {
+        ReportEdits::align(report, selection, how);
+    });
 }
 
 void DesignerCommands::sameSize(ReportEdits::Size what)

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
-DesignerFiles::DesignerFiles(DesignerDocument* document, DesignerDialogs* dialogs, DesignerTranslate translate,
-                             QWidget* window)
+DesignerFiles::DesignerFiles(DesignerDocument* document, DesignerDialogs* dialogs,
+                             DesignerTranslate translate, QWidget* window)
     : QObject(window), m_document(document), m_dialogs(dialogs), m_translate(std::move(translate)),
       m_window(window)
 {
@@ -17,7 +17,8 @@ DesignerFiles::DesignerFiles(DesignerDocument* document, DesignerDialogs* dialog
 
 QString DesignerFiles::filter() const
 {
-    return t("[DES_FILTER_FRF]") + QStringLiteral(" (*.frf);;") + t("[DES_FILTER_ALL]") + QStringLiteral(" (*)");
+    return t("[DES_FILTER_FRF]") + QStringLiteral(" (*.frf);;") + t("[DES_FILTER_ALL]") +
+           QStringLiteral(" (*)");
 }
 
 bool DesignerFiles::maybeSave()
@@ -50,7 +51,8 @@ bool DesignerFiles::open()
 {
     if (!maybeSave())
         return false;
-    const QString folder = m_document->fileName().isEmpty() ? m_folder : QFileInfo(m_document->fileName()).path();
+    const QString folder =
+        m_document->fileName().isEmpty() ? m_folder : QFileInfo(m_document->fileName()).path();
     const QString fileName = m_dialogs->openFileName(m_window, t("[DES_OPEN]"), folder, filter());
     return !fileName.isEmpty() && load(fileName);
 }
@@ -67,7 +69,8 @@ bool DesignerFiles::load(const QString& fileName)
     try {
         report = ReportTemplate::load(loaded);
     } catch (const ReportError& e) {
-        m_dialogs->warning(m_window, t("[DES_TITLE]"), t("[DES_OPEN_FAILED]") + QLatin1Char('\n') + e.message());
+        m_dialogs->warning(m_window, t("[DES_TITLE]"),
+                           t("[DES_OPEN_FAILED]") + QLatin1Char('\n') + e.message());
         if (!QFileInfo::exists(loaded)) {
             m_recent.remove(loaded);
             Q_EMIT recentChanged();
@@ -105,7 +108,8 @@ bool DesignerFiles::saveTo(const QString& fileName)
         // Written to a temporary file beside the target and renamed over it once complete.
         ReportTemplate::save(m_document->report(), fileName);
     } catch (const ReportError& e) {
-        m_dialogs->warning(m_window, t("[DES_TITLE]"), t("[DES_SAVE_FAILED]") + QLatin1Char('\n') + e.message());
+        m_dialogs->warning(m_window, t("[DES_TITLE]"),
+                           t("[DES_SAVE_FAILED]") + QLatin1Char('\n') + e.message());
         return false;
     }
     m_document->markSaved(fileName);

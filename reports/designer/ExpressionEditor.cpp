@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate translate, Mode mode, QWidget* parent)
+ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate translate, Mode mode,
+                                   QWidget* parent)
     : QDialog(parent), m_host(host), m_translate(std::move(translate)), m_mode(mode),
       m_edit(new QPlainTextEdit(this)), m_fields(new QTreeWidget(this)), m_variables(new QListWidget(this)),
       m_functions(new QListWidget(this)), m_result(new QLabel(this))
@@ -75,7 +76,9 @@ ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate transla
     connect(checkButton, &QPushButton::clicked, this, [this] { check(); });
 
     const bool brackets = m_mode == Mode::Text;
-    const auto wrap = [brackets](const QString& s) { return brackets ? QLatin1Char('[') + s + QLatin1Char(']') : s; };
+    const auto wrap = [brackets](const QString& s) {
+        return brackets ? QLatin1Char('[') + s + QLatin1Char(']') : s;
+    };
     connect(m_fields, &QTreeWidget::itemActivated, this, [this, wrap](QTreeWidgetItem* item) {
         if (item->parent())
             insert(wrap(FieldMime{item->parent()->text(0), item->text(0)}.expression().mid(1).chopped(1)));
@@ -112,8 +115,9 @@ QString ExpressionEditor::check()
     const QString error = m_mode == Mode::Text || text().trimmed().isEmpty()
                               ? (m_mode == Mode::Text ? ExpressionCheck::check(text(), use) : QString())
                               : ExpressionCheck::checkExpression(text(), use);
-    m_result->setText(error.isEmpty() ? m_translate(QStringLiteral("[DES_EXPR_OK]"))
-                                      : m_translate(QStringLiteral("[DES_EXPR_ERROR]")) + QLatin1Char(' ') + error);
+    m_result->setText(error.isEmpty()
+                          ? m_translate(QStringLiteral("[DES_EXPR_OK]"))
+                          : m_translate(QStringLiteral("[DES_EXPR_ERROR]")) + QLatin1Char(' ') + error);
     return error;
 }
 

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     : QWidget(parent), m_document(document), m_host(host), m_translate(std::move(translate))
 {
     auto* form = new QFormLayout(this);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     const auto row = [&](const char* key, QWidget* field) {
         auto* label = new QLabel(t(key), this);
         label->setBuddy(field);
@@ -120,17 +122,19 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
             [this](const QColor& c) { edit("[DES_UNDO_COLOR]", [&](ReportObject& o) { o.fillColor = c; }); });
 
     auto* frame = new QWidget(this);
-    auto* frameLayout = new QHBoxLayout(frame);
+    auto* frameLayout = new QGridLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    const char* sideKeys[4] = {"[DES_FRAME_LEFT]", "[DES_FRAME_TOP]", "[DES_FRAME_RIGHT]", "[DES_FRAME_BOTTOM]"};
+    const char* sideKeys[4] = {"[DES_FRAME_LEFT]", "[DES_FRAME_TOP]", "[DES_FRAME_RIGHT]",
+                               "[DES_FRAME_BOTTOM]"};
     const int sides[4] = {ReportObject::FrameLeft, ReportObject::FrameTop, ReportObject::FrameRight,
                           ReportObject::FrameBottom};
     for (int i = 0; i < 4; ++i) {
         m_frame[i] = new QCheckBox(t(sideKeys[i]), frame);
-        frameLayout->addWidget(m_frame[i]);
+        frameLayout->addWidget(m_frame[i], i / 2, i % 2);
         const int side = sides[i];
         connect(m_frame[i], &QCheckBox::toggled, this, [this, side](bool on) {
-            edit("[DES_UNDO_FRAME]", [&](ReportObject& o) { o.frameSides = on ? o.frameSides | side : o.frameSides & ~side; });
+            edit("[DES_UNDO_FRAME]",
+                 [&](ReportObject& o) { o.frameSides = on ? o.frameSides | side : o.frameSides & ~side; });
         });
     }
     auto* frameLabel = new QLabel(t("[DES_PROP_FRAME]"), this);
@@ -146,12 +150,13 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     });
     m_frameColor = new ColorButton(t("[DES_PROP_FRAMECOLOR]"), QString(), this);
     row("[DES_PROP_FRAMECOLOR]", m_frameColor);
-    connect(m_frameColor, &ColorButton::colorPicked, this,
-            [this](const QColor& c) { edit("[DES_UNDO_FRAME]", [&](ReportObject& o) { o.frameColor = c; }); });
+    connect(m_frameColor, &ColorButton::colorPicked, this, [this](const QColor& c) {
+        edit("[DES_UNDO_FRAME]", [&](ReportObject& o) { o.frameColor = c; });
+    });
 
     m_hAlign = new QComboBox(this);
-    m_hAlign->addItems({t("[DES_ALIGN_LEFT]"), t("[DES_ALIGN_CENTER]"), t("[DES_ALIGN_RIGHT]"),
-                        t("[DES_ALIGN_JUSTIFY]")});
+    m_hAlign->addItems(
+        {t("[DES_ALIGN_LEFT]"), t("[DES_ALIGN_CENTER]"), t("[DES_ALIGN_RIGHT]"), t("[DES_ALIGN_JUSTIFY]")});
     row("[DES_PROP_HALIGN]", m_hAlign);
     connect(m_hAlign, &QComboBox::activated, this, [this](int i) {
         edit("[DES_UNDO_ALIGNMENT]", [&](ReportObject& o) { o.hAlign = ReportObject::HAlign(i); });
@@ -235,7 +240,8 @@ void ObjectPanel::editGeometry()
 void ObjectPanel::editText()
 {
     const ObjectRefs& selection = m_document->selection();
-    const ReportObject* o = selection.isEmpty() ? nullptr : ReportEdits::object(m_document->report(), selection.first());
+    const ReportObject* o =
+        selection.isEmpty() ? nullptr : ReportEdits::object(m_document->report(), selection.first());
     if (!o || o->kind != ReportObject::Kind::Text)
         return;
     ExpressionEditor editor(m_host, m_translate, ExpressionEditor::Mode::Text, this);
@@ -253,7 +259,8 @@ void ObjectPanel::load()
 {
     m_loading = true;
     const ObjectRefs& selection = m_document->selection();
-    const ReportObject* o = selection.isEmpty() ? nullptr : ReportEdits::object(m_document->report(), selection.first());
+    const ReportObject* o =
+        selection.isEmpty() ? nullptr : ReportEdits::object(m_document->report(), selection.first());
     setEnabled(o != nullptr);
     const ReportObject shown = o ? *o : ReportObject();
     m_x->setValue(shown.geometry.x() / 10.0);
@@ -262,8 +269,8 @@ void ObjectPanel::load()
     m_height->setValue(shown.geometry.height() / 10.0);
     const bool text = shown.kind == ReportObject::Kind::Text;
     m_text->setText(shown.text.split(QLatin1Char('\n')).join(QLatin1Char(' ')));
-    for (QWidget* w : QList<QWidget*>{m_text, m_textButton, m_font, m_size, m_bold, m_italic, m_underline, m_textColor,
-                                      m_hAlign, m_vAlign, m_wrap, m_stretch, m_format})
+    for (QWidget* w : QList<QWidget*>{m_text, m_textButton, m_font, m_size, m_bold, m_italic, m_underline,
+                                      m_textColor, m_hAlign, m_vAlign, m_wrap, m_stretch, m_format})
         w->setEnabled(text);
     m_font->setCurrentFont(QFont(shown.fontFamily));
     m_size->setValue(shown.fontSize);

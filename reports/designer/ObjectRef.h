@@ -11,7 +11,10 @@ struct ObjectRef
     int band = 0;
     int object = 0;
 
-    bool operator==(const ObjectRef& o) const { return page == o.page && band == o.band && object == o.object; }
+    bool operator==(const ObjectRef& o) const
+    {
+        return page == o.page && band == o.band && object == o.object;
+    }
     bool operator!=(const ObjectRef& o) const { return !(*this == o); }
     bool operator<(const ObjectRef& o) const
     {

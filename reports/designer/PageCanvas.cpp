@@ -98,7 +98,8 @@ double PageCanvas::scale() const
 
 QPoint PageCanvas::toPixels(const QPoint& tenths) const
 {
-    return QPoint(kBorder + int(std::lround(tenths.x() * scale())), kBorder + int(std::lround(tenths.y() * scale())));
+    return QPoint(kBorder + int(std::lround(tenths.x() * scale())),
+                  kBorder + int(std::lround(tenths.y() * scale())));
 }
 
 QPoint PageCanvas::toTenths(const QPoint& pixels) const
@@ -155,7 +156,8 @@ void PageCanvas::paintEvent(QPaintEvent*)
     for (int b = 0; b < p->bands.size(); ++b) {
         const QPoint origin = layout.bandRect(b).topLeft();
         for (const ReportObject& o : p->bands[b].objects) {
-            shown.items.append(PreparedItem{int(prepared.objects.size()), o.geometry.translated(origin), o.text});
+            shown.items.append(
+                PreparedItem{int(prepared.objects.size()), o.geometry.translated(origin), o.text});
             prepared.objects.append(o);
         }
     }
@@ -331,7 +333,8 @@ void PageCanvas::applyDrag(Report& report, ObjectRefs& selection, const QPoint& 
             const QPoint place(snapped(std::max(0, inNew.x())), snapped(std::max(0, inNew.y())));
             selection = ObjectRefs{ReportEdits::moveToBand(report, selection.first(), band, place)};
         } else {
-            ReportEdits::moveBy(report, selection, target.x() - startInBand.x(), target.y() - startInBand.y());
+            ReportEdits::moveBy(report, selection, target.x() - startInBand.x(),
+                                target.y() - startInBand.y());
         }
         break;
     }
@@ -358,7 +361,8 @@ void PageCanvas::applyDrag(Report& report, ObjectRefs& selection, const QPoint& 
         break;
     }
     case Drag::BandHeight:
-        ReportEdits::setBandHeight(report, pageIndex, m_dragBand, std::max(0, snapped(m_startRect.height() + delta.y())));
+        ReportEdits::setBandHeight(report, pageIndex, m_dragBand,
+                                   std::max(0, snapped(m_startRect.height() + delta.y())));
         break;
     case Drag::Rubber:
     case Drag::None:
@@ -417,7 +421,8 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent* event)
     const char* key = drag == Drag::Move     ? "[DES_UNDO_MOVE]"
                       : drag == Drag::Resize ? "[DES_UNDO_RESIZE]"
                                              : "[DES_UNDO_BAND_HEIGHT]";
-    m_document->change(t(key), [&](Report& report, ObjectRefs& selection) { applyDrag(report, selection, now); });
+    m_document->change(t(key),
+                       [&](Report& report, ObjectRefs& selection) { applyDrag(report, selection, now); });
     m_drag = Drag::None;
 }
 
@@ -426,7 +431,8 @@ void PageCanvas::mouseDoubleClickEvent(QMouseEvent* event)
     const ReportPage* p = page();
     ObjectRef ref;
     if (p && event->button() == Qt::LeftButton &&
-        DesignLayout(*p).objectAt(toTenths(event->position().toPoint()), m_document->currentPage(), 0, &ref)) {
+        DesignLayout(*p).objectAt(toTenths(event->position().toPoint()), m_document->currentPage(), 0,
+                                  &ref)) {
         m_document->setSelection(ObjectRefs{ref});
         Q_EMIT editRequested();
     }
@@ -436,12 +442,13 @@ void PageCanvas::moveSelectionByKey(int dx, int dy, bool resize)
 {
     if (m_document->selection().isEmpty())
         return;
-    m_document->change(t(resize ? "[DES_UNDO_RESIZE]" : "[DES_UNDO_MOVE]"), [&](Report& report, ObjectRefs& sel) {
-        if (resize)
-            ReportEdits::resizeBy(report, sel, dx, dy);
-        else
-            ReportEdits::moveBy(report, sel, dx, dy);
-    });
+    m_document->change(t(resize ? "[DES_UNDO_RESIZE]" : "[DES_UNDO_MOVE]"),
+                       [&](Report& report, ObjectRefs& sel) {
+                           if (resize)
+                               ReportEdits::resizeBy(report, sel, dx, dy);
+                           else
+                               ReportEdits::moveBy(report, sel, dx, dy);
+                       });
 }
 
 void PageCanvas::keyPressEvent(QKeyEvent* event)

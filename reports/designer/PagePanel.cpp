@@ -17,8 +17,11 @@ struct Paper
     const char* name;
     QSize size;
 };
-const Paper kPapers[] = {{"A4", {2100, 2970}}, {"A5", {1480, 2100}}, {"A3", {2970, 4200}},
-                         {"Letter", {2159, 2794}}, {"Legal", {2159, 3556}}};
+const Paper kPapers[] = {{"A4", {2100, 2970}},
+                         {"A5", {1480, 2100}},
+                         {"A3", {2970, 4200}},
+                         {"Letter", {2159, 2794}},
+                         {"Legal", {2159, 3556}}};
 
 QDoubleSpinBox* millimetres(QWidget* parent)
 {
@@ -71,7 +74,8 @@ PagePanel::PagePanel(DesignerDocument* document, DesignerTranslate translate, QW
     m_orientation = new QComboBox(this);
     m_orientation->addItems({t("[DES_PORTRAIT]"), t("[DES_LANDSCAPE]")});
     row("[DES_ORIENTATION]", m_orientation);
-    const char* marginKeys[4] = {"[DES_MARGIN_LEFT]", "[DES_MARGIN_TOP]", "[DES_MARGIN_RIGHT]", "[DES_MARGIN_BOTTOM]"};
+    const char* marginKeys[4] = {"[DES_MARGIN_LEFT]", "[DES_MARGIN_TOP]", "[DES_MARGIN_RIGHT]",
+                                 "[DES_MARGIN_BOTTOM]"};
     for (int i = 0; i < 4; ++i) {
         m_margins[i] = millimetres(this);
         row(marginKeys[i], m_margins[i]);
@@ -93,7 +97,8 @@ void PagePanel::edit(const char* undoKey, const std::function<void(Report&)>& ch
 void PagePanel::editPage()
 {
     const QSize paper(std::max(100, tenths(m_width)), std::max(100, tenths(m_height)));
-    const QMargins margins(tenths(m_margins[0]), tenths(m_margins[1]), tenths(m_margins[2]), tenths(m_margins[3]));
+    const QMargins margins(tenths(m_margins[0]), tenths(m_margins[1]), tenths(m_margins[2]),
+                           tenths(m_margins[3]));
     const auto orientation = ReportPage::Orientation(m_orientation->currentIndex());
     edit("[DES_UNDO_PAGE]", [&](Report& r) {
         ReportPage& page = r.pages[m_document->currentPage()];

@@ -8,8 +8,8 @@
 #include <QScrollBar>
 
 PageView::PageView(PageCanvas* canvas, QWidget* parent)
-    : QWidget(parent), m_canvas(canvas), m_scroll(new QScrollArea(this)), m_top(new Ruler(Qt::Horizontal, this)),
-      m_left(new Ruler(Qt::Vertical, this))
+    : QWidget(parent), m_canvas(canvas), m_scroll(new QScrollArea(this)),
+      m_top(new Ruler(Qt::Horizontal, this)), m_left(new Ruler(Qt::Vertical, this))
 {
     m_scroll->setWidget(m_canvas);
     m_scroll->setWidgetResizable(false);
@@ -34,8 +34,10 @@ void PageView::updateRulers()
 {
     const QPoint origin = m_canvas->toPixels(QPoint(0, 0));
     const QPoint frame = m_scroll->viewport()->mapTo(m_scroll, QPoint(0, 0));
-    m_top->setGeometryOfPage(origin.x() - m_scroll->horizontalScrollBar()->value() + frame.x(), m_canvas->scale());
-    m_left->setGeometryOfPage(origin.y() - m_scroll->verticalScrollBar()->value() + frame.y(), m_canvas->scale());
+    m_top->setGeometryOfPage(origin.x() - m_scroll->horizontalScrollBar()->value() + frame.x(),
+                             m_canvas->scale());
+    m_left->setGeometryOfPage(origin.y() - m_scroll->verticalScrollBar()->value() + frame.y(),
+                              m_canvas->scale());
 }
 
 void PageView::zoomIn()

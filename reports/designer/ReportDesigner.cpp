@@ -1,16 +1,16 @@
 #include "ReportDesigner.h"
 
 #include "BandPanel.h"
+#include "DataFieldList.h"
 #include "DesignerActions.h"
 #include "DesignerCommands.h"
 #include "DesignerDocument.h"
 #include "DesignerFiles.h"
 #include "DesignerHost.h"
-#include "DataFieldList.h"
 #include "ObjectPanel.h"
 #include "PageCanvas.h"
-#include "PageView.h"
 #include "PagePanel.h"
+#include "PageView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -114,12 +114,14 @@ void ReportDesigner::connectActions()
     // The stack names the step to undo; keep the translated command name in front of it.
     const QString undoText = a->undo->text();
     const QString redoText = a->redo->text();
-    connect(m_document->undoStack(), &QUndoStack::undoTextChanged, a->undo, [undo = a->undo, undoText](const QString& step) {
-        undo->setText(step.isEmpty() ? undoText : undoText + QStringLiteral(": ") + step);
-    });
-    connect(m_document->undoStack(), &QUndoStack::redoTextChanged, a->redo, [redo = a->redo, redoText](const QString& step) {
-        redo->setText(step.isEmpty() ? redoText : redoText + QStringLiteral(": ") + step);
-    });
+    connect(m_document->undoStack(), &QUndoStack::undoTextChanged, a->undo,
+            [undo = a->undo, undoText](const QString& step) {
+                undo->setText(step.isEmpty() ? undoText : undoText + QStringLiteral(": ") + step);
+            });
+    connect(m_document->undoStack(), &QUndoStack::redoTextChanged, a->redo,
+            [redo = a->redo, redoText](const QString& step) {
+                redo->setText(step.isEmpty() ? redoText : redoText + QStringLiteral(": ") + step);
+            });
     connect(a->cut, &QAction::triggered, m_commands, &DesignerCommands::cut);
     connect(a->copy, &QAction::triggered, m_commands, &DesignerCommands::copy);
     connect(a->paste, &QAction::triggered, m_commands, &DesignerCommands::paste);
@@ -131,9 +133,9 @@ void ReportDesigner::connectActions()
     connect(a->insertShape, &QAction::triggered, m_commands, &DesignerCommands::insertShape);
     connect(a->insertPicture, &QAction::triggered, m_commands, &DesignerCommands::insertPicture);
     using Align = ReportEdits::Align;
-    const std::pair<QAction*, Align> aligns[] = {{a->alignLeft, Align::Left},     {a->alignHCenter, Align::HCenter},
-                                                 {a->alignRight, Align::Right},   {a->alignTop, Align::Top},
-                                                 {a->alignVCenter, Align::VCenter}, {a->alignBottom, Align::Bottom}};
+    const std::pair<QAction*, Align> aligns[] = {
+        {a->alignLeft, Align::Left}, {a->alignHCenter, Align::HCenter}, {a->alignRight, Align::Right},
+        {a->alignTop, Align::Top},   {a->alignVCenter, Align::VCenter}, {a->alignBottom, Align::Bottom}};
     for (const auto& [action, how] : aligns)
         connect(action, &QAction::triggered, m_commands, [this, how = how] { m_commands->align(how); });
     using Size = ReportEdits::Size;
@@ -172,7 +174,8 @@ void ReportDesigner::buildMenus()
     QMenu* insert = menuBar()->addMenu(t("[DES_MENU_INSERT]"));
     insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
     QMenu* arrange = menuBar()->addMenu(t("[DES_MENU_ARRANGE]"));
-    arrange->addActions({a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom});
+    arrange->addActions(
+        {a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom});
     arrange->addSeparator();
     arrange->addActions({a->sameWidth, a->sameHeight, a->sameSize});
     arrange->addSeparator();
@@ -184,7 +187,8 @@ void ReportDesigner::buildMenus()
         QAction* action = add->addAction(m_translate(kinds[i]));
         action->setObjectName(QStringLiteral("actAddBand%1").arg(i));
         action->setToolTip(t("[DES_ADD_BAND_HINT]"));
-        connect(action, &QAction::triggered, m_commands, [this, i] { m_commands->addBand(ReportBand::Kind(i)); });
+        connect(action, &QAction::triggered, m_commands,
+                [this, i] { m_commands->addBand(ReportBand::Kind(i)); });
     }
     band->addActions({a->removeBand, a->bandUp, a->bandDown});
     QMenu* view = menuBar()->addMenu(t("[DES_MENU_VIEW]"));
@@ -207,8 +211,8 @@ void ReportDesigner::buildToolbars()
     insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
     QToolBar* arrange = addToolBar(t("[DES_TOOLBAR_ARRANGE]"));
     arrange->setObjectName(QStringLiteral("tbArrange"));
-    arrange->addActions({a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom,
-                         a->sameWidth, a->sameHeight, a->bringToFront, a->sendToBack});
+    arrange->addActions({a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter,
+                         a->alignBottom, a->sameWidth, a->sameHeight, a->bringToFront, a->sendToBack});
     arrange->addSeparator();
     arrange->addActions({a->zoomOut, a->zoomActual, a->zoomIn});
 }
@@ -242,6 +246,7 @@ void ReportDesigner::buildDocks()
     propertiesDock->setWidget(tabs);
     propertiesDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
+    resizeDocks({fieldsDock, propertiesDock}, {200, 330}, Qt::Horizontal);
 }
 
 void ReportDesigner::updateActions()
@@ -250,8 +255,8 @@ void ReportDesigner::updateActions()
     DesignerActions* a = m_actions;
     for (QAction* action : {a->cut, a->copy, a->remove, a->bringToFront, a->sendToBack, a->editText})
         action->setEnabled(selected > 0);
-    for (QAction* action : {a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom,
-                            a->sameWidth, a->sameHeight, a->sameSize})
+    for (QAction* action : {a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter,
+                            a->alignBottom, a->sameWidth, a->sameHeight, a->sameSize})
         action->setEnabled(selected > 1);
     const bool band = m_document->currentBand() >= 0;
     for (QAction* action : {a->removeBand, a->bandUp, a->bandDown})
@@ -260,8 +265,8 @@ void ReportDesigner::updateActions()
 
 void ReportDesigner::updateTitle()
 {
-    const QString name = m_document->fileName().isEmpty() ? t("[DES_UNTITLED]")
-                                                           : QFileInfo(m_document->fileName()).fileName();
+    const QString name =
+        m_document->fileName().isEmpty() ? t("[DES_UNTITLED]") : QFileInfo(m_document->fileName()).fileName();
     setWindowTitle(name + QStringLiteral("[*] - ") + t("[DES_TITLE]"));
     setWindowModified(m_document->isModified());
 }

@@ -76,7 +76,8 @@ ObjectRefs ReportEdits::insertAll(Report& report, int page, int band, const QLis
         ReportObject copy = o;
         if (copy.name.isEmpty() || [&] {
                 bool used = false;
-                report.forEachObject([&](const ReportObject& other) { used = used || other.name == copy.name; });
+                report.forEachObject(
+                    [&](const ReportObject& other) { used = used || other.name == copy.name; });
                 return used;
             }())
             copy.name = freeName(report, copy.kind == ReportObject::Kind::Text ? QStringLiteral("Memo")

@@ -13,7 +13,7 @@ public:
     enum class Align { Left, HCenter, Right, Top, VCenter, Bottom };
     enum class Size { Width, Height, Both };
 
-    static constexpr int kMinSize = 10;     // tenths of a millimetre
+    static constexpr int kMinSize = 10;      // tenths of a millimetre
     static constexpr int kMaxLength = 20000; // as much as a template may hold
 
     static bool isValid(const Report& report, const ObjectRef& ref);

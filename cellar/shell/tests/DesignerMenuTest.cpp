@@ -4,9 +4,9 @@
 #include "Desktop.h"
 #include "Mymsg.h"
 
+#include <DataFieldList.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
-#include <DataFieldList.h>
 #include <ReportDesigner.h>
 
 #include <QAction>
@@ -102,8 +102,9 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
     QVERIFY(seen.opened);
     QCOMPARE(seen.report.pages.size(), 1);
     QVERIFY(seen.report.pages[0].bands.isEmpty());
-    QCOMPARE(seen.dataSets, (QStringList{QStringLiteral("MainForm.Schede"), QStringLiteral("MainForm.giornale"),
-                                         QStringLiteral("MainForm.intestazione")}));
+    QCOMPARE(seen.dataSets,
+             (QStringList{QStringLiteral("MainForm.Schede"), QStringLiteral("MainForm.giornale"),
+                          QStringLiteral("MainForm.intestazione")}));
     // The card's calculated columns are offered like the stored ones.
     QVERIFY(seen.cardFields.contains(QStringLiteral("Descrizione")));
     QVERIFY(seen.cardFields.contains(QStringLiteral("Pronto")));

@@ -40,10 +40,16 @@ void DesignerDocumentTest::undoGivesBackTheSameBytes_data()
     });
     QTest::newRow("move") << Edit([two](Report& r, ObjectRefs&) { ReportEdits::moveBy(r, two, 50, -20); });
     QTest::newRow("resize") << Edit([two](Report& r, ObjectRefs&) { ReportEdits::resizeBy(r, two, 30, 10); });
-    QTest::newRow("align right") << Edit([two](Report& r, ObjectRefs&) { ReportEdits::align(r, two, ReportEdits::Align::Right); });
-    QTest::newRow("same size") << Edit([two](Report& r, ObjectRefs&) { ReportEdits::sameSize(r, two, ReportEdits::Size::Both); });
-    QTest::newRow("to front") << Edit([](Report& r, ObjectRefs& s) { s = ReportEdits::bringToFront(r, {{0, 1, 0}}); });
-    QTest::newRow("to back") << Edit([](Report& r, ObjectRefs& s) { s = ReportEdits::sendToBack(r, {{0, 1, 3}}); });
+    QTest::newRow("align right") << Edit(
+        [two](Report& r, ObjectRefs&) { ReportEdits::align(r, two, ReportEdits::Align::Right); });
+    QTest::newRow("same size") << Edit(
+        [two](Report& r, ObjectRefs&) { ReportEdits::sameSize(r, two, ReportEdits::Size::Both); });
+    QTest::newRow("to front") << Edit([](Report& r, ObjectRefs& s) {
+        s = ReportEdits::bringToFront(r, {{0, 1, 0}});
+    });
+    QTest::newRow("to back") << Edit([](Report& r, ObjectRefs& s) {
+        s = ReportEdits::sendToBack(r, {{0, 1, 3}});
+    });
     QTest::newRow("delete") << Edit([two](Report& r, ObjectRefs& s) {
         ReportEdits::remove(r, two);
         s.clear();
@@ -58,13 +64,15 @@ void DesignerDocumentTest::undoGivesBackTheSameBytes_data()
     QTest::newRow("to other band") << Edit([](Report& r, ObjectRefs& s) {
         s = {ReportEdits::moveToBand(r, {0, 1, 1}, 2, QPoint(100, 0))};
     });
-    QTest::newRow("add band") << Edit([](Report& r, ObjectRefs&) { ReportEdits::addBand(r, 0, 1, ReportBand::Kind::PageHeader); });
+    QTest::newRow("add band") << Edit(
+        [](Report& r, ObjectRefs&) { ReportEdits::addBand(r, 0, 1, ReportBand::Kind::PageHeader); });
     QTest::newRow("remove band") << Edit([](Report& r, ObjectRefs& s) {
         ReportEdits::removeBand(r, 0, 1);
         s.clear();
     });
     QTest::newRow("band down") << Edit([](Report& r, ObjectRefs&) { ReportEdits::moveBand(r, 0, 0, 1); });
-    QTest::newRow("band height") << Edit([](Report& r, ObjectRefs&) { ReportEdits::setBandHeight(r, 0, 1, 95); });
+    QTest::newRow("band height") << Edit(
+        [](Report& r, ObjectRefs&) { ReportEdits::setBandHeight(r, 0, 1, 95); });
     QTest::newRow("band data") << Edit([](Report& r, ObjectRefs&) {
         r.pages[0].bands[1].dataSet = QStringLiteral("MainForm.giornale");
         r.pages[0].bands[1].printCondition = QStringLiteral("[MainForm.Schede.\"Annata\"] > 2000");
@@ -126,7 +134,8 @@ void DesignerDocumentTest::editsDoWhatTheySay()
     ReportEdits::moveBy(bounds, {{0, 1, 0}}, -5000, -5000);
     QCOMPARE(ReportEdits::object(bounds, {0, 1, 0})->geometry.topLeft(), QPoint(0, 0));
     ReportEdits::resizeBy(bounds, {{0, 1, 0}, {0, 1, 3}}, -9000, -9000);
-    QCOMPARE(ReportEdits::object(bounds, {0, 1, 0})->geometry.size(), QSize(ReportEdits::kMinSize, ReportEdits::kMinSize));
+    QCOMPARE(ReportEdits::object(bounds, {0, 1, 0})->geometry.size(),
+             QSize(ReportEdits::kMinSize, ReportEdits::kMinSize));
     QCOMPARE(ReportEdits::object(bounds, {0, 1, 3})->geometry.size(), QSize(0, 0));
 
     // Moving a band past either end leaves it at that end; references that do not exist change nothing.
@@ -148,7 +157,8 @@ void DesignerDocumentTest::noChangeRecordsNoStep()
     doc.reset(designerFixture(), QString());
     doc.setSelection({{0, 1, 0}});
     // Aligning one object, or moving by nothing, is no change and leaves nothing to undo.
-    doc.change(QStringLiteral("align"), [](Report& r, ObjectRefs& s) { ReportEdits::align(r, s, ReportEdits::Align::Top); });
+    doc.change(QStringLiteral("align"),
+               [](Report& r, ObjectRefs& s) { ReportEdits::align(r, s, ReportEdits::Align::Top); });
     doc.change(QStringLiteral("move"), [](Report& r, ObjectRefs& s) { ReportEdits::moveBy(r, s, 0, 0); });
     QCOMPARE(doc.undoStack()->count(), 0);
     QVERIFY(!doc.isModified());

@@ -45,8 +45,8 @@ void DesignerFilesTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_doc = std::make_unique<DesignerDocument>();
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_files = std::make_unique<DesignerFiles>(m_doc.get(), m_dialogs.get(),
-                                              [](const QString& key) { return key; }, nullptr);
+    m_files = std::make_unique<DesignerFiles>(
+        m_doc.get(), m_dialogs.get(), [](const QString& key) { return key; }, nullptr);
     m_files->newReport();
 }
 
@@ -136,12 +136,14 @@ void DesignerFilesTest::unsavedChangesAreAskedFor()
     QVERIFY(m_files->maybeSave());
     QVERIFY(m_dialogs->questions.isEmpty());
 
-    m_doc->change(QStringLiteral("title"), [](Report& r, ObjectRefs&) { r.title = QStringLiteral("Changed"); });
+    m_doc->change(QStringLiteral("title"),
+                  [](Report& r, ObjectRefs&) { r.title = QStringLiteral("Changed"); });
     m_dialogs->answers = {DesignerDialogs::Answer(answer)};
     QCOMPARE(m_files->openFile(other), goesOn);
     QCOMPARE(m_dialogs->questions, QStringList{QStringLiteral("[DES_ASK_SAVE]")});
     QCOMPARE(m_doc->fileName(), goesOn ? other : path);
-    QCOMPARE(ReportTemplate::load(path).title, saved ? QStringLiteral("Changed") : QStringLiteral("Wine list"));
+    QCOMPARE(ReportTemplate::load(path).title,
+             saved ? QStringLiteral("Changed") : QStringLiteral("Wine list"));
     // Cancelled, the change is still there, still unsaved.
     if (!goesOn) {
         QCOMPARE(m_doc->report().title, QStringLiteral("Changed"));

@@ -2,16 +2,20 @@
 #include "ScriptedDialogs.h"
 #include "TestHost.h"
 
+#include <DataFieldList.h>
 #include <DesignLayout.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
-#include <DataFieldList.h>
 #include <PageCanvas.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>
 #include <ReportTemplate.h>
 
+#include <ObjectPanel.h>
+
 #include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeWidget>
@@ -32,6 +36,7 @@ private Q_SLOTS:
     void everyCommandIsNamed();
     void emptyReportStartsAsOnePage();
     void closingAsksAboutUnsavedChanges();
+    void propertyPanelChangesAreSteps();
 
 private:
     QPoint pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths = QPoint(20, 20)) const;
@@ -141,8 +146,9 @@ void ReportDesignerTest::mouseDragIsOneStep()
     const QPoint end = start + canvas->toPixels(QPoint(200, 0)) - canvas->toPixels(QPoint(0, 0));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, start);
     for (int i = 1; i <= 5; ++i) {
-        QMouseEvent move(QEvent::MouseMove, start + (end - start) * i / 5, canvas->mapToGlobal(start + (end - start) * i / 5),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, start + (end - start) * i / 5,
+                         canvas->mapToGlobal(start + (end - start) * i / 5), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);
     }
     QCOMPARE(doc->undoStack()->count(), 0); // shown while dragging, not yet a step
@@ -156,7 +162,8 @@ void ReportDesignerTest::mouseDragIsOneStep()
     const QPoint foot = canvas->toPixels(QPoint(band.right() - 50, band.top() + band.height()));
     const QPoint lower = foot + canvas->toPixels(QPoint(0, 100)) - canvas->toPixels(QPoint(0, 0));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, foot);
-    QMouseEvent move(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, lower);
     QCOMPARE(doc->report().pages[0].bands[1].height, 150);
@@ -179,7 +186,8 @@ void ReportDesignerTest::clickShiftAndRubberBandChoose()
     const QPoint from = canvas->toPixels(layout.bandRect(0).topLeft() + QPoint(1100, 100));
     const QPoint to = canvas->toPixels(layout.bandRect(0).topLeft() + QPoint(500, 40));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
-    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
     QCOMPARE(doc->selection(), (ObjectRefs{{0, 0, 0}}));
@@ -203,8 +211,8 @@ void ReportDesignerTest::everyCommandIsNamed()
         QVERIFY2(!a->text().isEmpty(), qPrintable(a->objectName()));
         QVERIFY2(!a->toolTip().isEmpty(), qPrintable(a->objectName()));
     }
-    for (const char* name : {"actNew", "actOpen", "actSave", "actUndo", "actRedo", "actCut", "actCopy", "actPaste",
-                             "actDelete", "actSelectAll"}) {
+    for (const char* name : {"actNew", "actOpen", "actSave", "actUndo", "actRedo", "actCut", "actCopy",
+                             "actPaste", "actDelete", "actSelectAll"}) {
         QAction* a = m_designer->findChild<QAction*>(QLatin1String(name));
         QVERIFY2(a && !a->shortcut().isEmpty(), name);
     }
@@ -237,6 +245,39 @@ void ReportDesignerTest::closingAsksAboutUnsavedChanges()
     m_dialogs->answers = {DesignerDialogs::Answer::Discard};
     QVERIFY(m_designer->close());
     QCOMPARE(m_dialogs->questions.size(), 2);
+}
+
+void ReportDesignerTest::propertyPanelChangesAreSteps()
+{
+    DesignerDocument* doc = m_designer->document();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    doc->setSelection({{0, 1, 0}, {0, 1, 1}});
+    auto* panel = m_designer->findChild<ObjectPanel*>();
+    QVERIFY(panel);
+    QCheckBox* bold = nullptr;
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("[DES_PROP_BOLD]"))
+            bold = box;
+    QVERIFY(bold);
+    bold->click();
+    QVERIFY(ReportEdits::object(doc->report(), {0, 1, 0})->bold);
+    QVERIFY(ReportEdits::object(doc->report(), {0, 1, 1})->bold);
+    QCOMPARE(doc->undoStack()->count(), 1);
+
+    // Typing a width changes the width of every chosen object, and only the width.
+    auto* width = panel->findChildren<QDoubleSpinBox*>().at(2);
+    QCOMPARE(width->accessibleName(), QStringLiteral("[DES_PROP_WIDTH]"));
+    width->setValue(72.5);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 0})->geometry, QRect(0, 0, 725, 50));
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 1})->geometry, QRect(600, 0, 725, 50));
+    QCOMPARE(doc->undoStack()->count(), 2);
+    // The panel shows what undo brings back, without making a step of its own.
+    doc->undoStack()->undo();
+    QCOMPARE(width->value(), 50.0);
+    doc->undoStack()->undo();
+    QVERIFY(!bold->isChecked());
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+    QCOMPARE(doc->undoStack()->index(), 0);
 }
 
 QTEST_MAIN(ReportDesignerTest)
