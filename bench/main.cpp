@@ -1,10 +1,14 @@
 #include "ImportBench.h"
+#include "MovementBench.h"
 #include "SearchBench.h"
+#include "StartupBench.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <iostream>
+#include <memory>
 
 namespace {
 // Highest resident memory of the process so far, from the kernel's own count.
@@ -22,11 +26,24 @@ double peakRssMb()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The measured start-up runs in a process of its own, with the widgets' application object.
+    if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
+        return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+    // The movement part drives the real windows, which need a (screenless) GUI application.
+    bool windows = false;
+    for (int i = 1; i < argc; ++i)
+        windows = windows || qstrcmp(argv[i], "movements") == 0;
+    if (windows && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(windows ? new QApplication(argc, argv)
+                                                          : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         // Each part runs in a process of its own, so that one part's memory does not weigh on the next.
-        for (const QString& part : {QStringLiteral("search"), QStringLiteral("import")}) {
+        for (const QString& part :
+             {QStringLiteral("search"), QStringLiteral("import"), QStringLiteral("startup"),
+              QStringLiteral("housekeeping"), QStringLiteral("movements")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -42,5 +59,15 @@ int main(int argc, char** argv)
         runImportBench(std::cout);
         std::cout << "import_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+    if (args.contains(QLatin1String("movements"))) {
+        const int at = args.indexOf(QLatin1String("--kills"));
+        const int kills = at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 1000;
+        runMovementBench(std::cout, kills);
+        std::cout << "movements_peak_rss_mb: " << peakRssMb() << std::endl;
+    }
+    if (args.contains(QLatin1String("startup")))
+        runStartupBench(std::cout, app.applicationFilePath());
+    if (args.contains(QLatin1String("housekeeping")))
+        runHousekeepingBench(std::cout);
     return 0;
 }

@@ -2,13 +2,134 @@
 
 #include "ui_TManutenzioneForm.h"
 
+#include "AutoAccelerators.h"
 #include "CellarData.h"
+#include "DataSetError.h"
+#include "DisplayFormat.h"
+#include "JournalCleanup.h"
+#include "Messenger.h"
+
+#include <QFocusEvent>
+#include <QMessageBox>
+#include <QStyle>
 
 TManutenzioneForm::TManutenzioneForm(CellarData& data, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TManutenzioneForm>())
+    : QDialog(parent), ui(std::make_unique<Ui::TManutenzioneForm>()), m_data(data)
 {
     ui->setupUi(this);
-    setWindowTitle(data.traduci(windowTitle()));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    ui->btnPulizia->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    m_information = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+    };
+    connect(ui->btnPulizia, &QPushButton::clicked, this, [this] { btnPuliziaClick(); });
+    ui->DBEdit3->installEventFilter(this);
+    FormCreate();
 }
 
 TManutenzioneForm::~TManutenzioneForm() = default;
+
+void TManutenzioneForm::FormCreate()
+{
+    // Windows scale through Qt's own high-DPI support, so there is no scaling step of our own.
+    setWindowTitle(m_data.traduci(windowTitle()));
+    ui->btnPulizia->setText(m_data.traduci(ui->btnPulizia->text()));
+    ui->GroupBox2->setTitle(m_data.traduci(ui->GroupBox2->title()));
+    ui->Label1->setText(m_data.traduci(ui->Label1->text()));
+    ui->DateEdit1->setCalendarHint(m_data.traduci(QStringLiteral("[HINT_CALENDARIO]")));
+    AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1});
+    ui->DateEdit1->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
+    ui->DateEdit1->lineEdit()->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
+    ui->btnPulizia->setAccessibleName(AutoAccelerators::plain(ui->btnPulizia->text()));
+    ui->DBEdit3->setAccessibleName(AutoAccelerators::plain(ui->Label1->text()));
+    setFixedSize(sizeHint().expandedTo(QSize(226, 254)));
+}
+
+void TManutenzioneForm::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TManutenzioneForm::FormShow()
+{
+    const DataSet& config = m_data.intestazione();
+    const QVariant markup = config.isOpen() ? config.value(QStringLiteral("Ricarico")) : QVariant();
+    ui->DBEdit3->setText(markup.isNull() ? QString()
+                                         : DisplayFormat::format(markup.toDouble(), QString(), locale()));
+    ui->DateEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+bool TManutenzioneForm::storeMarkupText()
+{
+    DataSet& config = m_data.intestazione();
+    if (!config.isOpen())
+        return true;
+    const QString text = ui->DBEdit3->text().trimmed();
+    QVariant markup;
+    if (!text.isEmpty()) {
+        bool ok = false;
+        double v = locale().toDouble(text, &ok);
+        if (!ok)
+            v = QLocale::c().toDouble(text, &ok);
+        if (!ok) {
+            if (!m_reporting) {
+                m_reporting = true;
+                if (Messenger* msg = m_data.messenger())
+                    msg->warning(m_data.traduci(QStringLiteral("   [NUMERO_NON_VALIDO]   ")) +
+                                 QStringLiteral("\n'") + text + QLatin1Char('\''));
+                m_reporting = false;
+            }
+            ui->DBEdit3->setFocus(Qt::OtherFocusReason);
+            ui->DBEdit3->selectAll();
+            return false;
+        }
+        markup = v;
+    }
+    if (markup == config.value(QStringLiteral("Ricarico")))
+        return true;
+    if (!config.isEditing())
+        config.edit();
+    config.setValue(QStringLiteral("Ricarico"), markup);
+    return true;
+}
+
+bool TManutenzioneForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->DBEdit3 && event->type() == QEvent::FocusOut && !m_reporting &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason && isVisible())
+        storeMarkupText();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TManutenzioneForm::FormClose()
+{
+    if (!storeMarkupText())
+        return false;
+    DataSet& config = m_data.intestazione();
+    if (config.isOpen() && config.isEditing())
+        config.post();
+    return true;
+}
+
+void TManutenzioneForm::done(int result)
+{
+    if (!FormClose())
+        return;
+    QDialog::done(result);
+}
+
+void TManutenzioneForm::btnPuliziaClick()
+{
+    const QDate day = ui->DateEdit1->date();
+    if (!day.isValid())
+        return;
+    Messenger* msg = m_data.messenger();
+    if (!msg || !msg->question(m_data.traduci(QStringLiteral("   [CONFERMA_CANCELLA]    "))))
+        return;
+    JournalCleanup::run(m_data, day);
+    m_information(m_data.traduci(QStringLiteral("[CANC_OK]")));
+}

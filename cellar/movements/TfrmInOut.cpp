@@ -2,13 +2,304 @@
 
 #include "ui_TfrmInOut.h"
 
+#include "AutoAccelerators.h"
 #include "CellarData.h"
+#include "DataSetModel.h"
+#include "Messenger.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace {
+// The list's columns, in order; their titles are the fields' own caption keys.
+const char* const listColumns[] = {"Descrizione", "Anno",         "Produttore",    "Gradi",
+                                   "Codice",      "Fornitore",    "Gruppo",        "Composizione",
+                                   "Tipologia",   "Collocazione", "Quantita",      "Prezzo_Acq",
+                                   "Prezzo_Ven",  "Scorta",       "Ultimo_carico", "Scadenza"};
+} // namespace
 
 TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmInOut>())
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmInOut>()), m_data(data), m_movement(data)
 {
     ui->setupUi(this);
-    setWindowTitle(data.traduci(windowTitle()));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    ui->PrAcq->setDisplayFormat(QStringLiteral("0.00;;#"));
+    ui->PrVen->setDisplayFormat(QStringLiteral("0.00;;#"));
+    ui->Quant->setDisplayFormat(QStringLiteral("0;;#"));
+
+    QStringList columns;
+    for (const char* c : listColumns)
+        columns << QLatin1String(c);
+    m_model = new DataSetModel(&m_data.Schede(), columns, this);
+    ui->DBGrid1->setModel(m_model);
+    ui->DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The chosen card stays marked while the focus is in the boxes below.
+    QPalette list = ui->DBGrid1->palette();
+    list.setBrush(QPalette::Inactive, QPalette::Highlight, list.brush(QPalette::Active, QPalette::Highlight));
+    list.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                  list.brush(QPalette::Active, QPalette::HighlightedText));
+    ui->DBGrid1->setPalette(list);
+
+    m_data.inputs().ckdescrizione = [this] { return ui->ckdescrizione->text(); };
+
+    connect(ui->ckdescrizione, &QLineEdit::textChanged, this, [this] { ckdescrizioneChange(); });
+    // A bar-code scanner ends its code with Enter: with the card found, the quantity comes next.
+    connect(ui->ckdescrizione, &QLineEdit::returnPressed, this, [this] {
+        if (isCardChosen())
+            ui->Quant->setFocus(Qt::TabFocusReason);
+    });
+    connect(ui->DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            DBGrid1CellClick(index.row());
+    });
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_syncing && current.isValid())
+                    cursorMovedInList(current.row());
+            });
+    connect(&m_data.Schede(), &DataSet::currentChanged, this, [this] { syncListToCursor(); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+
+    FormCreate();
+    enterNoCardState();
 }
 
-TfrmInOut::~TfrmInOut() = default;
+TfrmInOut::~TfrmInOut()
+{
+    m_data.inputs().ckdescrizione = nullptr;
+}
+
+void TfrmInOut::FormCreate()
+{
+    // Windows scale through Qt's own high-DPI support, so there is no scaling step of our own.
+    setWindowTitle(m_data.traduci(windowTitle()));
+    ui->GroupBox2->setTitle(m_data.traduci(ui->GroupBox2->title()));
+    m_model->setTranslator([this](const QString& text) { return m_data.traduci(text); });
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3})
+        label->setText(m_data.traduci(label->text()));
+    for (QPushButton* button : {ui->BitBtn1, ui->BitBtn2})
+        button->setText(m_data.traduci(button->text()));
+    AutoAccelerators::assign({ui->GroupBox2, ui->Label1, ui->Label2, ui->Label3, ui->BitBtn1, ui->BitBtn2});
+
+    ui->ckdescrizione->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
+    ui->DBGrid1->setAccessibleName(AutoAccelerators::plain(windowTitle()));
+    ui->PrAcq->setAccessibleName(AutoAccelerators::plain(ui->Label1->text()));
+    ui->PrVen->setAccessibleName(AutoAccelerators::plain(ui->Label2->text()));
+    ui->Quant->setAccessibleName(AutoAccelerators::plain(ui->Label3->text()));
+    ui->BitBtn1->setAccessibleName(AutoAccelerators::plain(ui->BitBtn1->text()));
+    ui->BitBtn2->setAccessibleName(AutoAccelerators::plain(ui->BitBtn2->text()));
+
+    // Columns as wide as their titles and the first cards need, the description as wide as it was.
+    QHeaderView* header = ui->DBGrid1->horizontalHeader();
+    ui->DBGrid1->resizeColumnsToContents();
+    for (int i = 1; i < m_model->columnCount(); ++i)
+        header->resizeSection(i, std::clamp(header->sectionSize(i), 48, 180));
+    header->resizeSection(0, 228);
+    // Wider than the old dialog: today's fonts are larger, and the list should show more than a
+    // column and a half. The size stays fixed.
+    setFixedSize(sizeHint().expandedTo(QSize(600, 420)));
+}
+
+void TfrmInOut::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfrmInOut::FormShow()
+{
+    m_closed = false;
+    restorePlacement();
+    m_data.setFilterMode(QLatin1Char('M'));
+    m_data.Schede().setFiltered(true);
+    ui->ckdescrizione->clear();
+    if (m_data.Schede().isOpen())
+        m_data.Schede().first();
+    enterNoCardState();
+    ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmInOut::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmInOut::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    savePlacement();
+    m_data.setFilterMode(QLatin1Char(' '));
+    m_data.Schede().setFiltered(false);
+}
+
+void TfrmInOut::keyPressEvent(QKeyEvent* event)
+{
+    // Enter never makes a movement by itself: only a button does, by click, Space or accelerator.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmInOut::ckdescrizioneChange()
+{
+    DataSet& schede = m_data.Schede();
+    if (!schede.isOpen())
+        return;
+    schede.first();
+    if (schede.recordCount() == 1)
+        chooseCurrentCard();
+    else
+        enterNoCardState();
+}
+
+void TfrmInOut::DBGrid1CellClick(int row)
+{
+    DataSet& schede = m_data.Schede();
+    if (row < 0 || row >= schede.recordCount())
+        return;
+    schede.moveTo(row);
+    chooseCurrentCard();
+    ui->Quant->setFocus(Qt::MouseFocusReason);
+    ui->Quant->selectAll();
+}
+
+// Keys and the list's own moves put the cursor on another card: the boxes follow that card, so
+// that one card's prices are never written to another.
+void TfrmInOut::cursorMovedInList(int row)
+{
+    DataSet& schede = m_data.Schede();
+    if (row < 0 || row >= schede.recordCount())
+        return;
+    schede.moveTo(row);
+    if (schede.current().rowId() != m_chosenRowId)
+        chooseCurrentCard();
+}
+
+void TfrmInOut::syncListToCursor()
+{
+    const int row = m_data.Schede().recNo();
+    m_syncing = true;
+    if (row < 0)
+        ui->DBGrid1->selectionModel()->clearCurrentIndex();
+    else
+        ui->DBGrid1->selectionModel()->setCurrentIndex(
+            m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void TfrmInOut::chooseCurrentCard()
+{
+    DataSet& schede = m_data.Schede();
+    if (schede.recNo() < 0) {
+        enterNoCardState();
+        return;
+    }
+    m_chosenRowId = schede.current().rowId();
+    ui->PrAcq->setValue(schede.asFloat(QStringLiteral("Prezzo_Acq")));
+    ui->PrVen->setValue(schede.asFloat(QStringLiteral("Prezzo_Ven")));
+    ui->Quant->setValue(1);
+    ui->BitBtn1->setEnabled(true);
+    ui->BitBtn2->setEnabled(true);
+}
+
+void TfrmInOut::enterNoCardState()
+{
+    m_chosenRowId = 0;
+    ui->PrAcq->setValue(0);
+    ui->PrVen->setValue(0);
+    ui->Quant->setValue(0);
+    ui->BitBtn1->setEnabled(false);
+    ui->BitBtn2->setEnabled(false);
+}
+
+// The cursor is the chosen card unless something moved it since; then the chosen card is looked up.
+bool TfrmInOut::standOnChosenCard()
+{
+    DataSet& schede = m_data.Schede();
+    if (!isCardChosen())
+        return false;
+    if (schede.recNo() >= 0 && schede.current().rowId() == m_chosenRowId)
+        return true;
+    for (int i = 0; i < schede.recordCount(); ++i) {
+        if (schede.rowAt(i).rowId() == m_chosenRowId) {
+            schede.moveTo(i);
+            return true;
+        }
+    }
+    enterNoCardState();
+    return false;
+}
+
+void TfrmInOut::BitBtn1Click()
+{
+    makeMovement(StockMovement::Kind::Load);
+}
+
+void TfrmInOut::BitBtn2Click()
+{
+    makeMovement(StockMovement::Kind::Unload);
+}
+
+void TfrmInOut::makeMovement(StockMovement::Kind kind)
+{
+    if (!standOnChosenCard())
+        return;
+    StockMovement::Boxes boxes{ui->PrAcq->value(), ui->PrVen->value(), ui->Quant->value()};
+    StockMovement::Outcome outcome;
+    try {
+        outcome = m_movement.make(kind, boxes);
+    } catch (...) {
+        // Nothing was stored; the boxes stay for another try, with the sale price the rule gave.
+        ui->PrVen->setValue(boxes.prVen);
+        throw;
+    }
+    if (outcome == StockMovement::Outcome::NotEnoughStock) {
+        if (Messenger* msg = m_data.messenger())
+            msg->warning(m_data.traduci(QStringLiteral("   [ERR_INSUFFICIENTI]   ")));
+        ui->ckdescrizione->clear();
+        ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    ui->PrVen->setValue(boxes.prVen);
+    ui->ckdescrizione->clear();
+    enterNoCardState();
+    ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmInOut::restorePlacement()
+{
+    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("INOUT"));
+    const QPoint stored(settings.value(QStringLiteral("Left"), -1).toInt(),
+                        settings.value(QStringLiteral("Top"), -1).toInt());
+    // A placement from another screen arrangement would put the window out of reach.
+    if (settings.contains(QStringLiteral("Left")) && QGuiApplication::screenAt(stored + QPoint(20, 20))) {
+        move(stored);
+        return;
+    }
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmInOut::savePlacement()
+{
+    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("INOUT"));
+    settings.setValue(QStringLiteral("Left"), x());
+    settings.setValue(QStringLiteral("Top"), y());
+}

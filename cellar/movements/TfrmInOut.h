@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StockMovement.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -7,9 +9,11 @@ namespace Ui {
 class TfrmInOut;
 }
 class CellarData;
+class DataSetModel;
 
-// Stand-in for the window that is still to be built: it is created in its place at start-up and
-// translates its caption, but its menu command has nothing to show yet.
+// The movement window: find a card by any of its words or its bar code, then load bottles into the
+// cellar or unload them. The list is the card table itself, filtered by the search text; the
+// chosen card is the one under the table's cursor.
 class TfrmInOut : public QDialog
 {
     Q_OBJECT
@@ -17,8 +21,40 @@ public:
     explicit TfrmInOut(CellarData& data, QWidget* parent = nullptr);
     ~TfrmInOut() override;
 
-    int exec() override { return QDialog::Rejected; }
+    void ckdescrizioneChange();
+    // A click on row `row` of the list.
+    void DBGrid1CellClick(int row);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void FormShow();
+    void FormClose();
+
+    bool isCardChosen() const { return m_chosenRowId != 0; }
+
+    // Window placement in "form.ini", section "INOUT", in the current folder.
+    void restorePlacement();
+    void savePlacement();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void FormCreate();
+    void chooseCurrentCard();
+    void enterNoCardState();
+    void cursorMovedInList(int row);
+    void syncListToCursor();
+    bool standOnChosenCard();
+    void makeMovement(StockMovement::Kind kind);
+
     std::unique_ptr<Ui::TfrmInOut> ui;
+    CellarData& m_data;
+    StockMovement m_movement;
+    DataSetModel* m_model = nullptr;
+    qint64 m_chosenRowId = 0;
+    bool m_syncing = false;
+    bool m_closed = true;
 };

@@ -3,6 +3,8 @@
 #include "PreparedReport.h"
 #include "Report.h"
 
+#include <QDate>
+#include <QPair>
 #include <QString>
 #include <functional>
 

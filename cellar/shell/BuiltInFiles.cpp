@@ -1,5 +1,7 @@
 #include "BuiltInFiles.h"
 
+#include "ProgramDataDir.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -58,5 +60,13 @@ void BuiltInFiles::installInto(const QString& folder, const QLocale& locale)
             throw std::runtime_error(
                 QStringLiteral("Cannot create %1").arg(QFileInfo(target).path()).toStdString());
         copyReplacing(file, target);
+    }
+    // Report templates are not built in: the user changes them with the designer, so they come from
+    // the shipped files.
+    const QString templates = ProgramDataDir::file(QStringLiteral("templates"));
+    if (!templates.isEmpty()) {
+        const QFileInfoList files = QDir(templates).entryInfoList(QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files)
+            copyReplacing(file.filePath(), dir.filePath(file.fileName()));
     }
 }

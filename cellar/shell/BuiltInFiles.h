@@ -14,7 +14,8 @@ public:
     // The language file for the locale's language; English when there is none for it.
     static QString languageFileFor(const QLocale& locale);
 
-    // Copies the language files and the manual folder into folder and makes the locale's language the
-    // active "language.ini". Throws std::runtime_error when a file cannot be written.
+    // Copies the language files, the manual folder and the shipped report templates into folder and
+    // makes the locale's language the active "language.ini". Throws std::runtime_error when a file
+    // cannot be written.
     static void installInto(const QString& folder, const QLocale& locale);
 };

@@ -3,37 +3,88 @@
 #include <QString>
 #include <functional>
 
+struct sqlite3;
+struct stat;
+
 // Start-up care of the database files when nobody has the cellar open: a fresh backup copy of the
 // database as it is, then the database compacted in place.
 //
-// Nothing is copied byte by byte from an open file and nothing is written over the database until a
-// checked compacted copy exists: the database is opened first (so a journal left by a crash is rolled
-// back), the backup and the compacted copy are written by SQLite itself, and the copy only takes the
-// database's name after it passed the engine's integrity check. Any failure leaves the database as it was.
+// The cellar is checked (a database, with the cellar's tables, passing the engine's quick check) before
+// either file is touched. The backup is written by the engine's online backup to a temporary file that
+// takes the backup's name only once it is complete and on disk, so a valid backup always exists. The
+// compaction runs inside the database file itself (atomic through the engine's journal) and only when
+// the file has free pages, so the cellar keeps its inode, links, owner and mode. When the cellar has
+// not changed since the last backup and has no free pages, nothing is read or written.
 class Housekeeping
 {
 public:
     enum class Outcome {
-        Skipped,           // the in-use marker is there: nothing touched
-        NoDatabase,        // no database file: nothing to do here
-        Compacted,         // backup replaced and database compacted
-        CompactedNoBackup, // the backup could not be written; the database was still compacted
+        Skipped,    // the in-use marker is there: nothing touched
+        NoDatabase, // no database file: nothing to do here
+        UpToDate,   // the backup already holds the cellar as it is and there is nothing to compact
+        Done,       // backup replaced, and the database compacted when it had free pages
+        Problem,    // see problem: nothing was lost, the files are as the report says
+    };
+    enum class Problem {
+        None,
+        Empty,        // the file has no bytes at all
+        NotADatabase, // not a database file
+        Damaged,      // a database that fails the engine's quick check
+        NotACellar,   // a database without the cellar's tables
+        ReadOnly,     // the cellar or its folder cannot be written
+        NoAccess,     // the file cannot be opened by this account
+        InUse,        // another program holds the database
+        DiskFull,
+        DiskError,
+        Other,
+    };
+    struct Report
+    {
+        Outcome outcome = Outcome::Skipped;
+        Problem problem = Problem::None;
+        QString file;   // the file the problem is about
+        QString detail; // the engine's or the system's own words
+        bool compacted = false;
+
+        // The cellar itself is unusable (empty, not a cellar, damaged): the backup may be put back.
+        bool cellarUnusable() const;
     };
 
     explicit Housekeeping(const QString& folder);
 
-    // Throws DataSetError (database untouched) when the database cannot be opened, is held by another
-    // program, or cannot be compacted.
-    Outcome run();
+    // Never throws: every failure comes back in the report, with both files as they were (or the
+    // backup replaced by a complete newer one).
+    Report run();
 
-    // The check a compacted copy must pass before it replaces the database; tests put a failing one here.
-    std::function<bool(const QString& copyPath, QString& error)> checkCopy;
+    // Checks a file as the start-up does, touching nothing.
+    Report check(const QString& path) const;
+    // Checks the cellar file (for a cellar that fails to open while the marker kept the housekeeping off).
+    Report diagnose() const { return check(cellarPath()); }
+    // The backup exists and passes the same check.
+    bool backupIsValid() const;
 
-    // The copy passed the engine's integrity check.
-    static bool integrityCheck(const QString& path, QString& error);
+    // Puts the backup back under the cellar's name, writing into the cellar file itself (so its links,
+    // owner and mode stay) after a copy of the damaged file was kept aside under a new name, returned in
+    // keptAs. The report is a problem when it could not be done; the backup is never touched.
+    Report restoreBackup(QString& keptAs);
+
+    // Removes temporary files of the program's own naming ("mdbXXXXXX.tmp" and their journals) that
+    // no running copy holds. Returns how many files went.
+    int removeStaleTemporaries() const;
+
+    QString cellarPath() const;
+    QString backupPath() const;
+
+    // Called after each step of run() with its name; the crash test ends the process there.
+    std::function<void(const char* step)> afterStep;
+    // Pages the online backup copies per step: large enough to cost nothing, small enough that the
+    // crash test can stop it half-way.
+    int backupPagesPerStep = 2048;
+    static const char* const* stepNames(); // null-terminated
 
 private:
-    QString path(const QString& name) const;
+    void step(const char* name) const;
+    void writeBackup(sqlite3* source, const struct stat& cellarStat);
 
     QString m_folder;
 };

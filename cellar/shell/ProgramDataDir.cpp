@@ -4,13 +4,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifndef SORVENA_DATA_FROM_BIN
+#define SORVENA_DATA_FROM_BIN "../share/sorvena"
+#endif
+
 QString ProgramDataDir::path()
 {
-    const QString bin = QCoreApplication::applicationDirPath();
-    if (!bin.isEmpty()) {
-        const QFileInfo installed(bin + QStringLiteral("/../share/sorvena"));
-        if (installed.isDir())
-            return installed.canonicalFilePath();
+    // Found through the program's own place, so an install works wherever its prefix lies.
+    if (QCoreApplication::instance()) {
+        const QFileInfo beside(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/" SORVENA_DATA_FROM_BIN));
+        if (beside.isDir())
+            return beside.canonicalFilePath();
     }
     const QFileInfo source(QStringLiteral(SORVENA_SOURCE_DIR "/data"));
     return source.isDir() ? source.canonicalFilePath() : QString();

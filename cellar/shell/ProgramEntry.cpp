@@ -11,6 +11,7 @@
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QTimer>
 #include <csignal>
@@ -25,13 +26,32 @@ extern "C" void requestStop(int)
 }
 } // namespace
 
+ProgramEntry::Windows::Windows() = default;
+ProgramEntry::Windows::~Windows() = default;
+
+bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& windows)
+{
+    if (!main.FormCreate(splash))
+        return false;
+    CellarData& data = main.data();
+    windows.selezione = std::make_unique<TSelezioneForm>(data, &main);
+    windows.schede = std::make_unique<TfrmSorvena>(data, &main);
+    windows.manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
+    windows.info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
+                                              main.siteAddress(), Desktop::system(), &main);
+    windows.inout = std::make_unique<TfrmInOut>(data, &main);
+    main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
+                    windows.info.get(), windows.inout.get());
+    return true;
+}
+
 int ProgramEntry::run(int& argc, char** argv)
 {
     SorvenaApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     SingleInstance single(SingleInstance::keyForThisProgram());
     // A second copy hands over to the first before it looks at any file.
-    if (!single.claim())
+    if (!single.claim(QDir::currentPath()))
         return 0;
 
     // Ending by signal closes like the close button: placement saved, database closed, marker removed.
@@ -42,7 +62,11 @@ int ProgramEntry::run(int& argc, char** argv)
 
     TSplashForm splash;
     TMainForm main;
-    QObject::connect(&single, &SingleInstance::raiseRequested, &main, &TMainForm::bringToFront);
+    QObject::connect(&single, &SingleInstance::raiseRequested, &main, [&main](const QString& folder) {
+        main.bringToFront();
+        // Told once the request is handled, not from inside the socket's own signal.
+        QTimer::singleShot(0, &main, [&main, folder] { main.anotherStart(folder); });
+    });
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
         if (g_stopRequested) {
@@ -53,19 +77,11 @@ int ProgramEntry::run(int& argc, char** argv)
         }
     });
     stopWatch.start(200);
-    if (!main.FormCreate(&splash)) {
+    ProgramEntry::Windows windows;
+    if (!startUp(main, &splash, windows)) {
         main.data().disconnect();
         return 1;
     }
-
-    CellarData& data = main.data();
-    auto selezione = std::make_unique<TSelezioneForm>(data, &main);
-    auto schede = std::make_unique<TfrmSorvena>(data, &main);
-    auto manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
-    auto info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
-                                           main.siteAddress(), Desktop::system(), &main);
-    auto inout = std::make_unique<TfrmInOut>(data, &main);
-    main.setWindows(selezione.get(), schede.get(), manutenzione.get(), info.get(), inout.get());
 
     splash.hideSplash();
 

@@ -2,27 +2,55 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kRaise = "raise\n";
 
-bool askRunningCopy(const QString& name)
+// A real folder (not a link) of this account that no other account may enter or write.
+bool isPrivateFolder(const QString& path)
 {
+    struct stat st;
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// A socket made by this account; anything else at that name was put there by someone else.
+bool isOwnSocket(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
+bool askRunningCopy(const QString& path, const QString& startFolder)
+{
+    if (!isOwnSocket(path))
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return false;
-    socket.write(kRaise);
+    socket.write(kRaise + startFolder.toUtf8() + '\n');
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return true;
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent), m_key(key) {}
+SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent)
+{
+    const QString folder = socketFolder();
+    if (!folder.isEmpty())
+        m_path = QDir(folder).filePath(key);
+}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -40,18 +68,36 @@ QString SingleInstance::keyForThisProgram()
     return exe.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
-bool SingleInstance::claim()
+QString SingleInstance::privateFolder(const QString& runtimeDir, const QString& fallbackBase)
 {
-    if (askRunningCopy(m_key))
+    if (isPrivateFolder(runtimeDir))
+        return runtimeDir;
+    const QString own = QDir(fallbackBase).filePath(QStringLiteral("sorvena-%1").arg(::geteuid()));
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    return isPrivateFolder(own) ? own : QString();
+}
+
+QString SingleInstance::socketFolder()
+{
+    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+}
+
+bool SingleInstance::claim(const QString& startFolder)
+{
+    if (m_path.isEmpty())
+        return true;
+    if (askRunningCopy(m_path, startFolder))
         return false;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_key)) {
-        // Nobody answered, so the name was left behind by a copy that ended abnormally.
-        QLocalServer::removeServer(m_key);
-        if (!m_server->listen(m_key)) {
+    if (!m_server->listen(m_path)) {
+        // Nobody answered, so the name was left behind by a copy that ended abnormally (or put there by
+        // someone else); the folder is this account's own, so it may go.
+        QLocalServer::removeServer(m_path);
+        if (!m_server->listen(m_path)) {
             // Lost a race with a copy starting at the same moment: let that one run.
-            if (askRunningCopy(m_key))
+            if (askRunningCopy(m_path, startFolder))
                 return false;
         }
     }
@@ -62,13 +108,15 @@ bool SingleInstance::claim()
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        auto read = [this, socket] {
-            if (socket->readAll().contains("raise"))
-                Q_EMIT raiseRequested();
+        // The request is complete once the sender has gone: "raise", then the folder it started in.
+        auto done = [this, socket] {
+            const QList<QByteArray> lines = socket->readAll().split('\n');
+            if (!lines.isEmpty() && lines.first() == "raise")
+                Q_EMIT raiseRequested(QString::fromUtf8(lines.value(1)));
+            socket->deleteLater();
         };
-        connect(socket, &QLocalSocket::readyRead, this, read);
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (socket->bytesAvailable() > 0)
-            read();
+        connect(socket, &QLocalSocket::disconnected, this, done);
+        if (socket->state() != QLocalSocket::ConnectedState)
+            done();
     }
 }

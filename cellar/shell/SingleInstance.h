@@ -5,8 +5,10 @@
 
 class QLocalServer;
 
-// One running copy per executable and user. The first copy listens on a local socket named after
-// both; a later copy sends it a request to come forward and ends before it touches any file.
+// One running copy per executable and user. The first copy listens on a local socket in a folder only
+// its user can write (the user's runtime folder, or a private folder of the user's own); a later copy
+// sends it a request to come forward, with the folder it was started in, and ends before it touches
+// any file. A socket or folder that belongs to another account is never trusted.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -17,16 +19,26 @@ public:
     // The key of this executable: its file name and the user's name.
     static QString keyForThisProgram();
 
+    // The folder for the socket: runtimeDir when it is a real folder of this account that nobody else
+    // may enter; otherwise fallbackBase/sorvena-UID, created private, under the same rule. Empty when
+    // neither can be trusted: the single-copy rule is then off rather than open to another account.
+    static QString privateFolder(const QString& runtimeDir, const QString& fallbackBase);
+    // privateFolder for this process: XDG_RUNTIME_DIR, falling back under the system's temporary folder.
+    static QString socketFolder();
+
     // True when this copy is the first one and now holds the name. False when another copy runs; that
-    // copy has been asked to come forward.
-    bool claim();
+    // copy has been asked to come forward and told the folder this copy was started in.
+    bool claim(const QString& startFolder = QString());
+
+    // The socket's full name; empty when the single-copy rule is off.
+    const QString& socketPath() const { return m_path; }
 
 Q_SIGNALS:
-    void raiseRequested();
+    void raiseRequested(const QString& startFolder);
 
 private:
     void onNewConnection();
 
-    QString m_key;
+    QString m_path;
     QLocalServer* m_server = nullptr;
 };

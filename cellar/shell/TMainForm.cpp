@@ -4,6 +4,7 @@
 
 #include "BuiltInFiles.h"
 #include "CellarDesignerHost.h"
+#include "CellarProblemText.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Desktop.h"
@@ -102,22 +103,14 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     ui->Image1->setStatusTip(siteAddress());
     ui->Image1->setToolTip(siteAddress());
 
-    if (!QFileInfo::exists(m_percorso + CellarSchema::markerFileName()))
-        command([this] { Housekeeping(m_percorso).run(); });
-
-    // A database that cannot be opened is reported at once; the offer of a new cellar waits for the
-    // language, so that it can be asked in the user's words.
-    const bool connected =
-        ErrorHandler::guard(m_mymsg, [this] { m_data.connectTo(m_percorso + CellarSchema::fileName()); });
-    if (connected)
-        command([this] { buildPrintMenu(); });
-
+    // The language comes first, so that every start-up message speaks the user's words.
     loadLanguage();
     m_title = traduci(m_title);
     m_mymsg.setCaption(m_title);
 
-    if (!connected && !connectDatabase())
+    if (!keepCellarFiles() || !connectDatabase())
         return false;
+    command([this] { buildPrintMenu(); });
 
     if (splash) {
         splash->translateCaptions([this](const QString& text) { return traduci(text); });
@@ -128,35 +121,89 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     return ErrorHandler::guard(m_mymsg, [this] { m_data.openTables(); });
 }
 
+bool TMainForm::keepCellarFiles()
+{
+    // Somebody has the cellar open (or a crash left the marker): its files are not touched.
+    if (QFileInfo::exists(m_percorso + CellarSchema::markerFileName()))
+        return true;
+    const Housekeeping::Report report = Housekeeping(m_percorso).run();
+    return report.outcome != Housekeeping::Outcome::Problem || cellarProblem(report);
+}
+
+bool TMainForm::cellarProblem(const Housekeeping::Report& report)
+{
+    const auto translate = [this](const QString& text) { return traduci(text); };
+    const QString text = CellarProblemText::text(report, translate);
+    if (!report.cellarUnusable()) {
+        // The cellar itself is sound: the program goes on, and storing tells its own errors.
+        m_mymsg.error(text);
+        return true;
+    }
+    Housekeeping keeping(m_percorso);
+    if (!keeping.backupIsValid()) {
+        m_mymsg.error(text + QStringLiteral("\n\n") + traduci(QStringLiteral("[HK_NESSUN_BACKUP]")));
+        return false;
+    }
+    if (!m_mymsg.question(text + QStringLiteral("\n\n") + traduci(QStringLiteral("[HK_RIPRISTINO]")) +
+                          QLatin1Char('\n') + QDir::toNativeSeparators(keeping.backupPath())))
+        return false;
+    QString keptAs;
+    const Housekeeping::Report restored = keeping.restoreBackup(keptAs);
+    if (restored.outcome == Housekeeping::Outcome::Problem) {
+        m_mymsg.error(CellarProblemText::text(restored, translate));
+        return false;
+    }
+    m_mymsg.warning(traduci(QStringLiteral("[HK_RIPRISTINATO]")) + QLatin1Char('\n') +
+                    QDir::toNativeSeparators(keptAs));
+    return true;
+}
+
 bool TMainForm::connectDatabase()
 {
     const QString path = m_percorso + CellarSchema::fileName();
-    // An existing file that cannot be opened is never replaced: the user may still save its data.
-    if (QFileInfo::exists(path))
-        return false;
-    if (!m_mymsg.question(traduci(QStringLiteral("[CREA_ARCHIVIO]")) + QLatin1Char('\n') +
+    if (QFileInfo::exists(path)) {
+        try {
+            // The engine takes an empty file for an empty database; it holds no cellar.
+            if (QFileInfo(path).size() > 0) {
+                m_data.connectTo(path);
+                return true;
+            }
+        } catch (const DataSetError&) {
+        }
+        // One message that says what is wrong with the file, rather than the engine's bare words.
+        const Housekeeping::Report report = Housekeeping(m_percorso).diagnose();
+        if (report.outcome != Housekeeping::Outcome::Problem)
+            return ErrorHandler::guard(m_mymsg, [&] { m_data.connectTo(path); });
+        return cellarProblem(report) && ErrorHandler::guard(m_mymsg, [&] { m_data.connectTo(path); });
+    }
+    if (!m_mymsg.question(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+                          traduci(QStringLiteral("[CREA_ARCHIVIO]")) + QLatin1Char('\n') +
                           QDir::toNativeSeparators(m_percorso)))
         return false;
-    if (!ErrorHandler::guard(m_mymsg, [&] {
-            CellarSchema::createDatabase(path);
-            m_data.connectTo(path);
-        }))
-        return false;
-    command([this] { buildPrintMenu(); });
-    return true;
+    return ErrorHandler::guard(m_mymsg, [&] {
+        CellarSchema::createDatabase(path);
+        m_data.connectTo(path);
+    });
 }
 
 void TMainForm::loadLanguage()
 {
     const QString file = QStringLiteral("language.ini");
+    const QString builtIn = BuiltInFiles::languageFileFor(QLocale());
     try {
         m_translator.load(file);
+        // A file that gives none of the program's texts (another encoding, garbage) would leave every
+        // caption showing its key: the built-in language is used instead, and the file left alone.
+        if (m_translator.givesAnyOf(Translator::keysOf(Translator::readLines(builtIn))))
+            return;
+        m_translator.setLines(Translator::readLines(builtIn));
+        m_mymsg.warning(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) +
+                        QStringLiteral("\n\n") + traduci(QStringLiteral("[LINGUA_VUOTA]")));
         return;
     } catch (...) {
         ErrorHandler::showCurrent(m_mymsg);
     }
     // Go on in the system's language, and keep it for the next start.
-    const QString builtIn = BuiltInFiles::languageFileFor(QLocale());
     m_translator.setLines(Translator::readLines(builtIn));
     command([this] { m_translator.save(QStringLiteral("language.ini")); });
 }
@@ -325,6 +372,14 @@ void TMainForm::bringToFront()
         modal->raise();
         modal->activateWindow();
     }
+}
+
+void TMainForm::anotherStart(const QString& startFolder)
+{
+    if (startFolder.isEmpty() || QDir(startFolder).canonicalPath() == QDir(m_percorso).canonicalPath())
+        return;
+    m_mymsg.warning(traduci(QStringLiteral("[GIA_APERTO]")) + QStringLiteral("\n\n") +
+                    QDir::toNativeSeparators(m_percorso + CellarSchema::fileName()));
 }
 
 void TMainForm::restorePlacement()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellarData.h"
+#include "Housekeeping.h"
 #include "Mymsg.h"
 #include "Report.h"
 #include "Translator.h"
@@ -75,6 +76,9 @@ public:
 
     // A second copy asked this one to come forward.
     void bringToFront();
+    // A second copy was started in startFolder: when that is not this cellar's folder, the user is told
+    // which cellar is open here.
+    void anotherStart(const QString& startFolder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -83,6 +87,9 @@ protected:
 
 private:
     void command(const std::function<void()>& step);
+    // Start-up steps; each returns false when the program cannot go on.
+    bool keepCellarFiles();
+    bool cellarProblem(const Housekeeping::Report& report);
     bool connectDatabase();
     void loadLanguage();
     void buildPrintMenu();

@@ -60,8 +60,34 @@ QString Translator::traduci(const QString& text) const
     return text.left(p1) + found + text.mid(p2 + 1, 255);
 }
 
+bool Translator::givesAnyOf(const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        if (traduci(key) != key)
+            return true;
+    return false;
+}
+
+QStringList Translator::keysOf(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.startsWith(QLatin1Char('[')) && line.at(eq - 1) == QLatin1Char(']'))
+            out << line.left(eq);
+    }
+    return out;
+}
+
 QString Translator::decode(const QByteArray& bytes)
 {
+    const bool utf16le = bytes.startsWith("\xFF\xFE");
+    if (utf16le || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(utf16le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        QString text = utf16.decode(bytes.mid(2));
+        const qsizetype end = text.indexOf(QChar(0));
+        return end < 0 ? text : text.left(end);
+    }
     const qsizetype nul = bytes.indexOf('\0');
     const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
     QStringDecoder utf8(QStringDecoder::Utf8);

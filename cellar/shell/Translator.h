@@ -21,7 +21,14 @@ public:
     // Writes every line followed by CR LF (UTF-8), replacing the file; throws std::runtime_error.
     void save(const QString& path) const;
 
+    // True when at least one of the keys has a non-empty entry in the table.
+    bool givesAnyOf(const QStringList& keys) const;
+    // The keys of the entries of a language file's lines, as they are written there.
+    static QStringList keysOf(const QStringList& lines);
+
     // Language files come as UTF-8 or, from the older version, as Windows-1252; a NUL ends the text.
+    // A file that starts with a byte-order mark is read in the encoding it names (UTF-16, as a text
+    // editor may save it).
     static QString decode(const QByteArray& bytes);
     // CR LF, a lone LF and a lone CR all end a line.
     static QStringList splitLines(const QString& text);

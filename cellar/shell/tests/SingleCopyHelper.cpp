@@ -1,8 +1,10 @@
 // Stands in for the cellar program in the single-copy test: "first" when it holds the name (then
-// "raised" once a later copy asked it to come forward), "second" when another copy holds it.
+// "raised FOLDER" once a later copy started in FOLDER asked it to come forward), "second" when another
+// copy holds it.
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,14 +15,14 @@ int main(int argc, char** argv)
     if (args.size() != 2)
         return 2;
     SingleInstance single(args.at(1));
-    if (!single.claim()) {
+    if (!single.claim(QDir::currentPath())) {
         std::puts("second");
         return 0;
     }
     std::puts("first");
     std::fflush(stdout);
-    QObject::connect(&single, &SingleInstance::raiseRequested, &app, [] {
-        std::puts("raised");
+    QObject::connect(&single, &SingleInstance::raiseRequested, &app, [](const QString& folder) {
+        std::printf("raised %s\n", folder.toLocal8Bit().constData());
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -69,6 +70,13 @@ private Q_SLOTS:
     void missingLanguageFileFallsBackToBuiltIn();
     void missingDatabase_data();
     void missingDatabase();
+    void unusableCellarAtStart_data();
+    void unusableCellarAtStart();
+    void readOnlyCellarStartsWithOneMessage();
+    void languageFileWithoutEntries_data();
+    void languageFileWithoutEntries();
+    void anotherStartNamesTheCellar_data();
+    void anotherStartNamesTheCellar();
     void languageChange();
     void unreadableLanguageFileChangesNothing();
     void manualAndSiteOpenWithTheDesktop();
@@ -229,15 +237,162 @@ void TMainFormTest::missingDatabase()
     m_script.answers = {answer};
     auto form = start();
     QCOMPARE(form->FormCreate(nullptr), answer);
-    QCOMPARE(m_script.shown.size(), 2);
-    QCOMPARE(m_script.shown[0].kind, Mymsg::Kind::Error);
-    QCOMPARE(m_script.shown[1].kind, Mymsg::Kind::Question);
-    QVERIFY(m_script.shown[1].text.contains(QStringLiteral("Creo una cantina nuova?")));
+    // One message: the file, and the offer.
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown[0].kind, Mymsg::Kind::Question);
+    QVERIFY(m_script.shown[0].text.contains(QStringLiteral("Creo una cantina nuova?")));
+    QVERIFY(m_script.shown[0].text.contains(QDir::toNativeSeparators(file(CellarSchema::fileName()))));
     QCOMPARE(QFileInfo::exists(file(CellarSchema::fileName())), answer);
     if (answer)
         QVERIFY(form->data().Schede().isOpen());
     form->close();
     QVERIFY(!QFileInfo::exists(file(CellarSchema::markerFileName())));
+}
+
+void TMainFormTest::unusableCellarAtStart_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("validBackup");
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<int>>("kinds"); // the messages shown, in order
+    const int question = int(Mymsg::Kind::Question), warning = int(Mymsg::Kind::Warning),
+              error = int(Mymsg::Kind::Error);
+    QTest::newRow("empty file, backup put back")
+        << QByteArray() << true << false << true << QList<int>{question, warning};
+    QTest::newRow("empty file kept by the user")
+        << QByteArray() << true << false << false << QList<int>{question};
+    QTest::newRow("not a database, no backup")
+        << QByteArray(4096, 'x') << false << false << false << QList<int>{error};
+    QTest::newRow("not a database, backup put back")
+        << QByteArray(4096, 'x') << true << false << true << QList<int>{question, warning};
+    QTest::newRow("marker left behind, backup put back")
+        << QByteArray(4096, 'x') << true << true << true << QList<int>{question, warning};
+    QTest::newRow("marker left behind, empty file, no backup")
+        << QByteArray() << false << true << false << QList<int>{error};
+}
+
+void TMainFormTest::unusableCellarAtStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, validBackup);
+    QFETCH(bool, marker);
+    QFETCH(bool, answer);
+    QFETCH(QList<int>, kinds);
+    const QString cellar = file(CellarSchema::fileName());
+    const QString backup = file(CellarSchema::backupFileName());
+    if (validBackup)
+        QVERIFY(QFile::copy(cellar, backup));
+    const QByteArray backupBytes = bytesOf(backup);
+    writeFile(cellar, content);
+    if (marker)
+        writeFile(file(CellarSchema::markerFileName()), "1 Sorvena\n");
+    m_script.answers = {answer};
+
+    auto form = start();
+    const bool restored = validBackup && answer;
+    QCOMPARE(form->FormCreate(nullptr), restored);
+    QList<int> shown;
+    for (const Mymsg::Shown& m : m_script.shown)
+        shown << int(m.kind);
+    QCOMPARE(shown, kinds);
+    // The first message names the file.
+    QVERIFY2(m_script.shown.first().text.startsWith(QDir::toNativeSeparators(cellar)),
+             qPrintable(m_script.shown.first().text));
+    // The backup is never the casualty.
+    QCOMPARE(bytesOf(backup), backupBytes);
+    if (restored) {
+        QVERIFY(form->data().Schede().isOpen());
+        const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("sorvena-damaged-*.mdb")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(bytesOf(file(aside.first())), content);
+    } else {
+        QCOMPARE(bytesOf(cellar), content);
+    }
+    form->close();
+}
+
+void TMainFormTest::readOnlyCellarStartsWithOneMessage()
+{
+    const QString cellar = file(CellarSchema::fileName());
+    QCOMPARE(::chmod(QFile::encodeName(cellar).constData(), 0444), 0);
+    const QByteArray before = bytesOf(cellar);
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
+    QVERIFY(m_script.shown.first().text.startsWith(QDir::toNativeSeparators(cellar)));
+    QVERIFY(m_script.shown.first().text.contains(QStringLiteral("[HK_SOLA_LETTURA]")));
+    form->close();
+    QCOMPARE(bytesOf(cellar), before);
+    QCOMPARE(QFileInfo(cellar).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    ::chmod(QFile::encodeName(cellar).constData(), 0644);
+}
+
+void TMainFormTest::languageFileWithoutEntries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("builtIn");
+    QByteArray utf16;
+    for (const char c : kItalian)
+        utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+    QTest::newRow("binary garbage") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe[=") << true;
+    QTest::newRow("UTF-16 without a mark") << utf16 << true;
+    QTest::newRow("no equals sign") << QByteArray("[TITOLO] Cantina\r\n[MENU_SCHEDE] Schede\r\n") << true;
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xff\xfe") + utf16 << false;
+    QTest::newRow("UTF-8 with a mark") << QByteArray("\xef\xbb\xbf") + kItalian << false;
+}
+
+void TMainFormTest::languageFileWithoutEntries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, builtIn);
+    writeFile(file(QStringLiteral("language.ini")), bytes);
+    QLocale::setDefault(QLocale(QLocale::German));
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QLocale::setDefault(QLocale::c());
+    if (builtIn) {
+        QCOMPARE(m_script.shown.size(), 1);
+        QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Warning);
+        QVERIFY(m_script.shown.first().text.contains(QStringLiteral("language.ini")));
+        Translator german;
+        german.load(QStringLiteral(":/lang/deutsch.lng"));
+        QCOMPARE(form->windowTitle(), german.traduci(QStringLiteral("[TITOLO]")));
+        QVERIFY(!m_script.shown.first().text.contains(QStringLiteral("[LINGUA_VUOTA]")));
+    } else {
+        QVERIFY(m_script.shown.isEmpty());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Cantina"));
+    }
+    // The user's file is left as it is.
+    QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), bytes);
+    form->close();
+}
+
+void TMainFormTest::anotherStartNamesTheCellar_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("started in the same folder") << "." << false;
+    QTest::newRow("same folder written another way") << "./sub/.." << false;
+    QTest::newRow("started in another folder") << "sub" << true;
+    QTest::newRow("an older copy that says no folder") << "" << false;
+}
+
+void TMainFormTest::anotherStartNamesTheCellar()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, told);
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("sub")));
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->anotherStart(folder.isEmpty() ? folder : QDir(m_dir->path()).filePath(folder));
+    QCOMPARE(m_script.shown.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(
+            m_script.shown.first().text.contains(QDir::toNativeSeparators(file(CellarSchema::fileName()))));
+    form->close();
 }
 
 void TMainFormTest::languageChange()

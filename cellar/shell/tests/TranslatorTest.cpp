@@ -99,6 +99,10 @@ void TranslatorTest::decode_data()
     QTest::newRow("windows-1252") << QByteArray("Quantit\xe0 \x80 \x93ok\x94")
                                   << QStringLiteral("Quantità € “ok”");
     QTest::newRow("nul ends the text") << QByteArray("[A]=b\0[C]=d", 11) << QStringLiteral("[A]=b");
+    QTest::newRow("utf-16 little-endian with its mark")
+        << QByteArray("\xff\xfe[\0A\0]\0=\0\xe0\0\r\0\n\0", 16) << QStringLiteral("[A]=\u00e0\r\n");
+    QTest::newRow("utf-16 big-endian with its mark")
+        << QByteArray("\xfe\xff\0[\0A\0]\0=\0b\0\0\0c", 16) << QStringLiteral("[A]=b");
 }
 
 void TranslatorTest::decode()
@@ -179,7 +183,11 @@ void TranslatorTest::deliveredFilesAreComplete()
         "STAMPE", "TIPOLOGIA", "TITOLO", "TUTTI", "VERSIONE", "VITIGNO", "ZONA",
         // Sort choices of the delivered database and the start-up question.
         "ORD_DESCRIZIONE", "ORD_GRUPPO", "ORD_ZONA", "ORD_REGIONE", "ORD_PRODUTTORE", "ORD_COLLOCAZIONE",
-        "ORD_CARTA_VINI", "CREA_ARCHIVIO"};
+        "ORD_CARTA_VINI", "CREA_ARCHIVIO",
+        // Start-up messages about the cellar's files, the language file and a second start.
+        "HK_VUOTO", "HK_NON_ARCHIVIO", "HK_DANNEGGIATO", "HK_SOLA_LETTURA", "HK_ACCESSO", "HK_IN_USO",
+        "HK_DISCO_PIENO", "HK_ERRORE_DISCO", "HK_ERRORE", "HK_RIPRISTINO", "HK_NESSUN_BACKUP",
+        "HK_RIPRISTINATO", "LINGUA_VUOTA", "GIA_APERTO"};
     Translator t;
     t.load(file);
     for (const char* k : keys) {

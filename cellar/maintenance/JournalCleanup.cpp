@@ -1,0 +1,24 @@
+#include "JournalCleanup.h"
+
+#include "CellarData.h"
+#include "DataSetTransaction.h"
+#include "Record.h"
+
+#include <QSqlQuery>
+
+int JournalCleanup::run(CellarData& data, const QDate& lastDay)
+{
+    DataSet& giornale = data.giornale();
+    // A row goes when the day is on or after its date; an empty date reads as day zero, so it goes
+    // too. Dates are stored as ISO text, which sorts as the days do.
+    const QString last = Record::formatDayTime(lastDay, QTime(0, 0));
+    DataSetTransaction transaction(data.DB(), {&giornale});
+    QSqlQuery q = data.DB().exec(
+        QStringLiteral("DELETE FROM \"Giornale\" WHERE \"Data\" IS NULL OR \"Data\" <= ?"), {last});
+    const int deleted = q.numRowsAffected();
+    q.finish();
+    transaction.commit();
+    if (giornale.isOpen())
+        giornale.refresh();
+    return deleted;
+}

@@ -1,0 +1,262 @@
+#include "TManutenzioneForm.h"
+
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "DataSetError.h"
+#include "DateBox.h"
+#include "Messenger.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+class ScriptedMessenger : public Messenger
+{
+public:
+    QStringList shown;
+    QList<bool> answers;
+    void warning(const QString& text) override { shown << QStringLiteral("W:") + text; }
+    bool question(const QString& text) override
+    {
+        shown << QStringLiteral("Q:") + text;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
+};
+
+// Five movements on four days.
+const char* const journalDays[] = {"2026-03-10T00:00:00", "2026-03-11T00:00:00", "2026-03-11T00:00:00",
+                                   "2026-03-12T00:00:00", "2026-03-13T00:00:00"};
+} // namespace
+
+class TManutenzioneFormTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void journalCleanup_data();
+    void journalCleanup();
+    void nothingWithoutADayOrAYes();
+    void refusedCleanupKeepsEveryRow();
+    void markupStoredOnCloseAndUsedByNewCards();
+    void markupThatIsNoNumberIsRefused();
+    void reopeningKeepsTheDayAndShowsTheMarkup();
+    void keyboardAndScreenReaders();
+
+private:
+    void open();
+    void close();
+    QStringList days();
+    template <typename T> T* child(const char* name) { return m_window->findChild<T*>(QLatin1String(name)); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellarData> m_data;
+    std::unique_ptr<TManutenzioneForm> m_window;
+    ScriptedMessenger m_msg;
+    QStringList m_informed;
+};
+
+void TManutenzioneFormTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
+    CellarSchema::createDatabase(path);
+    m_data = std::make_unique<CellarData>();
+    m_msg = ScriptedMessenger();
+    m_informed.clear();
+    m_data->setMessenger(&m_msg);
+    m_data->connectTo(path);
+    for (const char* day : journalDays)
+        m_data->DB().exec(
+            QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Quantita) VALUES ('C', ?, 'X', 1)"),
+            {QString::fromLatin1(day)});
+    m_data->DB().exec(
+        QStringLiteral("INSERT INTO Schede (Descrizione, Quantita, Ricarico) VALUES ('Barolo', 3, 1.8)"));
+    m_data->openTables();
+    m_window = std::make_unique<TManutenzioneForm>(*m_data);
+    m_window->setInformationBox([this](const QString& text) { m_informed << text; });
+}
+
+void TManutenzioneFormTest::cleanup()
+{
+    m_window.reset();
+    m_data.reset();
+    m_dir.reset();
+}
+
+// What the menu command does around the window.
+void TManutenzioneFormTest::open()
+{
+    m_data->intestazione().edit();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TManutenzioneFormTest::close()
+{
+    m_window->reject();
+}
+
+QStringList TManutenzioneFormTest::days()
+{
+    QStringList out;
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Data FROM Giornale ORDER BY ID"));
+    while (q.next())
+        out << q.value(0).toString().left(10) +
+                   (q.value(0).toString().endsWith(QLatin1String("00:00:00")) ? "" : "+");
+    QStringList held;
+    for (int i = 0; i < m_data->giornale().recordCount(); ++i) {
+        const QString d = m_data->giornale().rowAt(i).asString(QStringLiteral("Data"));
+        held << d.left(10) + (d.endsWith(QLatin1String("00:00:00")) ? "" : "+");
+    }
+    if (held != out)
+        qWarning() << "journal set" << held << "database" << out;
+    return out;
+}
+
+void TManutenzioneFormTest::journalCleanup_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("emptyJournal");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("a day before the first movement")
+        << QDate(2026, 3, 9) << false
+        << QStringList{"2026-03-10", "2026-03-11", "2026-03-11", "2026-03-12", "2026-03-13"};
+    QTest::newRow("the chosen day goes, the next stays")
+        << QDate(2026, 3, 11) << false << QStringList{"2026-03-12", "2026-03-13"};
+    QTest::newRow("the latest day empties the journal") << QDate(2026, 3, 13) << false << QStringList{};
+    QTest::newRow("a day long after") << QDate(2030, 1, 1) << false << QStringList{};
+    QTest::newRow("empty journal") << QDate(2026, 3, 13) << true << QStringList{};
+}
+
+void TManutenzioneFormTest::journalCleanup()
+{
+    QFETCH(QDate, day);
+    QFETCH(bool, emptyJournal);
+    QFETCH(QStringList, left);
+    if (emptyJournal) {
+        m_data->DB().exec(QStringLiteral("DELETE FROM Giornale"));
+        m_data->giornale().refresh();
+    }
+    m_data->giornale().last();
+    open();
+    child<DateBox>("DateEdit1")->setDate(day);
+    m_msg.answers = {true};
+    QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown, QStringList{QStringLiteral("Q:   [CONFERMA_CANCELLA]    ")});
+    QCOMPARE(m_informed, QStringList{QStringLiteral("[CANC_OK]")});
+    QCOMPARE(days(), left);
+    QCOMPARE(m_data->giornale().recNo(), left.isEmpty() ? -1 : 0);
+    // Cards are left alone.
+    QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")), 3.0);
+    QVERIFY(m_window->isVisible());
+}
+
+void TManutenzioneFormTest::nothingWithoutADayOrAYes()
+{
+    open();
+    QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
+    QVERIFY(m_msg.shown.isEmpty());
+    child<DateBox>("DateEdit1")->setDate(QDate(2026, 3, 13));
+    m_msg.answers = {false};
+    QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown.size(), 1);
+    QVERIFY(m_informed.isEmpty());
+    QCOMPARE(days().size(), 5);
+}
+
+void TManutenzioneFormTest::refusedCleanupKeepsEveryRow()
+{
+    // The engine refuses the fourth row it is asked to delete: nothing may go.
+    m_data->DB().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Giornale WHEN old.ID = 4 BEGIN "
+                                     "SELECT RAISE(ABORT, 'row refused'); END"));
+    open();
+    child<DateBox>("DateEdit1")->setDate(QDate(2026, 3, 13));
+    m_msg.answers = {true};
+    QVERIFY_THROWS_EXCEPTION(DataSetError, m_window->btnPuliziaClick());
+    QVERIFY(m_informed.isEmpty());
+    QCOMPARE(days().size(), 5);
+    QCOMPARE(m_data->giornale().recordCount(), 5);
+}
+
+void TManutenzioneFormTest::markupStoredOnCloseAndUsedByNewCards()
+{
+    open();
+    auto* box = child<QLineEdit>("DBEdit3");
+    QCOMPARE(box->text(), QLocale().toString(2.0));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("2.5"));
+    close();
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_data->intestazione().isEditing());
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Ricarico FROM Configurazione"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 2.5);
+
+    DataSet& schede = m_data->Schede();
+    schede.append();
+    QCOMPARE(schede.asFloat(QStringLiteral("Ricarico")), 2.5);
+    schede.cancel();
+    schede.first();
+    QCOMPARE(schede.asFloat(QStringLiteral("Ricarico")), 1.8);
+}
+
+void TManutenzioneFormTest::markupThatIsNoNumberIsRefused()
+{
+    open();
+    auto* box = child<QLineEdit>("DBEdit3");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("due"));
+    close();
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_msg.shown.size(), 1);
+    QVERIFY(m_msg.shown.first().contains(QLatin1String("[NUMERO_NON_VALIDO]")));
+    QVERIFY(m_msg.shown.first().contains(QLatin1String("due")));
+    QCOMPARE(QApplication::focusWidget(), box);
+    // Leaving the box says it too, and the stored mark-up is still the old one.
+    child<QPushButton>("btnPulizia")->setFocus();
+    QCOMPARE(m_msg.shown.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Ricarico FROM Configurazione"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 2.0);
+    box->setText(QStringLiteral("3"));
+    close();
+    QVERIFY(!m_window->isVisible());
+}
+
+void TManutenzioneFormTest::reopeningKeepsTheDayAndShowsTheMarkup()
+{
+    open();
+    child<DateBox>("DateEdit1")->setDate(QDate(2026, 3, 9));
+    child<QLineEdit>("DBEdit3")->setText(QStringLiteral("1.25"));
+    close();
+    open();
+    QCOMPARE(child<DateBox>("DateEdit1")->date(), QDate(2026, 3, 9));
+    QCOMPARE(child<QLineEdit>("DBEdit3")->text(), QLocale().toString(1.25));
+    close();
+}
+
+void TManutenzioneFormTest::keyboardAndScreenReaders()
+{
+    open();
+    auto* label = child<QLabel>("Label1");
+    QCOMPARE(label->buddy(), child<QLineEdit>("DBEdit3"));
+    QVERIFY(label->text().contains(QLatin1Char('&')));
+    QCOMPARE(child<QWidget>("DateEdit1")->accessibleName(), QStringLiteral("[CANCELLA_STORICO]"));
+    QCOMPARE(child<QWidget>("DBEdit3")->accessibleName(), QStringLiteral("[RICARICO]"));
+    QCOMPARE(child<QWidget>("btnPulizia")->accessibleName(), QStringLiteral("[DO_CANCELLA]"));
+    QVERIFY(child<QPushButton>("btnPulizia")->text().contains(QLatin1Char('&')));
+    close();
+}
+
+QTEST_MAIN(TManutenzioneFormTest)
+#include "TManutenzioneFormTest.moc"
