@@ -4,6 +4,7 @@
 
 #include "AccessConversionOffer.h"
 #include "BuiltInFiles.h"
+#include "CellarDesignerHost.h"
 #include "CellarProblemText.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
@@ -13,6 +14,9 @@
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ReportPreview.h"
+#include "ReportDesigner.h"
+#include "ReportEngine.h"
+#include "SystemDesignerDialogs.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "TSplashForm.h"
@@ -84,6 +88,8 @@ void TMainForm::setWindows(TSelezioneForm* selezione, TfrmSorvena* schede, TManu
     m_manutenzione = manutenzione;
     m_info = info;
     m_inout = inout;
+    if (m_schede)
+        m_schede->setCardSheetAction([this] { printCardSheet(); });
 }
 
 QMenu* TMainForm::printMenu() const
@@ -348,7 +354,22 @@ void TMainForm::Image1Click()
 
 void TMainForm::Personalizzazionestampe1Click()
 {
-    // The report designer opens on prints().report(); it is not part of this program yet.
+    // The designer works on a copy of what the report component holds: before any print one empty page,
+    // after a print that print's template, translated. Nothing comes back when it closes.
+    CellarDesignerHost host(m_data, [this](const QString& text) { return traduci(text); },
+                            [this](const Report& report, const ReportDataSources& sources, QWidget*) {
+                                // An error must not cross the designer's own event loop.
+                                try {
+                                    previewReport(ReportEngine(report, sources).prepare());
+                                } catch (const std::exception& e) {
+                                    m_mymsg.warning(QString::fromUtf8(e.what()));
+                                }
+                            });
+    ReportDesigner designer(&host, &DesignerDialogs::system(), this);
+    designer.setFolder(m_percorso);
+    designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));
+    designer.setReport(m_prints->report());
+    designer.exec();
 }
 
 void TMainForm::CambioLinguaClick()

@@ -3,6 +3,7 @@
 #include "CellarData.h"
 #include "Housekeeping.h"
 #include "Mymsg.h"
+#include "Report.h"
 #include "Translator.h"
 
 #include <QMainWindow>

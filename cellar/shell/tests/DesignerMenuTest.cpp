@@ -1,0 +1,119 @@
+#include "TMainForm.h"
+
+#include "CellarSchema.h"
+#include "Desktop.h"
+#include "Mymsg.h"
+
+#include <DataFieldList.h>
+#include <DesignerActions.h>
+#include <DesignerDocument.h>
+#include <ReportDesigner.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+class NoDesktop : public Desktop
+{
+public:
+    bool openUrl(const QUrl&) override { return false; }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// What the designer showed while it was open.
+struct Seen
+{
+    bool opened = false;
+    Report report;
+    QStringList dataSets;
+    QStringList cardFields;
+    QString saveText;
+};
+
+} // namespace
+
+// The menu item "[MENU_MOD_PRINT]" opens the report designer on what the report component holds.
+class DesignerMenuTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void opensOneEmptyPageBeforeAnyPrint();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_oldCwd;
+    Mymsg::Script m_script;
+    NoDesktop m_desktop;
+};
+
+void DesignerMenuTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir->path());
+    m_script = Mymsg::Script();
+    Mymsg::setScript(&m_script);
+    CellarSchema::createDatabase(m_dir->filePath(CellarSchema::fileName()));
+    QVERIFY(QFile::copy(QStringLiteral(SORVENA_SOURCE_DIR "/data/lang/italiano.lng"),
+                        m_dir->filePath(QStringLiteral("language.ini"))));
+}
+
+void DesignerMenuTest::cleanup()
+{
+    Mymsg::setScript(nullptr);
+    QDir::setCurrent(m_oldCwd);
+    m_dir.reset();
+}
+
+void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
+{
+    TMainForm form;
+    form.setDesktop(&m_desktop);
+    QVERIFY(form.FormCreate(nullptr));
+    Seen seen;
+    QTimer::singleShot(0, &form, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* designer = qobject_cast<ReportDesigner*>(w);
+            if (!designer || !designer->isVisible())
+                continue;
+            seen.opened = true;
+            seen.report = designer->document()->report();
+            DataFieldList* fields = designer->fieldList();
+            for (int i = 0; i < fields->topLevelItemCount(); ++i) {
+                seen.dataSets.append(fields->topLevelItem(i)->text(0));
+                if (i == 0)
+                    for (int f = 0; f < fields->topLevelItem(0)->childCount(); ++f)
+                        seen.cardFields.append(fields->topLevelItem(0)->child(f)->text(0));
+            }
+            seen.saveText = designer->actions()->save->text();
+            designer->close();
+        }
+    });
+    form.findChild<QAction*>(QStringLiteral("Personalizzazionestampe1"))->trigger();
+
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.report.pages.size(), 1);
+    QVERIFY(seen.report.pages[0].bands.isEmpty());
+    QCOMPARE(seen.dataSets,
+             (QStringList{QStringLiteral("MainForm.Schede"), QStringLiteral("MainForm.giornale"),
+                          QStringLiteral("MainForm.intestazione")}));
+    // The card's calculated columns are offered like the stored ones.
+    QVERIFY(seen.cardFields.contains(QStringLiteral("Descrizione")));
+    QVERIFY(seen.cardFields.contains(QStringLiteral("Pronto")));
+    QVERIFY(seen.cardFields.contains(QStringLiteral("Valore")));
+    // The designer speaks the program's language.
+    QCOMPARE(seen.saveText, QStringLiteral("&Salva"));
+    QVERIFY(m_script.shown.isEmpty());
+    form.close();
+}
+
+QTEST_MAIN(DesignerMenuTest)
+#include "DesignerMenuTest.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DesignerTranslate.h"
+#include "FieldMime.h"
+
+#include <QTreeWidget>
+
+class DesignerHost;
+
+// The data sets the program offers and their fields, to drag into a band. Enter (or a double click) on
+// a field puts it into the current band for those who work with the keyboard.
+class DataFieldList : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    DataFieldList(DesignerHost* host, DesignerTranslate translate, QWidget* parent = nullptr);
+
+    // Reads the data sets and fields from the host again.
+    void reload();
+
+Q_SIGNALS:
+    void fieldActivated(const FieldMime& field);
+
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+    QStringList mimeTypes() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool fieldOf(const QTreeWidgetItem* item, FieldMime* field) const;
+
+    DesignerHost* m_host;
+};

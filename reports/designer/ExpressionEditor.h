@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DesignerTranslate.h"
+
+#include <QDialog>
+
+class DesignerHost;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QTreeWidget;
+
+// Edits the text of an object or a band's condition: lists of fields, variables and functions to insert
+// at the cursor, and a check that shows what is wrong with an expression. In condition mode the whole
+// text is one expression; otherwise expressions stand in square brackets among fixed text.
+class ExpressionEditor : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Mode { Text, Expression };
+
+    ExpressionEditor(DesignerHost* host, DesignerTranslate translate, Mode mode, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+    // Checks the text and shows the outcome; returns the error (empty when sound).
+    QString check();
+    QString errorText() const;
+
+private:
+    void insert(const QString& piece);
+
+    DesignerHost* m_host;
+    DesignerTranslate m_translate;
+    Mode m_mode;
+    QPlainTextEdit* m_edit;
+    QTreeWidget* m_fields;
+    QListWidget* m_variables;
+    QListWidget* m_functions;
+    QLabel* m_result;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DesignerTranslate.h"
+
+#include <Report.h>
+
+#include <QMainWindow>
+
+class DesignerActions;
+class DesignerCommands;
+class DesignerDialogs;
+class DesignerDocument;
+class DesignerFiles;
+class DesignerHost;
+class DataFieldList;
+class ObjectPanel;
+class PageCanvas;
+class PageView;
+class QMenu;
+
+// The report designer's window: the page view in the middle, the field list on the left, the
+// properties of the selection, the band and the page on the right, menus and toolbars with every
+// command. Modal while open; the program that opens it gets nothing back.
+class ReportDesigner : public QMainWindow
+{
+    Q_OBJECT
+public:
+    ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWidget* parent = nullptr);
+    ~ReportDesigner() override;
+
+    // Starts on report, which is no file yet; a report without pages starts as one empty page.
+    void setReport(const Report& report);
+    // Where open and save as begin; the ini file keeping the recent files (none: kept in memory).
+    void setFolder(const QString& folder);
+    void setRecentFilesStore(const QString& iniFile);
+
+    // Shows the window modally and returns when it is closed.
+    void exec();
+
+    DesignerDocument* document() const { return m_document; }
+    DesignerCommands* commands() const { return m_commands; }
+    DesignerFiles* files() const { return m_files; }
+    DesignerActions* actions() const { return m_actions; }
+    PageCanvas* canvas() const { return m_canvas; }
+    DataFieldList* fieldList() const { return m_fields; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString t(const char* key) const { return m_translate(QString::fromLatin1(key)); }
+    void connectActions();
+    void buildMenus();
+    void buildToolbars();
+    void buildDocks();
+    void updateActions();
+    void updateTitle();
+    void rebuildRecentMenu();
+
+    DesignerHost* m_host;
+    DesignerDialogs* m_dialogs;
+    DesignerTranslate m_translate;
+    DesignerDocument* m_document;
+    DesignerActions* m_actions;
+    DesignerCommands* m_commands;
+    DesignerFiles* m_files;
+    PageCanvas* m_canvas;
+    PageView* m_view;
+    DataFieldList* m_fields = nullptr;
+    ObjectPanel* m_objectPanel = nullptr;
+    QMenu* m_recentMenu = nullptr;
+};

@@ -1,0 +1,284 @@
+#include "DesignerFixture.h"
+#include "ScriptedDialogs.h"
+#include "TestHost.h"
+
+#include <DataFieldList.h>
+#include <DesignLayout.h>
+#include <DesignerActions.h>
+#include <DesignerDocument.h>
+#include <PageCanvas.h>
+#include <ReportDesigner.h>
+#include <ReportEdits.h>
+#include <ReportTemplate.h>
+
+#include <ObjectPanel.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QtTest>
+
+// A designer session as a user has it: a field dragged from the field list into the data band, moved and
+// resized with the keys, dragged with the mouse, undone step by step.
+class ReportDesignerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fieldDraggedMovedAndUndone();
+    void mouseDragIsOneStep();
+    void clickShiftAndRubberBandChoose();
+    void everyCommandIsNamed();
+    void emptyReportStartsAsOnePage();
+    void closingAsksAboutUnsavedChanges();
+    void propertyPanelChangesAreSteps();
+
+private:
+    QPoint pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths = QPoint(20, 20)) const;
+    void drop(const QPoint& pixels, const QMimeData* data);
+
+    std::unique_ptr<TestHost> m_host;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<ReportDesigner> m_designer;
+};
+
+void ReportDesignerTest::init()
+{
+    m_host = std::make_unique<TestHost>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_designer = std::make_unique<ReportDesigner>(m_host.get(), m_dialogs.get());
+    m_designer->setReport(designerFixture());
+    m_designer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_designer.get()));
+    m_designer->canvas()->setFocus();
+}
+
+void ReportDesignerTest::cleanup()
+{
+    m_dialogs->answers = {DesignerDialogs::Answer::Discard};
+    m_designer.reset();
+}
+
+QPoint ReportDesignerTest::pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths) const
+{
+    const DesignLayout layout(m_designer->document()->report().pages[0]);
+    return m_designer->canvas()->toPixels(layout.objectRect(ref).topLeft() + offsetTenths);
+}
+
+void ReportDesignerTest::drop(const QPoint& pixels, const QMimeData* data)
+{
+    PageCanvas* canvas = m_designer->canvas();
+    QDragEnterEvent enter(pixels, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(pixels, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent dropEvent(pixels, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &dropEvent);
+}
+
+void ReportDesignerTest::fieldDraggedMovedAndUndone()
+{
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    const QByteArray original = ReportTemplate::write(doc->report());
+
+    // The field list offers the host's data set and fields; a dragged field carries what the list holds.
+    QTreeWidget* fields = m_designer->fieldList();
+    QCOMPARE(fields->topLevelItemCount(), 1);
+    QTreeWidgetItem* annata = fields->topLevelItem(0)->child(1);
+    QCOMPARE(annata->text(0), QStringLiteral("Annata"));
+    const QModelIndex index = fields->model()->index(1, 0, fields->model()->index(0, 0));
+    std::unique_ptr<QMimeData> data(fields->model()->mimeData({index}));
+    QVERIFY(data);
+
+    // Dropped 30 mm right of the data band's left edge, half-way down the band.
+    const DesignLayout layout(doc->report().pages[0]);
+    const QPoint at = canvas->toPixels(layout.bandRect(1).topLeft() + QPoint(300, 10));
+    drop(at, data.get());
+    QCOMPARE(doc->undoStack()->count(), 1);
+    QCOMPARE(doc->selection().size(), 1);
+    const ObjectRef field = doc->selection().first();
+    QCOMPARE(field.band, 1);
+    const ReportObject* o = ReportEdits::object(doc->report(), field);
+    QCOMPARE(o->text, QStringLiteral("[MainForm.Schede.\"Annata\"]"));
+    QCOMPARE(o->geometry.topLeft(), QPoint(300, 0)); // on the 5 mm grid
+    const QByteArray dropped = ReportTemplate::write(doc->report());
+
+    // Arrow keys move by a grid step, Shift+arrow resizes, each key one step.
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QTest::keyClick(canvas, Qt::Key_Down);
+    QTest::keyClick(canvas, Qt::Key_Right, Qt::ShiftModifier);
+    o = ReportEdits::object(doc->report(), field);
+    QCOMPARE(o->geometry, QRect(350, 50, 450, 50));
+    QCOMPARE(doc->undoStack()->count(), 4);
+
+    // Undo with the keyboard, as a user does, back to the very bytes before each step.
+    QTest::keyClick(m_designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ReportTemplate::write(doc->report()), dropped);
+    m_designer->actions()->undo->trigger();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+    QVERIFY(!doc->isModified());
+    m_designer->actions()->redo->trigger();
+    QCOMPARE(ReportTemplate::write(doc->report()), dropped);
+
+    // Enter on a field of the list puts it into the current band without a mouse.
+    fields->setFocus();
+    fields->setCurrentItem(fields->topLevelItem(0)->child(0));
+    QTest::keyClick(fields, Qt::Key_Return);
+    QCOMPARE(ReportEdits::object(doc->report(), doc->selection().first())->text,
+             QStringLiteral("[MainForm.Schede.\"Descrizione\"]"));
+}
+
+void ReportDesignerTest::mouseDragIsOneStep()
+{
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    const QPoint start = pixelsOf({0, 1, 0});
+    const QPoint end = start + canvas->toPixels(QPoint(200, 0)) - canvas->toPixels(QPoint(0, 0));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 5; ++i) {
+        QMouseEvent move(QEvent::MouseMove, start + (end - start) * i / 5,
+                         canvas->mapToGlobal(start + (end - start) * i / 5), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QCOMPARE(doc->undoStack()->count(), 0); // shown while dragging, not yet a step
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, end);
+    QCOMPARE(doc->undoStack()->count(), 1);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 0})->geometry.topLeft(), QPoint(200, 0));
+
+    // Dragging a band's foot changes its height, also one step.
+    const DesignLayout layout(doc->report().pages[0]);
+    const QRect band = layout.bandRect(1);
+    const QPoint foot = canvas->toPixels(QPoint(band.right() - 50, band.top() + band.height()));
+    const QPoint lower = foot + canvas->toPixels(QPoint(0, 100)) - canvas->toPixels(QPoint(0, 0));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, foot);
+    QMouseEvent move(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, lower);
+    QCOMPARE(doc->report().pages[0].bands[1].height, 150);
+    QCOMPARE(doc->undoStack()->count(), 2);
+}
+
+void ReportDesignerTest::clickShiftAndRubberBandChoose()
+{
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, pixelsOf({0, 1, 1}));
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 1, 1}}));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, pixelsOf({0, 1, 2}));
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 1, 1}, {0, 1, 2}}));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, pixelsOf({0, 1, 1}));
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 1, 2}}));
+
+    // A rubber band from an empty spot of the title band round its heading.
+    const DesignLayout layout(doc->report().pages[0]);
+    const QPoint from = canvas->toPixels(layout.bandRect(0).topLeft() + QPoint(1100, 100));
+    const QPoint to = canvas->toPixels(layout.bandRect(0).topLeft() + QPoint(500, 40));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 0, 0}}));
+
+    // Tab walks the objects for the keyboard; Escape lets go.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 1, 0}}));
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QVERIFY(doc->selection().isEmpty());
+    QCOMPARE(doc->undoStack()->count(), 0);
+}
+
+void ReportDesignerTest::everyCommandIsNamed()
+{
+    const QList<QAction*> actions = m_designer->findChildren<QAction*>();
+    QVERIFY(actions.size() > 30);
+    for (QAction* a : actions) {
+        if (a->isSeparator() || a->menu() || a->objectName().isEmpty())
+            continue;
+        QVERIFY2(!a->text().isEmpty(), qPrintable(a->objectName()));
+        QVERIFY2(!a->toolTip().isEmpty(), qPrintable(a->objectName()));
+    }
+    for (const char* name : {"actNew", "actOpen", "actSave", "actUndo", "actRedo", "actCut", "actCopy",
+                             "actPaste", "actDelete", "actSelectAll"}) {
+        QAction* a = m_designer->findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(a && !a->shortcut().isEmpty(), name);
+    }
+    // Every text went through the host's translation.
+    QCOMPARE(m_designer->actions()->save->text(), QStringLiteral("[DES_SAVE]"));
+}
+
+void ReportDesignerTest::emptyReportStartsAsOnePage()
+{
+    m_designer->setReport(Report());
+    const Report& r = m_designer->document()->report();
+    QCOMPARE(r.pages.size(), 1);
+    QVERIFY(r.pages[0].bands.isEmpty());
+    // A text inserted on the empty page makes the band it needs.
+    m_designer->actions()->insertText->trigger();
+    QCOMPARE(m_designer->document()->report().pages[0].bands.size(), 1);
+    QCOMPARE(m_designer->document()->selection(), (ObjectRefs{{0, 0, 0}}));
+    m_designer->actions()->undo->trigger();
+    QCOMPARE(ReportTemplate::write(m_designer->document()->report()), ReportTemplate::write(r));
+    m_designer->actions()->preview->trigger();
+    QCOMPARE(m_host->previewed.size(), 1);
+}
+
+void ReportDesignerTest::closingAsksAboutUnsavedChanges()
+{
+    m_designer->actions()->insertLine->trigger();
+    m_dialogs->answers = {DesignerDialogs::Answer::Cancel};
+    QVERIFY(!m_designer->close());
+    QVERIFY(m_designer->isVisible());
+    m_dialogs->answers = {DesignerDialogs::Answer::Discard};
+    QVERIFY(m_designer->close());
+    QCOMPARE(m_dialogs->questions.size(), 2);
+}
+
+void ReportDesignerTest::propertyPanelChangesAreSteps()
+{
+    DesignerDocument* doc = m_designer->document();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    doc->setSelection({{0, 1, 0}, {0, 1, 1}});
+    auto* panel = m_designer->findChild<ObjectPanel*>();
+    QVERIFY(panel);
+    QCheckBox* bold = nullptr;
+    for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("[DES_PROP_BOLD]"))
+            bold = box;
+    QVERIFY(bold);
+    bold->click();
+    QVERIFY(ReportEdits::object(doc->report(), {0, 1, 0})->bold);
+    QVERIFY(ReportEdits::object(doc->report(), {0, 1, 1})->bold);
+    QCOMPARE(doc->undoStack()->count(), 1);
+
+    // Typing a width changes the width of every chosen object, and only the width.
+    auto* width = panel->findChildren<QDoubleSpinBox*>().at(2);
+    QCOMPARE(width->accessibleName(), QStringLiteral("[DES_PROP_WIDTH]"));
+    width->setValue(72.5);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 0})->geometry, QRect(0, 0, 725, 50));
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 1})->geometry, QRect(600, 0, 725, 50));
+    QCOMPARE(doc->undoStack()->count(), 2);
+    // The panel shows what undo brings back, without making a step of its own.
+    doc->undoStack()->undo();
+    QCOMPARE(width->value(), 50.0);
+    doc->undoStack()->undo();
+    QVERIFY(!bold->isChecked());
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+    QCOMPARE(doc->undoStack()->index(), 0);
+}
+
+QTEST_MAIN(ReportDesignerTest)
+#include "ReportDesignerTest.moc"
