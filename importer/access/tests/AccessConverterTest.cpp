@@ -120,7 +120,13 @@ void AccessConverterTest::convertsEveryRowAndValue()
         QStringList{"S|2001-02-02T00:00:00|8000001|-2"});
     QCOMPARE(rows(cellar, QStringLiteral("SELECT Ricarico FROM Configurazione")), QStringList{"1.8"});
     // The delivered print catalogue stays; the old one is listed in the log.
-    QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*) FROM Indici")), QStringList{"7"});
+    QTemporaryDir elsewhere;
+    const QString delivered = elsewhere.filePath(QStringLiteral("delivered.mdb"));
+    CellarSchema::createDatabase(delivered);
+    for (const QString& table : {QStringLiteral("Indici"), QStringLiteral("Stampe")}) {
+        const QString all = QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table);
+        QCOMPARE(rows(cellar, all), rows(delivered, all));
+    }
     QVERIFY(log.contains(QStringLiteral("Copiato : 22 Schede vini")));
     QVERIFY(log.contains(QStringLiteral("Copiato : 300 Movimenti")));
     QVERIFY(
