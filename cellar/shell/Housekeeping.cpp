@@ -25,6 +25,14 @@ struct Failure
     Problem problem;
     QString file;
     QString detail;
+
+    void into(Housekeeping::Report& report) const
+    {
+        report.outcome = Housekeeping::Outcome::Problem;
+        report.problem = problem;
+        report.file = file;
+        report.detail = detail;
+    }
 };
 
 const char* const kSteps[] = {"stale-removed",  "checked",   "backup-partial", "backup-written",
@@ -365,10 +373,7 @@ Housekeeping::Report Housekeeping::check(const QString& path) const
         Connection db(path, path == cellarPath() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
         db.checkCellar();
     } catch (const Failure& failure) {
-        report.outcome = Outcome::Problem;
-        report.problem = failure.problem;
-        report.file = failure.file;
-        report.detail = failure.detail;
+        failure.into(report);
     }
     return report;
 }
@@ -440,10 +445,7 @@ Housekeeping::Report Housekeeping::run()
         }
         report.outcome = Outcome::Done;
     } catch (const Failure& failure) {
-        report.outcome = Outcome::Problem;
-        report.problem = failure.problem;
-        report.file = failure.file;
-        report.detail = failure.detail;
+        failure.into(report);
     }
     return report;
 }
@@ -535,10 +537,7 @@ Housekeeping::Report Housekeeping::restoreBackup(QString& keptAs)
         keptAs = aside;
         report.outcome = Outcome::Done;
     } catch (const Failure& failure) {
-        report.outcome = Outcome::Problem;
-        report.problem = failure.problem;
-        report.file = failure.file;
-        report.detail = failure.detail;
+        failure.into(report);
     }
     return report;
 }
