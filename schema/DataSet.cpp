@@ -13,8 +13,42 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SORVENA_WIDE_SEARCH 1
+// As findIn below, thirty-two places at a time, on processors that have the wider registers.
+__attribute__((target("avx2"))) const char* findInWide(const char* p, const char* lastStart,
+                                                       const char* needle, size_t n)
+{
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+    while (p + 32 <= lastStart + 1) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+        unsigned mask = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return p; // no match before p; fewer than 32 places are left
+}
+
+bool wideSearch()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
 
 // The first occurrence of needle in [from, end), or null. Sixteen places at a time are tested for the
 // needle's first and last byte together, and only those candidates are compared whole: one pass over
@@ -27,6 +61,13 @@ const char* findIn(const char* from, const char* end, const char* needle, size_t
         return nullptr;
     const char* const lastStart = end - n; // the last place a match may begin
     const char* p = from;
+#ifdef SORVENA_WIDE_SEARCH
+    if (wideSearch()) {
+        p = findInWide(p, lastStart, needle, n);
+        if (p <= lastStart && p[0] == needle[0] && memcmp(p, needle, n) == 0)
+            return p;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[n - 1]);
@@ -515,17 +556,20 @@ void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool
         }
         return;
     }
-    // One pass over the whole block; after a hit the scan goes on from the next row's slice.
+    // One pass over the whole block; after a hit the scan goes on from the next row's slice. Hits come
+    // in block order, so the slice of each is found by walking on from the previous one.
     hits.fill(0, rows);
+    const qint64* starts = m_sliceStart.constData();
+    const int slices = int(m_sliceStart.size());
     qsizetype at = 0;
+    int slice = 0;
     while (at < total) {
         const char* found = findIn(block + at, block + total, needle.constData(), size_t(needle.size()));
         if (!found)
             break;
         const qsizetype offset = found - block;
-        const int slice =
-            int(std::upper_bound(m_sliceStart.begin(), m_sliceStart.end(), offset) - m_sliceStart.begin()) -
-            1;
+        while (slice + 1 < slices && starts[slice + 1] <= offset)
+            ++slice;
         const int slot = m_sliceSlot[slice];
         if (slot >= 0)
             hits[slot] = 1;

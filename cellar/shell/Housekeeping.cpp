@@ -8,12 +8,16 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +39,11 @@ struct Failure
     }
 };
 
-const char* const kSteps[] = {"stale-removed",  "checked",   "backup-partial", "backup-written",
-                              "backup-renamed", "compacted", "stamped",        nullptr};
+const char* const kSteps[] = {"stale-removed",  "backup-partial", "checked", "backup-written",
+                              "backup-renamed", "compacted",      "stamped", nullptr};
+
+// Largest cellar compacted with the rebuilt copy held in memory.
+constexpr qint64 kCompactInMemory = 384LL << 20;
 
 // The program's own temporary names, those of today and those an older version left behind.
 const QRegularExpression kTempName(QStringLiteral("^mdb[A-Za-z0-9]{6}\\.tmp(-journal)?$"));
@@ -95,6 +102,20 @@ Problem fromSystem(int error)
     throw Failure{fromSystem(error), file, QString::fromLocal8Bit(std::strerror(error))};
 }
 
+// The first column of a statement's first row, as text.
+QByteArray pragmaText(sqlite3* db, const char* sql, const QString& file)
+{
+    sqlite3_stmt* statement = nullptr;
+    QByteArray out;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        out = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK)
+        throw Failure{fromEngine(rc), file, QString::fromUtf8(sqlite3_errmsg(db))};
+    return out;
+}
+
 // One connection through the engine's own interface: the online backup and the engine's error codes
 // are not reachable through Qt's driver.
 class Connection
@@ -148,6 +169,17 @@ public:
     }
 
     int freePages() { return column(QStringLiteral("PRAGMA freelist_count")).value(0).toInt(); }
+    qint64 number(const char* pragma) { return column(QString::fromLatin1(pragma)).value(0).toLongLong(); }
+
+    // A read transaction: the file cannot change under it (in the engine's rollback journal mode a
+    // writer needs every reader gone before it writes the file), and a journal left by a crash is
+    // rolled back first.
+    void beginRead()
+    {
+        exec("BEGIN");
+        column(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    }
+    void endRead() { run("COMMIT"); }
 
     // The database is a cellar: it passes the engine's quick check and has the cellar's tables.
     void checkCellar()
@@ -227,6 +259,96 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_kept = false;
+};
+
+// The engine's quick check of a file on a connection of its own, in a thread of its own: it reads the
+// file beside the backup copy, which waits for its verdict before it takes the backup's name.
+class ParallelCheck
+{
+public:
+    explicit ParallelCheck(const QString& path)
+        : m_thread([this, path] {
+              try {
+                  Connection db(path, SQLITE_OPEN_READONLY);
+                  db.checkCellar();
+              } catch (const Failure& failure) {
+                  m_failure = failure;
+              } catch (...) {
+                  m_failure = Failure{Problem::Other, path, QString()};
+              }
+          })
+    {
+    }
+    ~ParallelCheck()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ParallelCheck(const ParallelCheck&) = delete;
+    ParallelCheck& operator=(const ParallelCheck&) = delete;
+
+    // Waits for the check; throws what it found.
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_failure)
+            throw *m_failure;
+    }
+
+private:
+    std::optional<Failure> m_failure;
+    std::thread m_thread;
+};
+
+// A file written through the engine's own file layer, so that its writes meet the same failures (and
+// the same test doubles) as the engine's.
+class EngineFile
+{
+public:
+    EngineFile(const QString& path, const QString& errorFile) : m_name(native(path)), m_errorFile(errorFile)
+    {
+        m_vfs = sqlite3_vfs_find(nullptr);
+        m_file = static_cast<sqlite3_file*>(sqlite3_malloc(m_vfs->szOsFile));
+        if (!m_file)
+            throw Failure{Problem::Other, errorFile, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM))};
+        std::memset(m_file, 0, size_t(m_vfs->szOsFile));
+        int flags = 0;
+        const int rc = m_vfs->xOpen(m_vfs, m_name.constData(), m_file,
+                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &flags);
+        if (rc != SQLITE_OK || !m_file->pMethods) {
+            sqlite3_free(m_file);
+            m_file = nullptr;
+            fail(rc == SQLITE_OK ? SQLITE_CANTOPEN : rc);
+        }
+    }
+    ~EngineFile()
+    {
+        if (m_file) {
+            m_file->pMethods->xClose(m_file);
+            sqlite3_free(m_file);
+        }
+    }
+    EngineFile(const EngineFile&) = delete;
+    EngineFile& operator=(const EngineFile&) = delete;
+
+    void write(const char* data, int bytes, qint64 offset)
+    {
+        const int rc = m_file->pMethods->xWrite(m_file, data, bytes, offset);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+private:
+    [[noreturn]] void fail(int rc) const
+    {
+        throw Failure{fromEngine(rc), m_errorFile, QString::fromUtf8(sqlite3_errstr(rc))};
+    }
+
+    QByteArray m_name; // the file layer keeps the name for as long as the file is open
+    QString m_errorFile;
+    sqlite3_vfs* m_vfs = nullptr;
+    sqlite3_file* m_file = nullptr;
 };
 
 void syncFolder(const QString& folder)
@@ -423,19 +545,70 @@ Housekeeping::Report Housekeeping::run()
             return report;
         }
 
-        db.checkCellar();
-        if (cannotWrite)
-            throw Failure{Problem::ReadOnly, cellar, why};
-        if (db.heldElsewhere())
-            throw Failure{Problem::InUse, cellar, QString()};
-        step("checked");
+        // A cellar that cannot be written or that another program holds is checked all the same, so
+        // that damage is what the report tells first.
+        bool held = false;
+        std::optional<Failure> refused;
+        if (!cannotWrite) {
+            try {
+                held = db.heldElsewhere();
+            } catch (const Failure& failure) {
+                refused = failure;
+            }
+        }
+        if (cannotWrite || held || refused) {
+            db.checkCellar();
+            if (cannotWrite)
+                throw Failure{Problem::ReadOnly, cellar, why};
+            if (held)
+                throw Failure{Problem::InUse, cellar, QString()};
+            throw *refused;
+        }
 
-        writeBackup(db.handle(), cellarStat);
+        // The check and the backup copy both read the whole file: side by side, under one read
+        // transaction that keeps the file as it is, and the copy takes the backup's name only once the
+        // check passed.
+        db.beginRead();
+        {
+            ParallelCheck checking(cellar);
+            try {
+                writeBackup(db.handle(), cellarStat, [this, &checking] {
+                    checking.wait();
+                    step("checked");
+                });
+            } catch (const Failure&) {
+                checking.wait(); // damage found by the check is told before the backup's own trouble
+                throw;
+            }
+        }
+        const int freePages = db.freePages();
+        db.endRead();
 
-        if (db.freePages() > 0) {
+        if (freePages > 0) {
             db.exec("PRAGMA synchronous=FULL");
-            // Rewrites the file in place, atomically through the engine's journal.
-            db.exec("VACUUM");
+            const qint64 autoVacuum = db.number("PRAGMA auto_vacuum");
+            if (autoVacuum == 2) {
+                // Moves the pages that lie past the free ones into them and cuts the file short:
+                // atomically through the engine's journal, which holds only the pages that move.
+                db.exec("PRAGMA incremental_vacuum");
+            } else {
+                // An older cellar is rebuilt whole once, and from then on gives its free pages back in
+                // place as above.
+                if (autoVacuum == 0)
+                    db.exec("PRAGMA auto_vacuum=INCREMENTAL");
+                // The rebuilt file is made in memory and held in the cache until it is written back, so
+                // the journal is synced once rather than at every spill; a very large cellar uses files.
+                const qint64 bytes = db.number("PRAGMA page_count") * db.number("PRAGMA page_size");
+                if (bytes <= kCompactInMemory) {
+                    db.exec("PRAGMA temp_store=MEMORY");
+                    db.exec(QStringLiteral("PRAGMA cache_size=-%1")
+                                .arg(bytes / 1024 + 1024)
+                                .toUtf8()
+                                .constData());
+                }
+                // Rewrites the file in place, atomically through the engine's journal.
+                db.exec("VACUUM");
+            }
             report.compacted = true;
             step("compacted");
             struct stat after;
@@ -450,42 +623,83 @@ Housekeeping::Report Housekeeping::run()
     return report;
 }
 
-void Housekeeping::writeBackup(sqlite3* source, const struct stat& cellarStat)
+void Housekeeping::writeBackup(sqlite3* source, const struct stat& cellarStat,
+                               const std::function<void()>& beforeRename)
 {
     const QString backup = backupPath();
     TempFile temp(m_folder, (cellarStat.st_mode & 0666) | 0600, backup);
-    {
-        Connection target(temp.path(), SQLITE_OPEN_READWRITE);
-        // The temporary file is thrown away on any failure and synced once at the end.
-        target.exec("PRAGMA journal_mode=OFF");
-        target.exec("PRAGMA synchronous=OFF");
-        sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source, "main");
-        if (!copy)
-            target.fail(sqlite3_extended_errcode(target.handle()), backup);
-        int rc;
-        bool first = true;
-        while ((rc = sqlite3_backup_step(copy, backupPagesPerStep)) == SQLITE_OK) {
-            if (first)
-                step("backup-partial");
-            first = false;
-        }
-        sqlite3_backup_finish(copy);
-        if (rc != SQLITE_DONE) {
-            const Problem problem = fromEngine(rc);
-            const bool cellarsFault = problem == Problem::Damaged || problem == Problem::NotADatabase;
-            throw Failure{problem, cellarsFault ? cellarPath() : backup,
-                          QString::fromUtf8(sqlite3_errstr(rc))};
-        }
-    }
+    if (pragmaText(source, "PRAGMA journal_mode", cellarPath()).compare("wal", Qt::CaseInsensitive) == 0)
+        copyByPages(source, temp.path());
+    else
+        copyFile(source, temp.path());
     if (::fsync(temp.fd()) != 0)
         failSystem(backup);
     stamp(temp.fd(), temp.path(), cellarStat.st_mtim);
+    beforeRename();
     step("backup-written");
     if (::rename(native(temp.path()).constData(), native(backup).constData()) != 0)
         failSystem(backup);
     temp.keep();
     step("backup-renamed");
     syncFolder(m_folder);
+}
+
+// The database file's bytes as they are, read through the connection's own file while it holds its
+// read transaction, so that no writer can change them half-way.
+void Housekeeping::copyFile(sqlite3* source, const QString& to)
+{
+    const QString backup = backupPath();
+    sqlite3_file* from = nullptr;
+    if (sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &from) != SQLITE_OK || !from ||
+        !from->pMethods)
+        throw Failure{Problem::Other, cellarPath(), QStringLiteral("no file behind the connection")};
+    const qint64 pageSize = pragmaText(source, "PRAGMA page_size", cellarPath()).toLongLong();
+    const qint64 bytes = pragmaText(source, "PRAGMA page_count", cellarPath()).toLongLong() * pageSize;
+    // The file layer moves at most one largest page per call.
+    const qint64 piece = std::max<qint64>(pageSize, 65536 / pageSize * pageSize);
+    const qint64 chunk =
+        std::clamp<qint64>(qint64(std::max(1, backupPagesPerStep)) * pageSize, pageSize, piece);
+    std::unique_ptr<char[]> buffer(new char[size_t(chunk)]);
+    EngineFile target(to, backup);
+    for (qint64 at = 0; at < bytes; at += chunk) {
+        const int n = int(std::min(chunk, bytes - at));
+        const int rc = from->pMethods->xRead(from, buffer.get(), n, at);
+        if (rc != SQLITE_OK) {
+            // A file shorter than its pages is damaged.
+            const int code = rc == SQLITE_IOERR_SHORT_READ ? SQLITE_CORRUPT : rc;
+            throw Failure{fromEngine(code), cellarPath(), QString::fromUtf8(sqlite3_errstr(code))};
+        }
+        target.write(buffer.get(), n, at);
+        if (at == 0)
+            step("backup-partial");
+    }
+}
+
+// A database kept in write-ahead mode has part of its pages outside the file: the engine's online
+// backup copies what a reader sees.
+void Housekeeping::copyByPages(sqlite3* source, const QString& to)
+{
+    const QString backup = backupPath();
+    Connection target(to, SQLITE_OPEN_READWRITE);
+    // The temporary file is thrown away on any failure and synced once at the end.
+    target.exec("PRAGMA journal_mode=OFF");
+    target.exec("PRAGMA synchronous=OFF");
+    sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source, "main");
+    if (!copy)
+        target.fail(sqlite3_extended_errcode(target.handle()), backup);
+    int rc;
+    bool first = true;
+    while ((rc = sqlite3_backup_step(copy, backupPagesPerStep)) == SQLITE_OK) {
+        if (first)
+            step("backup-partial");
+        first = false;
+    }
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) {
+        const Problem problem = fromEngine(rc);
+        const bool cellarsFault = problem == Problem::Damaged || problem == Problem::NotADatabase;
+        throw Failure{problem, cellarsFault ? cellarPath() : backup, QString::fromUtf8(sqlite3_errstr(rc))};
+    }
 }
 
 Housekeeping::Report Housekeeping::restoreBackup(QString& keptAs)

@@ -10,8 +10,11 @@ struct stat;
 // database as it is, then the database compacted in place.
 //
 // The cellar is checked (a database, with the cellar's tables, passing the engine's quick check) before
-// either file is touched. The backup is written by the engine's online backup to a temporary file that
-// takes the backup's name only once it is complete and on disk, so a valid backup always exists. The
+// either file is changed. The backup is a copy of the file's bytes made under a read transaction (so no
+// writer can change them meanwhile; the engine's online backup for a database in write-ahead mode),
+// written through the engine's file layer to a temporary file that takes the backup's name only once
+// it is complete, on disk and the check has passed, so a valid backup always exists. The check runs
+// beside the copy, on a connection and a thread of its own. The
 // compaction runs inside the database file itself (atomic through the engine's journal) and only when
 // the file has free pages, so the cellar keeps its inode, links, owner and mode. When the cellar has
 // not changed since the last backup and has no free pages, nothing is read or written.
@@ -77,14 +80,17 @@ public:
 
     // Called after each step of run() with its name; the crash test ends the process there.
     std::function<void(const char* step)> afterStep;
-    // Pages the online backup copies per step: large enough to cost nothing, small enough that the
-    // crash test can stop it half-way.
+    // Pages the backup copies per step (a plain copy writes at most 64 KB at a time): large enough to
+    // cost nothing, small enough that the crash test can stop it half-way.
     int backupPagesPerStep = 2048;
     static const char* const* stepNames(); // null-terminated
 
 private:
     void step(const char* name) const;
-    void writeBackup(sqlite3* source, const struct stat& cellarStat);
+    void writeBackup(sqlite3* source, const struct stat& cellarStat,
+                     const std::function<void()>& beforeRename);
+    void copyFile(sqlite3* source, const QString& to);
+    void copyByPages(sqlite3* source, const QString& to);
 
     QString m_folder;
 };

@@ -35,7 +35,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A cellar with some cards, and free pages left by deleted ones for the compaction to remove.
+// A cellar with some cards, and free pages left by deleted ones for the compaction to remove. The
+// deleted cards were the first ones, so that the free pages lie before pages still in use and the
+// compaction has pages to move.
 void makeCellarAt(const QString& path, int cards, bool freePages = true)
 {
     CellarSchema::createDatabase(path);
@@ -47,7 +49,7 @@ void makeCellarAt(const QString& path, int cards, bool freePages = true)
     for (int i = 0; i < cards + extra; ++i)
         db.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Note) VALUES (?, ?)"),
                 {QStringLiteral("Wine %1").arg(i), QString(90, QLatin1Char('n'))});
-    db.exec(QStringLiteral("DELETE FROM Schede WHERE ID > ?"), {cards});
+    db.exec(QStringLiteral("DELETE FROM Schede WHERE ID <= ?"), {extra});
     db.commit();
     db.close();
 }
@@ -63,6 +65,18 @@ int cardCount(const QString& path)
     db.setFileName(path);
     db.open();
     QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Schede"));
+    const int n = q.next() ? q.value(0).toInt() : -1;
+    q.finish();
+    db.close();
+    return n;
+}
+
+int pragma(const QString& path, const char* name)
+{
+    Database db;
+    db.setFileName(path);
+    db.open();
+    QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
     const int n = q.next() ? q.value(0).toInt() : -1;
     q.finish();
     db.close();
@@ -103,6 +117,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void markerPresentTouchesNothing();
+    void backupReplacedAndDatabaseCompacted_data();
     void backupReplacedAndDatabaseCompacted();
     void cellarKeepsItsIdentity_data();
     void cellarKeepsItsIdentity();
@@ -153,9 +168,31 @@ void HousekeepingTest::markerPresentTouchesNothing()
     QCOMPARE(bytesOf(m_db), before);
 }
 
+void HousekeepingTest::backupReplacedAndDatabaseCompacted_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::newRow("cellar that gives free pages back in place") << false;
+    QTest::newRow("cellar made without that, rebuilt whole once") << true;
+}
+
 void HousekeepingTest::backupReplacedAndDatabaseCompacted()
 {
+    QFETCH(bool, older);
     makeCellar(m_dir->path(), 7);
+    if (older) {
+        Database db;
+        db.setFileName(m_db);
+        db.open();
+        db.exec(QStringLiteral("PRAGMA auto_vacuum=NONE"));
+        db.exec(QStringLiteral("VACUUM"));
+        db.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO Schede (Descrizione, Note) SELECT 'Extra', printf('%.90c', 'n') FROM n"));
+        db.exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Extra'"));
+        db.close();
+        QCOMPARE(QString::number(pragma(m_db, "auto_vacuum")), QStringLiteral("0"));
+    }
+    QVERIFY(pragma(m_db, "freelist_count") > 0);
     writeFile(m_backup, "old backup");
     const qint64 sizeBefore = QFileInfo(m_db).size();
 
@@ -168,6 +205,9 @@ void HousekeepingTest::backupReplacedAndDatabaseCompacted()
     // The backup is the file as it was, free pages and all; the cellar lost them.
     QCOMPARE(QFileInfo(m_backup).size(), sizeBefore);
     QVERIFY(QFileInfo(m_db).size() < sizeBefore);
+    QCOMPARE(pragma(m_db, "freelist_count"), 0);
+    // From now on the free pages go back in place.
+    QCOMPARE(pragma(m_db, "auto_vacuum"), 2);
     QVERIFY(!QFileInfo::exists(m_marker));
     QVERIFY2(tempFiles(m_dir->path()).isEmpty(), qPrintable(tempFiles(m_dir->path()).join(u' ')));
 }
