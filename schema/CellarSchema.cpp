@@ -16,12 +16,8 @@ FieldDef text(const char* name, int length, const char* caption = "")
 }
 FieldDef real(const char* name, const char* caption = "", const char* format = "")
 {
-    return {QString::fromLatin1(name),
-            FieldKind::Float,
-            0,
-            QString::fromLatin1(caption),
-            QString::fromLatin1(format),
-            false};
+    return {QString::fromLatin1(name), FieldKind::Float, 0, QString::fromLatin1(caption),
+            QString::fromLatin1(format), false};
 }
 FieldDef of(const char* name, FieldKind kind, const char* caption = "")
 {
@@ -106,9 +102,8 @@ QString columnSql(const FieldDef& f)
     case FieldKind::AutoInc:
         return QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(q);
     case FieldKind::DateTime:
-        return QStringLiteral(
-                   "%1 TEXT CHECK (%1 IS NULL OR (length(%1) = 19 AND %1 GLOB "
-                   "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'))")
+        return QStringLiteral("%1 TEXT CHECK (%1 IS NULL OR (length(%1) = 19 AND %1 GLOB "
+                              "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'))")
             .arg(q);
     case FieldKind::YesNo:
         return QStringLiteral("%1 INTEGER NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(q);
@@ -142,8 +137,7 @@ QStringList CellarSchema::createStatements()
         QStringList cols;
         for (const FieldDef& f : t.fields)
             cols << columnSql(f);
-        out << QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)")
-                   .arg(t.name, cols.join(QStringLiteral(",\n  ")));
+        out << QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(t.name, cols.join(QStringLiteral(",\n  ")));
     }
     return out;
 }
@@ -187,19 +181,17 @@ void CellarSchema::writeInstallationData(Database& db)
         {"[STAMPA_GIORNALE]", 6, "giornale.frf", "G", "G"},
     };
     for (const auto& p : prints)
-        db.exec(
-            QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
-                           "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
-            {QString::fromLatin1(p.stampa), p.ordine, QString::fromLatin1(p.tracciato),
-             QString::fromLatin1(p.ordinamento), QString::fromLatin1(p.selezione)});
+        db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
+                               "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
+                {QString::fromLatin1(p.stampa), p.ordine, QString::fromLatin1(p.tracciato),
+                 QString::fromLatin1(p.ordinamento), QString::fromLatin1(p.selezione)});
 }
 
 void CellarSchema::createDatabase(const QString& filePath)
 {
     if (QFileInfo::exists(filePath))
-        throw DataSetError(
-            QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
-                .arg(QFileInfo(filePath).absoluteFilePath()));
+        throw DataSetError(QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
+                               .arg(QFileInfo(filePath).absoluteFilePath()));
     // Build under a temporary name so a failure never leaves a half-made cellar under the real name.
     const QString temp = filePath + QStringLiteral(".new");
     QFile::remove(temp);
