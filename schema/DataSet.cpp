@@ -512,18 +512,16 @@ void DataSet::appendSearchSlice(int slot)
             m_store.text(slot, c, &n);
             total += n;
         }
-    qsizetype at = m_block.size();
-    m_block.resize(at + total);
-    char* out = m_block.data();
+    char* out = m_block.grow(total);
     for (int c : m_searchColumns) {
         if (m_store.type(slot, c) != RowStore::Text)
             continue;
         int n = 0;
         const char* p = m_store.text(slot, c, &n);
-        foldCopy(out + at, p, n, 'a');
-        at += n;
+        foldCopy(out, p, n, 'a');
+        out += n;
     }
-    out[at] = '\0';
+    *out = '\0';
 }
 
 void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const
@@ -536,7 +534,7 @@ void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool
         hits.fill(1, rows);
         return;
     }
-    const char* block = m_block.constData();
+    const char* block = m_block.data();
     const qsizetype total = m_block.size();
     auto sliceEnd = [&](int slice) {
         return slice + 1 < m_sliceStart.size() ? m_sliceStart[slice + 1] : total;

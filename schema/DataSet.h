@@ -184,7 +184,7 @@ private:
     quint64 m_generation = 0;
 
     QVector<int> m_searchColumns; // store columns joined into the search block
-    QByteArray m_block;           // per row its folded text and a 0 byte; a stored row adds a new slice
+    PodBuffer<char> m_block;      // per row its folded text and a 0 byte; a stored row adds a new slice
     QVector<qint64> m_sliceStart; // start of each slice, ascending
     QVector<int> m_sliceSlot;     // slot of each slice; -1 once a row was stored again or deleted
     QVector<int> m_slotSlice;     // per slot: its current slice

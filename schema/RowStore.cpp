@@ -8,10 +8,10 @@
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    m_cells = {};
-    m_types = {};
-    m_rowIds = {};
-    m_arena = {};
+    m_cells.clear();
+    m_types.clear();
+    m_rowIds.clear();
+    m_arena.clear();
 }
 
 void RowStore::reserve(int rows, qsizetype arenaBytes)
@@ -25,17 +25,18 @@ void RowStore::reserve(int rows, qsizetype arenaBytes)
 
 int RowStore::addRow(qint64 rowId)
 {
-    m_rowIds.append(rowId);
-    m_cells.resize(m_cells.size() + m_columns);
-    m_types.resize(m_types.size() + m_columns);
+    *m_rowIds.grow(1) = rowId;
+    // Every cell of a new row is empty until set.
+    std::memset(m_cells.grow(m_columns), 0, size_t(m_columns) * sizeof(quint64));
+    std::memset(m_types.grow(m_columns), Null, size_t(m_columns));
     return int(m_rowIds.size()) - 1;
 }
 
 void RowStore::truncate(int rows, qsizetype arenaBytes)
 {
-    m_rowIds.resize(rows);
-    m_cells.resize(qsizetype(rows) * m_columns);
-    m_types.resize(qsizetype(rows) * m_columns);
+    m_rowIds.truncate(rows);
+    m_cells.truncate(qsizetype(rows) * m_columns);
+    m_types.truncate(qsizetype(rows) * m_columns);
     m_arena.truncate(arenaBytes);
 }
 
@@ -158,12 +159,9 @@ int RowStore::compare(int a, int b, int col, bool noCase) const
 
 void RowStore::squeeze()
 {
-    // A list squeezes by copying itself whole: worth it only where much room is left over.
-    if (m_cells.capacity() > m_cells.size() + m_cells.size() / 8) {
-        m_cells.squeeze();
-        m_types.squeeze();
-        m_rowIds.squeeze();
-    }
+    m_cells.squeeze();
+    m_types.squeeze();
+    m_rowIds.squeeze();
     m_arena.squeeze();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "PodBuffer.h"
+
 #include <QVariant>
-#include <QVector>
 
 // Rows held compactly: one 8-byte cell per column (an integer, a double, or where a text lies in the
 // arena), one type byte per cell, the row id, and every text in one UTF-8 arena. A value is made for a
@@ -38,7 +38,7 @@ public:
     {
         const quint64 c = m_cells[at(slot, col)];
         *bytes = int(c & 0xffffffffu);
-        return m_arena.constData() + (c >> 32);
+        return m_arena.data() + (c >> 32);
     }
     QVariant value(int slot, int col) const;
 
@@ -59,8 +59,8 @@ private:
     }
 
     int m_columns = 0;
-    QVector<quint64> m_cells;
-    QVector<quint8> m_types;
-    QVector<qint64> m_rowIds;
-    QByteArray m_arena;
+    PodBuffer<quint64> m_cells;
+    PodBuffer<quint8> m_types;
+    PodBuffer<qint64> m_rowIds;
+    PodBuffer<char> m_arena;
 };
