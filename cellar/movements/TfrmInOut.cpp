@@ -16,6 +16,9 @@
 #include <algorithm>
 
 namespace {
+// Rows measured when the columns are fitted to what they show.
+constexpr int kMeasuredRows = 50;
+
 // The list's columns, in order; their titles are the fields' own caption keys.
 const char* const listColumns[] = {"Descrizione", "Anno",         "Produttore",    "Gradi",
                                    "Codice",      "Fornitore",    "Gruppo",        "Composizione",
@@ -99,6 +102,8 @@ void TfrmInOut::FormCreate()
 
     // Columns as wide as their titles and the first cards need, the description as wide as it was.
     QHeaderView* header = ui->DBGrid1->horizontalHeader();
+    // The first cards, not the first thousand: every row measured is a row's values made and laid out.
+    header->setResizeContentsPrecision(kMeasuredRows);
     ui->DBGrid1->resizeColumnsToContents();
     for (int i = 1; i < m_model->columnCount(); ++i)
         header->resizeSection(i, std::clamp(header->sectionSize(i), 48, 180));
