@@ -156,17 +156,13 @@ void foldCopy(char* out, const char* in, int n, char from)
     }
 }
 
-// The first bytes of a text cell folded as NOCASE folds them, big-endian: ordering these agrees with
-// the full comparison wherever they differ, so a sort compares whole texts only on a tie.
-quint64 noCasePrefix(const char* p, int n)
+// The first eight bytes of a (folded) text, big-endian: ordering these agrees with comparing the texts
+// byte by byte wherever they differ, so a sort compares whole texts only on a tie.
+quint64 prefixKey(const char* p, int n)
 {
     quint64 key = 0;
-    for (int i = 0; i < 8; ++i) {
-        unsigned char c = i < n ? (unsigned char)p[i] : 0;
-        if (c >= 'A' && c <= 'Z')
-            c += 32;
-        key = (key << 8) | c;
-    }
+    for (int i = 0; i < 8; ++i)
+        key = (key << 8) | (i < n ? (unsigned char)p[i] : 0u);
     return key;
 }
 
@@ -617,51 +613,60 @@ void DataSet::sortHeld()
         std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return slotLess(a, b); });
         return;
     }
-    // The first term's texts folded once, side by side: the sort then compares them with memcmp, and
-    // by their first eight bytes as one number before that.
-    std::vector<quint64> key(size_t(n), 0);
-    std::vector<qsizetype> start(size_t(n) + 1, 0);
-    QByteArray folded;
-    folded.reserve(qsizetype(n) * 24);
+    // The first term's texts folded once, side by side, and each row's first eight folded bytes as one
+    // number beside its slot: the sort moves these small entries and compares the numbers, and only on
+    // a tie the folded texts (with memcmp), and only for equal texts the full rule.
+    struct Entry
+    {
+        quint64 key;
+        qsizetype at;
+        int len;
+        int slot;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    qsizetype total = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_store.type(i, col) == RowStore::Text) {
+            int len = 0;
+            m_store.text(i, col, &len);
+            total += len;
+        }
+    PodBuffer<char> folded;
+    folded.reserve(total + 1);
     const bool noCase = m_noCase.value(col);
     for (int i = 0; i < n; ++i) {
-        start[size_t(i)] = folded.size();
+        Entry& e = entries[size_t(i)];
+        e.slot = i;
+        e.at = folded.size();
+        e.len = 0;
+        e.key = 0;
         if (m_store.type(i, col) != RowStore::Text)
             continue;
         int len = 0;
         const char* p = m_store.text(i, col, &len);
-        const qsizetype at = folded.size();
-        folded.resize(at + len);
-        char* out = folded.data() + at;
+        char* out = folded.grow(len);
         if (noCase)
             foldCopy(out, p, len, 'A');
         else
             memcpy(out, p, size_t(len));
-        key[size_t(i)] = noCasePrefix(out, noCase ? len : 0);
-        if (!noCase) {
-            quint64 k = 0;
-            for (int j = 0; j < 8; ++j)
-                k = (k << 8) | (j < len ? (unsigned char)p[j] : 0);
-            key[size_t(i)] = k;
-        }
+        e.len = len;
+        e.key = prefixKey(out, len);
     }
-    start[size_t(n)] = folded.size();
     const bool desc = m_sort.first().descending;
-    const char* base = folded.constData();
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const quint64 x = key[size_t(a)], y = key[size_t(b)];
-        if (x != y)
-            return desc ? x > y : x < y;
-        const qsizetype la = start[size_t(a) + 1] - start[size_t(a)],
-                        lb = start[size_t(b) + 1] - start[size_t(b)];
-        const qsizetype m = std::min(la, lb);
-        int c = m > 0 ? memcmp(base + start[size_t(a)], base + start[size_t(b)], size_t(m)) : 0;
-        if (c == 0 && la != lb)
-            c = la < lb ? -1 : 1;
+    const char* base = folded.data();
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.key != b.key)
+            return desc ? a.key > b.key : a.key < b.key;
+        const int m = std::min(a.len, b.len);
+        int c = m > 0 ? memcmp(base + a.at, base + b.at, size_t(m)) : 0;
+        if (c == 0 && a.len != b.len)
+            c = a.len < b.len ? -1 : 1;
         if (c != 0)
             return desc ? c > 0 : c < 0;
-        return slotLess(a, b); // equal texts, or empty against empty: the full rule decides
+        return slotLess(a.slot, b.slot); // equal texts, or empty against empty: the full rule decides
     });
+    for (int i = 0; i < n; ++i)
+        m_order[i] = entries[size_t(i)].slot;
 }
 
 void DataSet::recalc(Record& r) const
