@@ -1,8 +1,63 @@
 #include "DesignerActions.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
+#include <iterator>
+
+namespace {
+
+enum class ToolPicture { Select, Text, Line, Shape, Picture };
+
+// Small drawn pictures for the drawing tools, which the desktop has no standard pictures for.
+QIcon toolIcon(ToolPicture what)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2.5));
+    switch (what) {
+    case ToolPicture::Select: {
+        const QPointF arrow[] = {{9, 4}, {9, 26}, {14, 21}, {18, 29}, {22, 27}, {18, 19}, {25, 19}};
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow, int(std::size(arrow)));
+        break;
+    }
+    case ToolPicture::Text: {
+        QFont f = p.font();
+        f.setPixelSize(26);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("A"));
+        break;
+    }
+    case ToolPicture::Line:
+        p.drawLine(QPointF(5, 27), QPointF(27, 5));
+        break;
+    case ToolPicture::Shape:
+        p.setBrush(QColor(0xc8, 0xd8, 0xf0));
+        p.drawRect(QRectF(5, 8, 22, 16));
+        break;
+    case ToolPicture::Picture: {
+        p.setBrush(QColor(0xf0, 0xf0, 0xf0));
+        p.drawRect(QRectF(4, 6, 24, 20));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x4a, 0x8a, 0x3a));
+        const QPointF hill[] = {{6, 24}, {14, 13}, {19, 19}, {22, 16}, {26, 24}};
+        p.drawPolygon(hill, int(std::size(hill)));
+        p.setBrush(QColor(0xe0, 0xa0, 0x20));
+        p.drawEllipse(QPointF(22, 11), 2.5, 2.5);
+        break;
+    }
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
     : QObject(parent), m_translate(std::move(translate))
@@ -27,6 +82,22 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     insertPicture = make("actInsertPicture", "[DES_INSERT_PICTURE]", "[DES_INSERT_PICTURE_HINT]",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    toolSelect = make("actToolSelect", "[DES_TOOL_SELECT]", "[DES_TOOL_SELECT_HINT]");
+    toolText = make("actToolText", "[DES_TOOL_TEXT]", "[DES_TOOL_TEXT_HINT]");
+    toolLine = make("actToolLine", "[DES_TOOL_LINE]", "[DES_TOOL_LINE_HINT]");
+    toolShape = make("actToolShape", "[DES_TOOL_SHAPE]", "[DES_TOOL_SHAPE_HINT]");
+    toolPicture = make("actToolPicture", "[DES_TOOL_PICTURE]", "[DES_TOOL_PICTURE_HINT]");
+    toolSelect->setIcon(toolIcon(ToolPicture::Select));
+    toolText->setIcon(toolIcon(ToolPicture::Text));
+    toolLine->setIcon(toolIcon(ToolPicture::Line));
+    toolShape->setIcon(toolIcon(ToolPicture::Shape));
+    toolPicture->setIcon(toolIcon(ToolPicture::Picture));
+    tools = new QActionGroup(this);
+    for (QAction* tool : {toolSelect, toolText, toolLine, toolShape, toolPicture}) {
+        tool->setCheckable(true);
+        tools->addAction(tool);
+    }
+    toolSelect->setChecked(true);
     alignLeft = make("actAlignLeft", "[DES_ALIGN_LEFTS]", "[DES_ALIGN_LEFTS_HINT]");
     alignHCenter = make("actAlignHCenter", "[DES_ALIGN_HCENTERS]", "[DES_ALIGN_HCENTERS_HINT]");
     alignRight = make("actAlignRight", "[DES_ALIGN_RIGHTS]", "[DES_ALIGN_RIGHTS_HINT]");
@@ -43,6 +114,16 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
     removeBand = make("actRemoveBand", "[DES_REMOVE_BAND]", "[DES_REMOVE_BAND_HINT]");
     bandUp = make("actBandUp", "[DES_BAND_UP]", "[DES_BAND_UP_HINT]");
     bandDown = make("actBandDown", "[DES_BAND_DOWN]", "[DES_BAND_DOWN_HINT]");
+    nextBand = make("actNextBand", "[DES_NEXT_BAND]", "[DES_NEXT_BAND_HINT]",
+                    QKeySequence(Qt::ALT | Qt::Key_PageDown));
+    previousBand = make("actPreviousBand", "[DES_PREVIOUS_BAND]", "[DES_PREVIOUS_BAND_HINT]",
+                        QKeySequence(Qt::ALT | Qt::Key_PageUp));
+    addPage = make("actAddPage", "[DES_ADD_PAGE]", "[DES_ADD_PAGE_HINT]");
+    removePage = make("actRemovePage", "[DES_REMOVE_PAGE]", "[DES_REMOVE_PAGE_HINT]");
+    nextPage = make("actNextPage", "[DES_NEXT_PAGE]", "[DES_NEXT_PAGE_HINT]",
+                    QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    previousPage = make("actPreviousPage", "[DES_PREVIOUS_PAGE]", "[DES_PREVIOUS_PAGE_HINT]",
+                        QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     zoomIn = make("actZoomIn", "[DES_ZOOM_IN]", "[DES_ZOOM_IN_HINT]", QKeySequence::ZoomIn);
     zoomOut = make("actZoomOut", "[DES_ZOOM_OUT]", "[DES_ZOOM_OUT_HINT]", QKeySequence::ZoomOut);
     zoomActual = make("actZoomActual", "[DES_ZOOM_ACTUAL]", "[DES_ZOOM_ACTUAL_HINT]",

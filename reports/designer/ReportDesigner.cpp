@@ -10,9 +10,11 @@
 #include "ObjectPanel.h"
 #include "PageCanvas.h"
 #include "PagePanel.h"
+#include "PageTabs.h"
 #include "PageView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QEventLoop>
@@ -22,6 +24,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), m_host(host), m_dialogs(dialogs),
@@ -29,11 +32,18 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
       m_document(new DesignerDocument(this)), m_actions(new DesignerActions(m_translate, this)),
       m_commands(new DesignerCommands(m_document, m_dialogs, m_translate, this)),
       m_files(new DesignerFiles(m_document, m_dialogs, m_translate, this)),
-      m_canvas(new PageCanvas(m_document, m_translate)), m_view(new PageView(m_canvas, this))
+      m_canvas(new PageCanvas(m_document, m_translate)), m_view(new PageView(m_canvas)),
+      m_pageTabs(new PageTabs(m_document, m_translate))
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setCentralWidget(m_view);
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_pageTabs);
+    column->addWidget(m_view, 1);
+    setCentralWidget(centre);
     connectActions();
     buildMenus();
     buildToolbars();
@@ -41,6 +51,7 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
     statusBar();
     connect(m_document, &DesignerDocument::selectionChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::reportChanged, this, &ReportDesigner::updateActions);
+    connect(m_document, &DesignerDocument::pageChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::fileNameChanged, this, &ReportDesigner::updateTitle);
     connect(m_document, &DesignerDocument::modifiedChanged, this, &ReportDesigner::updateTitle);
     connect(m_files, &DesignerFiles::recentChanged, this, &ReportDesigner::rebuildRecentMenu);
@@ -132,6 +143,33 @@ void ReportDesigner::connectActions()
     connect(a->insertLine, &QAction::triggered, m_commands, &DesignerCommands::insertLine);
     connect(a->insertShape, &QAction::triggered, m_commands, &DesignerCommands::insertShape);
     connect(a->insertPicture, &QAction::triggered, m_commands, &DesignerCommands::insertPicture);
+    const std::pair<QAction*, ReportObject::Kind> tools[] = {{a->toolText, ReportObject::Kind::Text},
+                                                             {a->toolLine, ReportObject::Kind::Line},
+                                                             {a->toolShape, ReportObject::Kind::Shape},
+                                                             {a->toolPicture, ReportObject::Kind::Picture}};
+    for (const auto& [action, kind] : tools)
+        connect(action, &QAction::triggered, m_canvas, [this, kind = kind] {
+            m_canvas->setTool(kind);
+            m_canvas->setFocus();
+        });
+    connect(a->toolSelect, &QAction::triggered, m_canvas, &PageCanvas::clearTool);
+    connect(m_canvas, &PageCanvas::toolCleared, a->toolSelect, [a] { a->toolSelect->setChecked(true); });
+    connect(m_canvas, &PageCanvas::placeRequested, m_commands, &DesignerCommands::placeObject);
+    // The keyboard's way to the band that new objects go to, empty bands included.
+    for (const auto& [action, step] : {std::pair{a->nextBand, 1}, std::pair{a->previousBand, -1}})
+        connect(action, &QAction::triggered, m_document, [this, step = step] {
+            const int band = m_document->currentBand() + step;
+            if (!ReportEdits::isValidBand(m_document->report(), m_document->currentPage(), band))
+                return;
+            m_document->setSelection(ObjectRefs());
+            m_document->setCurrentBand(band);
+        });
+    connect(a->addPage, &QAction::triggered, m_commands, &DesignerCommands::addPage);
+    connect(a->removePage, &QAction::triggered, m_commands, &DesignerCommands::removePage);
+    connect(a->nextPage, &QAction::triggered, m_document,
+            [this] { m_document->setCurrentPage(m_document->currentPage() + 1); });
+    connect(a->previousPage, &QAction::triggered, m_document,
+            [this] { m_document->setCurrentPage(m_document->currentPage() - 1); });
     using Align = ReportEdits::Align;
     const std::pair<QAction*, Align> aligns[] = {
         {a->alignLeft, Align::Left}, {a->alignHCenter, Align::HCenter}, {a->alignRight, Align::Right},
@@ -173,6 +211,8 @@ void ReportDesigner::buildMenus()
     edit->addActions({a->selectAll, a->editText});
     QMenu* insert = menuBar()->addMenu(t("[DES_MENU_INSERT]"));
     insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
+    insert->addSeparator();
+    insert->addActions(a->tools->actions());
     QMenu* arrange = menuBar()->addMenu(t("[DES_MENU_ARRANGE]"));
     arrange->addActions(
         {a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom});
@@ -191,6 +231,12 @@ void ReportDesigner::buildMenus()
                 [this, i] { m_commands->addBand(ReportBand::Kind(i)); });
     }
     band->addActions({a->removeBand, a->bandUp, a->bandDown});
+    band->addSeparator();
+    band->addActions({a->previousBand, a->nextBand});
+    QMenu* pages = menuBar()->addMenu(t("[DES_MENU_PAGE]"));
+    pages->addActions({a->addPage, a->removePage});
+    pages->addSeparator();
+    pages->addActions({a->previousPage, a->nextPage});
     QMenu* view = menuBar()->addMenu(t("[DES_MENU_VIEW]"));
     view->addActions({a->zoomIn, a->zoomOut, a->zoomActual});
     view->addSeparator();
@@ -208,7 +254,7 @@ void ReportDesigner::buildToolbars()
     main->addActions({a->undo, a->redo, a->cut, a->copy, a->paste, a->remove});
     QToolBar* insert = addToolBar(t("[DES_TOOLBAR_INSERT]"));
     insert->setObjectName(QStringLiteral("tbInsert"));
-    insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
+    insert->addActions(a->tools->actions());
     QToolBar* arrange = addToolBar(t("[DES_TOOLBAR_ARRANGE]"));
     arrange->setObjectName(QStringLiteral("tbArrange"));
     arrange->addActions({a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter,
@@ -261,6 +307,10 @@ void ReportDesigner::updateActions()
     const bool band = m_document->currentBand() >= 0;
     for (QAction* action : {a->removeBand, a->bandUp, a->bandDown})
         action->setEnabled(band);
+    const int pages = int(m_document->report().pages.size());
+    a->removePage->setEnabled(pages > 1);
+    a->nextPage->setEnabled(m_document->currentPage() + 1 < pages);
+    a->previousPage->setEnabled(m_document->currentPage() > 0);
 }
 
 void ReportDesigner::updateTitle()
