@@ -34,8 +34,12 @@ void DesignerCommands::insert(const char* undoKey, ReportObject object, int band
         if (report.pages.isEmpty())
             report.pages.append(ReportPage());
         int target = current;
-        if (!ReportEdits::isValidBand(report, page, target))
+        if (!ReportEdits::isValidBand(report, page, target)) {
             target = ReportEdits::addBand(report, page, 0, ReportBand::Kind::MasterData);
+            // The band made for the object holds it whole.
+            ReportBand& made = report.pages[page].bands[target];
+            made.height = std::max(made.height, object.geometry.y() + object.geometry.height());
+        }
         object.name =
             ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text ? QStringLiteral("Memo")
                                                                                   : QStringLiteral("Object"));

@@ -161,7 +161,10 @@ QRect PageCanvas::placedRect(const QPoint& nowTenths) const
     const QPoint a = inBand(m_pressTenths);
     if (!m_moved)
         return QRect(a, QSize(0, 0));
-    const QPoint b = inBand(nowTenths);
+    QPoint b = inBand(nowTenths);
+    // Dragged past the band's foot, the object still ends in its band.
+    if (m_dragBand >= 0)
+        b.setY(std::min(b.y(), std::max(a.y(), p->bands[m_dragBand].height)));
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                  QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
 }
@@ -186,6 +189,14 @@ void PageCanvas::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(0xb0, 0xb0, 0xff), 1, Qt::DashLine));
     painter.drawRect(pixelRect(p->printableArea()));
     paintBands(painter);
+    if (p->bands.isEmpty()) {
+        // An empty page says how to start, in the words of the user's language.
+        painter.setPen(QColor(0x70, 0x70, 0x70));
+        // Narrow and at the left, so that it is read whole without scrolling.
+        QRect area = pixelRect(p->printableArea()).adjusted(12, 12, -12, -12);
+        area.setWidth(std::min(area.width(), 360));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t("[DES_EMPTY_PAGE]"));
+    }
 
     // The objects, drawn by the same code that prints them; their texts show as written.
     PreparedReport prepared;
@@ -322,8 +333,9 @@ void PageCanvas::mousePressEvent(QMouseEvent* event)
     m_moved = false;
     if (m_hasTool) {
         // Outside every band there is nowhere to put the object: the tool stays in hand.
-        const int band = layout.bandAt(m_pressTenths);
-        if (band < 0)
+        // A page without bands gets one for the object, where the first band would stand.
+        const int band = p->bands.isEmpty() ? -1 : layout.bandAt(m_pressTenths);
+        if (band < 0 && !p->bands.isEmpty())
             return;
         m_drag = Drag::Place;
         m_dragBand = band;

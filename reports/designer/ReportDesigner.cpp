@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -122,9 +123,12 @@ void ReportDesigner::connectActions()
     a->redo->setObjectName(QStringLiteral("actRedo"));
     a->describe(a->undo, "[DES_UNDO]", "[DES_UNDO_HINT]", QKeySequence::Undo);
     a->describe(a->redo, "[DES_REDO]", "[DES_REDO_HINT]", QKeySequence::Redo);
-    // The stack names the step to undo; keep the translated command name in front of it.
+    // The stack names the step to undo; keep the translated command name in front of it. The toolbar
+    // shows the name alone, so that it does not change width with every step.
     const QString undoText = a->undo->text();
     const QString redoText = a->redo->text();
+    a->undo->setIconText(QString(undoText).remove(QLatin1Char('&')));
+    a->redo->setIconText(QString(redoText).remove(QLatin1Char('&')));
     connect(m_document->undoStack(), &QUndoStack::undoTextChanged, a->undo,
             [undo = a->undo, undoText](const QString& step) {
                 undo->setText(step.isEmpty() ? undoText : undoText + QStringLiteral(": ") + step);
@@ -287,6 +291,10 @@ void ReportDesigner::buildDocks()
     tabs->addTab(scrolled(m_objectPanel), t("[DES_TAB_OBJECT]"));
     tabs->addTab(scrolled(new BandPanel(m_document, m_host, m_translate, tabs)), t("[DES_TAB_BAND]"));
     tabs->addTab(scrolled(new PagePanel(m_document, m_translate, tabs)), t("[DES_TAB_PAGE]"));
+    // A label gets the width its text measures, which kerning can leave a pixel or two short of what is
+    // drawn ("Testo" lost its last letter): give each a little room.
+    for (QLabel* label : tabs->findChildren<QLabel*>())
+        label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().averageCharWidth());
     auto* propertiesDock = new QDockWidget(t("[DES_PROPERTIES]"), this);
     propertiesDock->setObjectName(QStringLiteral("dockProperties"));
     propertiesDock->setWidget(tabs);

@@ -266,6 +266,17 @@ void ReportDesignerTest::emptyReportStartsAsOnePage()
     QCOMPARE(ReportTemplate::write(m_designer->document()->report()), ReportTemplate::write(r));
     m_designer->actions()->preview->trigger();
     QCOMPARE(m_host->previewed.size(), 1);
+
+    // A drawing tool on the empty page makes the band the object needs, tall enough to hold it.
+    m_designer->actions()->toolShape->trigger();
+    const QPoint printable = r.pages[0].printableArea().topLeft() + QPoint(0, DesignLayout::kCaption);
+    QTest::mouseClick(m_designer->canvas(), Qt::LeftButton, Qt::NoModifier,
+                      m_designer->canvas()->toPixels(printable + QPoint(505, 290)));
+    const ReportPage& page = m_designer->document()->report().pages[0];
+    QCOMPARE(page.bands.size(), 1);
+    QCOMPARE(page.bands[0].objects[0].geometry, QRect(500, 300, 200, 100));
+    QCOMPARE(page.bands[0].height, 400);
+    QCOMPARE(m_designer->document()->undoStack()->count(), 1);
 }
 
 void ReportDesignerTest::closingAsksAboutUnsavedChanges()
@@ -394,6 +405,9 @@ void ReportDesignerTest::drawToPlace_data()
                                   << int(ReportObject::Kind::Text) << QRect(300, 0, 700, 50);
     QTest::newRow("text dragged backwards") << "actToolText" << QPoint(1000, 45) << QPoint(310, 10)
                                             << int(ReportObject::Kind::Text) << QRect(300, 0, 700, 50);
+    QTest::newRow("text dragged past the band's foot")
+        << "actToolText" << QPoint(310, 10) << QPoint(1000, 400) << int(ReportObject::Kind::Text)
+        << QRect(300, 0, 700, 60);
     QTest::newRow("shape clicked") << "actToolShape" << QPoint(620, 20) << QPoint(620, 20)
                                    << int(ReportObject::Kind::Shape) << QRect(600, 0, 200, 100);
     QTest::newRow("line across") << "actToolLine" << QPoint(100, 30) << QPoint(900, 45)
