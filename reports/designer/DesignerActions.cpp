@@ -1,63 +1,11 @@
 #include "DesignerActions.h"
 
+#include "DesignerIcons.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QStyle>
-#include <iterator>
-
-namespace {
-
-enum class ToolPicture { Select, Text, Line, Shape, Picture };
-
-// Small drawn pictures for the drawing tools, which the desktop has no standard pictures for.
-QIcon toolIcon(ToolPicture what)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 2.5));
-    switch (what) {
-    case ToolPicture::Select: {
-        const QPointF arrow[] = {{9, 4}, {9, 26}, {14, 21}, {18, 29}, {22, 27}, {18, 19}, {25, 19}};
-        p.setBrush(Qt::white);
-        p.drawPolygon(arrow, int(std::size(arrow)));
-        break;
-    }
-    case ToolPicture::Text: {
-        QFont f = p.font();
-        f.setPixelSize(26);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("A"));
-        break;
-    }
-    case ToolPicture::Line:
-        p.drawLine(QPointF(5, 27), QPointF(27, 5));
-        break;
-    case ToolPicture::Shape:
-        p.setBrush(QColor(0xc8, 0xd8, 0xf0));
-        p.drawRect(QRectF(5, 8, 22, 16));
-        break;
-    case ToolPicture::Picture: {
-        p.setBrush(QColor(0xf0, 0xf0, 0xf0));
-        p.drawRect(QRectF(4, 6, 24, 20));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4a, 0x8a, 0x3a));
-        const QPointF hill[] = {{6, 24}, {14, 13}, {19, 19}, {22, 16}, {26, 24}};
-        p.drawPolygon(hill, int(std::size(hill)));
-        p.setBrush(QColor(0xe0, 0xa0, 0x20));
-        p.drawEllipse(QPointF(22, 11), 2.5, 2.5);
-        break;
-    }
-    }
-    return QIcon(pixmap);
-}
-
-} // namespace
 
 DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
     : QObject(parent), m_translate(std::move(translate))
@@ -87,11 +35,6 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
     toolLine = make("actToolLine", "[DES_TOOL_LINE]", "[DES_TOOL_LINE_HINT]");
     toolShape = make("actToolShape", "[DES_TOOL_SHAPE]", "[DES_TOOL_SHAPE_HINT]");
     toolPicture = make("actToolPicture", "[DES_TOOL_PICTURE]", "[DES_TOOL_PICTURE_HINT]");
-    toolSelect->setIcon(toolIcon(ToolPicture::Select));
-    toolText->setIcon(toolIcon(ToolPicture::Text));
-    toolLine->setIcon(toolIcon(ToolPicture::Line));
-    toolShape->setIcon(toolIcon(ToolPicture::Shape));
-    toolPicture->setIcon(toolIcon(ToolPicture::Picture));
     tools = new QActionGroup(this);
     for (QAction* tool : {toolSelect, toolText, toolLine, toolShape, toolPicture}) {
         tool->setCheckable(true);
@@ -138,6 +81,31 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
         {bandDown, QStyle::SP_ArrowDown},    {close, QStyle::SP_DialogCloseButton}};
     for (const auto& [action, pixmap] : icons)
         action->setIcon(QApplication::style()->standardIcon(pixmap));
+    using Picture = DesignerIcons::Picture;
+    const std::pair<QAction*, Picture> drawn[] = {{toolSelect, Picture::Select},
+                                                  {toolText, Picture::Text},
+                                                  {toolLine, Picture::Line},
+                                                  {toolShape, Picture::Shape},
+                                                  {toolPicture, Picture::Image},
+                                                  {cut, Picture::Cut},
+                                                  {copy, Picture::Copy},
+                                                  {paste, Picture::Paste},
+                                                  {alignLeft, Picture::AlignLeft},
+                                                  {alignHCenter, Picture::AlignHCenter},
+                                                  {alignRight, Picture::AlignRight},
+                                                  {alignTop, Picture::AlignTop},
+                                                  {alignVCenter, Picture::AlignVCenter},
+                                                  {alignBottom, Picture::AlignBottom},
+                                                  {sameWidth, Picture::SameWidth},
+                                                  {sameHeight, Picture::SameHeight},
+                                                  {sameSize, Picture::SameSize},
+                                                  {bringToFront, Picture::Front},
+                                                  {sendToBack, Picture::Back},
+                                                  {zoomIn, Picture::ZoomIn},
+                                                  {zoomOut, Picture::ZoomOut},
+                                                  {zoomActual, Picture::ZoomActual}};
+    for (const auto& [action, picture] : drawn)
+        action->setIcon(DesignerIcons::icon(picture));
     showGrid->setCheckable(true);
     showGrid->setChecked(true);
     snapToGrid->setCheckable(true);

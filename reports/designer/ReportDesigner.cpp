@@ -7,6 +7,7 @@
 #include "DesignerDocument.h"
 #include "DesignerFiles.h"
 #include "DesignerHost.h"
+#include "DesignerIcons.h"
 #include "ObjectPanel.h"
 #include "PageCanvas.h"
 #include "PagePanel.h"
@@ -129,6 +130,8 @@ void ReportDesigner::connectActions()
     const QString redoText = a->redo->text();
     a->undo->setIconText(QString(undoText).remove(QLatin1Char('&')));
     a->redo->setIconText(QString(redoText).remove(QLatin1Char('&')));
+    a->undo->setIcon(DesignerIcons::icon(DesignerIcons::Picture::Undo));
+    a->redo->setIcon(DesignerIcons::icon(DesignerIcons::Picture::Redo));
     connect(m_document->undoStack(), &QUndoStack::undoTextChanged, a->undo,
             [undo = a->undo, undoText](const QString& step) {
                 undo->setText(step.isEmpty() ? undoText : undoText + QStringLiteral(": ") + step);
