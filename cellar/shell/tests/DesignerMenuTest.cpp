@@ -9,6 +9,7 @@
 #include <DataFieldList.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
+#include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportPreview.h>
 #include <ReportTemplate.h>
@@ -39,6 +40,7 @@ struct Seen
     QStringList dataSets;
     QStringList cardFields;
     QString saveText;
+    QString pageTab;
 };
 
 } // namespace
@@ -100,6 +102,7 @@ Seen DesignerMenuTest::openDesigner(TMainForm& form)
                         seen.cardFields.append(fields->topLevelItem(0)->child(f)->text(0));
             }
             seen.saveText = designer->actions()->save->text();
+            seen.pageTab = designer->pageTabs()->tabText(0);
             designer->close();
         }
     });
@@ -126,6 +129,7 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
     QVERIFY(seen.cardFields.contains(QStringLiteral("Valore")));
     // The designer speaks the program's language.
     QCOMPARE(seen.saveText, QStringLiteral("&Salva"));
+    QCOMPARE(seen.pageTab, QStringLiteral("Pagina 1"));
     QVERIFY(m_script.shown.isEmpty());
     form.close();
 }

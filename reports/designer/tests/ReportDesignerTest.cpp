@@ -348,6 +348,14 @@ void ReportDesignerTest::everyPageIsReachableAndEditable()
     QCOMPARE(tabs->tabText(1), QStringLiteral("[DES_PAGE_TAB] 2"));
     QCOMPARE(tabs->accessibleName(), QStringLiteral("[DES_PAGES]"));
 
+    // The tab bar is a stop of the Tab key; its arrow keys choose the page.
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    QCOMPARE(doc->currentPage(), 1);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QCOMPARE(doc->currentPage(), 0);
+    QCOMPARE(tabs->focusPolicy(), Qt::StrongFocus);
+
     // Ctrl+Page Down shows the second page; what is clicked and moved there is of that page.
     QTest::keyClick(canvas, Qt::Key_PageDown, Qt::ControlModifier);
     QCOMPARE(doc->currentPage(), 1);
