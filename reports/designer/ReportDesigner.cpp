@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -86,7 +87,11 @@ void ReportDesigner::setRecentFilesStore(const QString& iniFile)
 void ReportDesigner::exec()
 {
     setWindowModality(Qt::ApplicationModal);
-    show();
+    // A page at its true size needs the room: the designer takes the whole screen, also where no window
+    // manager maximises it.
+    if (const QScreen* shown = screen())
+        setGeometry(shown->availableGeometry());
+    showMaximized();
     m_canvas->setFocus();
     QEventLoop loop;
     connect(this, &ReportDesigner::destroyed, &loop, &QEventLoop::quit);
