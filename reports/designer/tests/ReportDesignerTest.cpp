@@ -7,6 +7,7 @@
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
 #include <PageCanvas.h>
+#include <PagePanel.h>
 #include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QMenu>
@@ -395,6 +397,19 @@ void ReportDesignerTest::everyPageIsReachableAndEditable()
     QCOMPARE(ReportTemplate::write(doc->report()), original);
     QCOMPARE(tabs->count(), 2);
     QVERIFY(!doc->isModified());
+    // Page setup acts on the page shown.
+    m_designer->actions()->nextPage->trigger();
+    QCOMPARE(doc->currentPage(), 1);
+    auto* orientation = m_designer->findChild<PagePanel*>()->findChildren<QComboBox*>().at(1);
+    QCOMPARE(orientation->accessibleName(), QStringLiteral("[DES_ORIENTATION]"));
+    QCOMPARE(orientation->currentIndex(), 1); // landscape, as the second page is
+    orientation->setCurrentIndex(0);
+    Q_EMIT orientation->activated(0);
+    QCOMPARE(doc->report().pages[1].orientation, ReportPage::Orientation::Portrait);
+    QCOMPARE(doc->report().pages[0], twoPages.pages[0]);
+    doc->undoStack()->undo();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+
     // The last page stays.
     m_designer->setReport(designerFixture());
     QVERIFY(!m_designer->actions()->removePage->isEnabled());
