@@ -9,6 +9,7 @@
 #include <DataFieldList.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
+#include <DesignerFiles.h>
 #include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportPreview.h>
@@ -41,6 +42,7 @@ struct Seen
     QStringList cardFields;
     QString saveText;
     QString pageTab;
+    bool saved = false;
 };
 
 } // namespace
@@ -56,8 +58,8 @@ private Q_SLOTS:
     void opensThePrintedTemplateTranslated();
 
 private:
-    // Chooses the menu item, looks at the designer it opens and closes it.
-    Seen openDesigner(TMainForm& form);
+    // Chooses the menu item, looks at the designer it opens, saves to saveAs when given and closes it.
+    Seen openDesigner(TMainForm& form, const QString& saveAs = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
@@ -84,10 +86,10 @@ void DesignerMenuTest::cleanup()
     m_dir.reset();
 }
 
-Seen DesignerMenuTest::openDesigner(TMainForm& form)
+Seen DesignerMenuTest::openDesigner(TMainForm& form, const QString& saveAs)
 {
     Seen seen;
-    QTimer::singleShot(0, &form, [&seen] {
+    QTimer::singleShot(0, &form, [&seen, &saveAs] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* designer = qobject_cast<ReportDesigner*>(w);
             if (!designer || !designer->isVisible())
@@ -103,6 +105,8 @@ Seen DesignerMenuTest::openDesigner(TMainForm& form)
             }
             seen.saveText = designer->actions()->save->text();
             seen.pageTab = designer->pageTabs()->tabText(0);
+            if (!saveAs.isEmpty())
+                seen.saved = designer->files()->saveTo(saveAs);
             designer->close();
         }
     });
@@ -171,7 +175,8 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
     QVERIFY(previewed);
     QVERIFY(m_script.shown.isEmpty());
 
-    const Seen seen = openDesigner(form);
+    const QString savedFile = m_dir->filePath(QStringLiteral("mycarta.frf"));
+    const Seen seen = openDesigner(form, savedFile);
     form.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
     QVERIFY(seen.opened);
     // That print's template as the print prepared it: its title and texts in the user's language.
@@ -188,6 +193,9 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
         expression = expression || o.text.contains(QLatin1String("[MainForm.Schede."));
     });
     QVERIFY(expression);
+    // Saved from there, the template holds the words of the user's language instead of the keys.
+    QVERIFY(seen.saved);
+    QVERIFY(ReportTemplate::load(savedFile) == expected);
     QVERIFY(m_script.shown.isEmpty());
     form.close();
 }
