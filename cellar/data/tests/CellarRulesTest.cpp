@@ -4,6 +4,7 @@
 #include "Messenger.h"
 
 #include "DisplayFormat.h"
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void search_data();
     void search();
     void searchUsesTheTextAtReadingTime();
+    void onePassSearchAgreesWithEachCard();
     void typingNarrowsAndWidensTheSearch_data();
     void typingNarrowsAndWidensTheSearch();
     void printSelection_data();
@@ -349,6 +351,58 @@ void CellarRulesTest::searchUsesTheTextAtReadingTime()
     s.post();
     s.first();
     QCOMPARE(passing().size(), 1);
+}
+
+void CellarRulesTest::onePassSearchAgreesWithEachCard()
+{
+    // Many cards of few letters, with texts long and short, so that hits fall everywhere: at a card's
+    // first and last byte, across two columns, and across the blocks the scan reads at a time.
+    QRandomGenerator g(20261217);
+    const QStringList columns = CellarRules::searchedColumnNames();
+    auto randomText = [&g](int most) {
+        static const char letters[] = "abAB c";
+        QString t;
+        const int n = int(g.bounded(most + 1));
+        for (int i = 0; i < n; ++i)
+            t += QLatin1Char(letters[g.bounded(int(sizeof letters) - 1)]);
+        return t;
+    };
+    Database& db = m_data->DB();
+    db.transaction();
+    for (int card = 0; card < 400; ++card)
+        db.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Produttore, Note, Degustazione) "
+                               "VALUES (?, ?, ?, ?)"),
+                {randomText(40), randomText(3), g.bounded(4) ? QVariant(randomText(70)) : QVariant(),
+                 randomText(12)});
+    db.commit();
+    DataSet& s = m_data->Schede();
+    s.close();
+    s.open();
+    QList<QByteArray> keys;
+    for (int i = 0; i < s.recordCount(); ++i) {
+        QString joined;
+        for (const QString& c : columns)
+            joined += s.rowAt(i).asString(c);
+        keys << CellarRules::foldAsciiUpper(joined);
+    }
+    m_data->setFilterMode(QLatin1Char('M'));
+    s.setFiltered(true);
+    for (int round = 0; round < 60; ++round) {
+        // Every few rounds the text grows, so that only the previous hits are looked at again.
+        m_ckdescrizione = round % 3 ? m_ckdescrizione + randomText(1) : randomText(4);
+        s.first();
+        const QByteArray needle = CellarRules::foldAsciiUpper(m_ckdescrizione);
+        int expected = 0;
+        for (const QByteArray& key : keys)
+            expected += key.contains(needle) ? 1 : 0;
+        QCOMPARE(s.recordCount(), expected);
+        for (int i = 0; i < s.recordCount(); ++i) {
+            QString joined;
+            for (const QString& c : columns)
+                joined += s.rowAt(i).asString(c);
+            QVERIFY2(CellarRules::foldAsciiUpper(joined).contains(needle), qPrintable(m_ckdescrizione));
+        }
+    }
 }
 
 void CellarRulesTest::typingNarrowsAndWidensTheSearch_data()
