@@ -16,7 +16,9 @@ struct stat;
 // it is complete, on disk and the check has passed, so a valid backup always exists. The check runs
 // beside the copy, on a connection and a thread of its own. The
 // compaction runs inside the database file itself (atomic through the engine's journal) and only when
-// the file has free pages, so the cellar keeps its inode, links, owner and mode. When the cellar has
+// the file has free pages, so the cellar keeps its inode, links, owner and mode: a cellar made for
+// incremental vacuum moves only the pages that lie past the free ones; an older cellar is rebuilt whole
+// once and made so. When the cellar has
 // not changed since the last backup and has no free pages, nothing is read or written.
 class Housekeeping
 {
