@@ -14,12 +14,13 @@ struct stat;
 // writer can change them meanwhile; the engine's online backup for a database in write-ahead mode),
 // written through the engine's file layer to a temporary file that takes the backup's name only once
 // it is complete, on disk and the check has passed, so a valid backup always exists. The check runs
-// beside the copy, on a connection and a thread of its own. The
-// compaction runs inside the database file itself (atomic through the engine's journal) and only when
-// the file has free pages, so the cellar keeps its inode, links, owner and mode: a cellar made for
+// beside the copy, on a connection and a thread of its own.
+//
+// The compaction runs inside the database file itself (atomic through the engine's journal) and only
+// when the file has free pages, so the cellar keeps its inode, links, owner and mode: a cellar made for
 // incremental vacuum moves only the pages that lie past the free ones; an older cellar is rebuilt whole
-// once and made so. When the cellar has
-// not changed since the last backup and has no free pages, nothing is read or written.
+// once and made so. When the cellar has not changed since the last backup and has no free pages,
+// nothing is read or written.
 class Housekeeping
 {
 public:
