@@ -205,9 +205,10 @@ void AccessConverter::removeTemporary(const QString& tempCellar)
 {
     const QFileInfo info(tempCellar);
     const QString base = info.dir().filePath(info.completeBaseName());
-    for (const QString& f : {tempCellar, tempCellar + QStringLiteral("-journal"),
-                             tempCellar + QStringLiteral(".new"), tempCellar + QStringLiteral(".new-journal"),
-                             base + QStringLiteral(".ldb"), base + QStringLiteral(".mdb.ldb")})
+    for (const QString& f :
+         {tempCellar, tempCellar + QStringLiteral("-journal"), tempCellar + QStringLiteral(".new"),
+          tempCellar + QStringLiteral(".new-journal"), base + QStringLiteral(".ldb"),
+          base + QStringLiteral(".ldb.lock"), base + QStringLiteral(".mdb.ldb")})
         QFile::remove(f);
 }
 

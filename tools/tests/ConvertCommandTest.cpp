@@ -139,7 +139,7 @@ void ConvertCommandTest::stoppedMidway()
     // Asked to end, the tool removes its half-made file on the way out; killed outright, it cannot,
     // and the next conversion in the folder does.
     if (signal != SIGKILL)
-        QCOMPARE(filesIn(target), QStringList());
+        QVERIFY2(filesIn(target).isEmpty(), qPrintable(filesIn(target).join(QLatin1Char(' '))));
     else
         QVERIFY(!filesIn(target).isEmpty());
     std::ostringstream out, err;
