@@ -316,6 +316,8 @@ void AccessConverterTest::faults_data()
                                            << "Causale is \"X\"" << limit;
     QTest::newRow("date before year 1") << "bad-date"
                                         << "Scadenza is not a date within the years 1 to 9999" << limit;
+    QTest::newRow("date after year 9999") << "late-date"
+                                          << "Data is not a date within the years 1 to 9999" << limit;
     QTest::newRow("file cut") << "truncated"
                               << "is truncated or damaged" << limit;
     QTest::newRow("whole pages cut") << "truncated-pages"

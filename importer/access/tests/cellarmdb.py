@@ -106,6 +106,8 @@ def build(case, cards, movements):
         mov_rows[1][1] = 'X'
     if case == 'bad-date':
         card_rows[2][21] = -700000.0                               # day number before year 1
+    if case == 'late-date':
+        mov_rows[5][2] = 2958466.0                                 # 10000-01-01, a day after the last
     if case == 'wrong-type':
         sc[15] = C('Prezzo_Acq', 'text', 10)
         card_rows = [r[:15] + ['7,5'] + r[16:] for r in card_rows]
