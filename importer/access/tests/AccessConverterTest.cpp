@@ -328,11 +328,13 @@ void AccessConverterTest::faults_data()
                                      << "declares 305 rows but 300 were found" << limit;
     QTest::newRow("usage map of length 0") << "empty-usage-map"
                                            << "is damaged" << limit;
-    // The library loops for ever on it: the time limit ends the reading.
-    QTest::newRow("property record of length 0") << "zero-property"
-                                                 << "could not be read within 3 seconds" << 3000;
-    QTest::newRow("Jet 3, property record of length 0") << "jet3-zero-property"
-                                                        << "could not be read within 3 seconds" << 3000;
+    // The library loops for ever on it: it is found before the library reads the catalogue.
+    QTest::newRow("property record of length 0")
+        << "zero-property"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
+    QTest::newRow("Jet 3, property record of length 0")
+        << "jet3-zero-property"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
     QTest::newRow("Jet 3, file cut") << "jet3-truncated"
                                      << "not a whole number of 2048-byte pages" << limit;
     QTest::newRow("Jet 3, row count wrong") << "jet3-row-count"
