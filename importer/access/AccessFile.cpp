@@ -13,7 +13,6 @@
 
 #include <mdbtools.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -101,8 +100,8 @@ void AccessFile::checkProperties()
 {
     // The library's catalogue reading walks the property records of every object and never gets past
     // one that claims a length under its own header: those kept in the catalogue rows are checked
-    // first, through a row loop of our own over the catalogue (always on page 2). Properties kept on
-    // pages of their own are left to the time limit of the reading.
+    // first, through a row loop of our own over the catalogue (always on page 2), whether kept in the
+    // row or on pages of long values.
     MdbCatalogEntry catalogue{};
     catalogue.mdb = mdbOf(m_mdb);
     g_strlcpy(catalogue.object_name, "MSysObjects", sizeof catalogue.object_name);
@@ -113,16 +112,14 @@ void AccessFile::checkProperties()
     const int propsAt = objects.columnIndex("LvProp");
     if (nameAt < 0 || propsAt < 0)
         throw AccessError(describe() + " is damaged: its list of tables lacks the columns Name and LvProp");
+    std::string bytes;
     objects.read([&](const std::vector<AccessValue>& values) {
         const AccessValue& props = values[std::size_t(propsAt)];
         if (props.kind != AccessValue::Kind::Binary || props.text.size() < 12)
             return;
-        const auto* field = reinterpret_cast<const std::uint8_t*>(props.text.data());
-        const auto header = std::uint32_t(AccessDecode::int32(field));
-        if (!(header & 0x80000000u))
-            return;
-        const std::size_t length = std::min<std::size_t>(header & 0x3FFFFFFF, props.text.size() - 12);
-        const std::uint8_t* data = field + 12;
+        objects.readLongValue(props.text, bytes);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const std::size_t length = bytes.size();
         if (length < 4 || (std::memcmp(data, "MR2", 4) != 0 && std::memcmp(data, "KKD", 4) != 0))
             return;
         for (std::size_t at = 4; at < length;) {

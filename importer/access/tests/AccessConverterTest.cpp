@@ -2,6 +2,7 @@
 #include "AccessCellarFixture.h"
 #include "AccessConversion.h"
 #include "AccessFile.h"
+#include "AccessTable.h"
 #include "CellarSchema.h"
 #include "Database.h"
 
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void tableOverManyPages();
     void jet3File();
     void jet3FileAsTheLibraryReadsIt();
+    void memoOverPages_data();
+    void memoOverPages();
     void faults_data();
     void faults();
     void childThatHangsOrCrashes_data();
@@ -297,6 +300,34 @@ void AccessConverterTest::jet3FileAsTheLibraryReadsIt()
         byLibrary.first().contains(QStringLiteral("Gr\u00fcner \u00abV\u00e9ltliner\u00bb \u0152\u2030")));
 }
 
+void AccessConverterTest::memoOverPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("Jet 4") << "types";
+    QTest::newRow("Jet 3") << "jet3-types";
+}
+
+void AccessConverterTest::memoOverPages()
+{
+    // A memo chained over several pages of long values (the cellar has no column for one this long:
+    // the "types" files hold it in a column the conversion passes over).
+    QFETCH(QString, fixture);
+    AccessFile file(make(fixture));
+    AccessTable cards(file, file.table("Schede"));
+    const int id = cards.columnIndex("ID");
+    const int story = cards.columnIndex("Storia");
+    QVERIFY(story >= 0);
+    QString read;
+    cards.read([&](const std::vector<AccessValue>& values) {
+        if (values[std::size_t(id)].integer == 10)
+            read = QString::fromStdString(values[std::size_t(story)].text);
+    });
+    QString expected;
+    for (int k = 0; k < 700; ++k)
+        expected += QStringLiteral("Riga %1 \u00e8 \u20ac \u2013 ").arg(k);
+    QCOMPARE(read, expected);
+}
+
 void AccessConverterTest::faults_data()
 {
     QTest::addColumn<QString>("fixture");
@@ -331,6 +362,9 @@ void AccessConverterTest::faults_data()
     // The library loops for ever on it: it is found before the library reads the catalogue.
     QTest::newRow("property record of length 0")
         << "zero-property"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
+    QTest::newRow("property record of length 0 on a page of long values")
+        << "zero-property-page"
         << "is damaged: the properties of Giornale hold a record of length 0" << limit;
     QTest::newRow("Jet 3, property record of length 0")
         << "jet3-zero-property"

@@ -79,6 +79,10 @@ def special_cards():
     return rows
 
 
+def long_memo():
+    return ''.join('Riga %d \u00e8 \u20ac \u2013 ' % k for k in range(700))
+
+
 def build(case, cards, movements):
     types = {}
     if case == 'types':
@@ -93,6 +97,10 @@ def build(case, cards, movements):
         card_rows[0][26] = 200                                     # Byte
         card_rows[0][22] = 7                                       # Long
         card_rows[0][27] = 'Memo \u00e8 ' + 'x' * 90
+        # A memo column the cellar does not have, one value over several pages of long values.
+        sc.append(C('Storia', 'memo'))
+        for k, r in enumerate(card_rows):
+            r.append(long_memo() if k == 2 else None)
         for r in card_rows:
             for k, c in enumerate(sc):
                 if c.type in (j.T_INT, j.T_BYTE, j.T_LONG) and r[k] is not None:
@@ -136,6 +144,19 @@ def write(path, tables, deleted, moved, props=None):
     props = props or {}
     pages = {0: j.header_page(dt.datetime(2024, 1, 1))}
     nxt = 4
+    # Memo values too long for a row go to pages of long values, first in the file.
+    for t in tables:
+        for r in t.rows:
+            for c in t.columns:
+                v = r[c.num]
+                if c.type != j.T_MEMO or not isinstance(v, str) or len(v) <= 1000:
+                    continue
+                data = j.encode_jet3(v) if j.JET3 else j.encode_text(v, len(v) <= 1024)
+                ref, lvals = j.long_value(nxt, data)
+                for p in lvals:
+                    pages[nxt] = p
+                    nxt += 1
+                r[c.num] = ref
     layout = []
     for t in tables:
         auto = [c for c in t.columns if c.autonumber]
@@ -200,7 +221,11 @@ def write(path, tables, deleted, moved, props=None):
              [2, 0x0F000000, 'MSysObjects', 1, cdate, cdate, None, 0x80000000] + [None] * 9]
     for t, tdef, _, _, _ in layout:
         lvprop = props.get(t.name)
-        if lvprop is not None:                      # an OLE value kept in the row itself
+        if isinstance(lvprop, tuple):               # ('page', bytes): on a page of long values
+            lvprop, lvals = j.long_value(nxt, lvprop[1], chained=False)
+            pages[nxt] = lvals[0]
+            nxt += 1
+        elif lvprop is not None:                    # an OLE value kept in the row itself
             lvprop = struct.pack('<II4x', len(lvprop) | 0x80000000, 0) + lvprop
         mrows.append([tdef, 0x0F000000, t.name, 1, cdate, cdate, None, 0] + [None] * 6 + [lvprop, None, None])
     mdps = j.data_pages(2, [msys.pack_row(r) for r in mrows])
@@ -275,10 +300,11 @@ def main():
         deleted = {'Schede': {3, 5}, 'Giornale': {0, 10, movements - 1}}
         moved = {'Schede': {4, 6}, 'Giornale': {2, movements - 2}}
     props = {}
-    if case == 'zero-property':
+    if case in ('zero-property', 'zero-property-page'):
         # Property records of the journal: a header, then a record claiming a length of 0 (the library
-        # never gets past it).
-        props = {'Giornale': (b'KKD\0' if j.JET3 else b'MR2\0') + struct.pack('<IH', 0, 1) + b'\0' * 16}
+        # never gets past it); in the catalogue row, or on a page of long values.
+        record = (b'KKD\0' if j.JET3 else b'MR2\0') + struct.pack('<IH', 0, 1) + b'\0' * 16
+        props = {'Giornale': record if case == 'zero-property' else ('page', record)}
     info = write(out, tables, deleted, moved, props)
     damage(out, case, info)
 
