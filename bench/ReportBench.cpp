@@ -1,0 +1,176 @@
+#include "ReportBench.h"
+
+#include "BenchCards.h"
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "Messenger.h"
+#include "PrintCatalogue.h"
+#include "ProgramDataDir.h"
+#include "ReportExport.h"
+#include "Translator.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace {
+
+class SilentMessenger : public Messenger
+{
+public:
+    void warning(const QString& text) override { messages << text; }
+    bool question(const QString&) override { return false; }
+    QStringList messages;
+};
+
+struct Run
+{
+    double ms = 0;
+    int pages = 0;
+};
+
+// A cellar of count cards in its own folder, with the delivered card list beside it as a new cellar has.
+QString makeCellar(const QString& folder, int count)
+{
+    const QString path = folder + QLatin1Char('/') + CellarSchema::fileName();
+    writeBenchCards(path, count);
+    const QString shipped = ProgramDataDir::file(QStringLiteral("templates/lista.frf"));
+    if (shipped.isEmpty() || !QFile::copy(shipped, folder + QStringLiteral("/lista.frf")))
+        qFatal("the delivered card list template is not there");
+    return path;
+}
+
+// The card list (print 1, the first sort choice) to PDF the way "sorvena-tool print --item 1" does it:
+// open the cellar, switch the print filter on, lay the report out and write it.
+Run printCardList(const QString& folder, const QString& pdf)
+{
+    QElapsedTimer t;
+    t.start();
+    Translator translator;
+    const QString english = ProgramDataDir::file(QStringLiteral("lang/english.lng"));
+    if (!english.isEmpty())
+        translator.load(english);
+    SilentMessenger messages;
+    CellarData data;
+    data.setMessenger(&messages);
+    data.setTranslator([&translator](const QString& text) { return translator.traduci(text); });
+    data.connectTo(folder + QLatin1Char('/') + CellarSchema::fileName());
+    data.openTables();
+    FilterInputs& in = data.inputs();
+    in.selGruppo = in.selproduttore = in.selfornitore = in.seltipologia = [] { return QString(); };
+    in.incarta = [] { return false; };
+    in.dadata = in.adata = [] { return QDate(); };
+    PrintCatalogue prints(data);
+    const PrintCatalogue::Entry entry = prints.openEntry(1);
+    Run run;
+    const bool printed =
+        prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1, [&](const PreparedReport& report) {
+            run.pages = report.pages.size();
+            ReportExport::writePdf(report, pdf);
+        });
+    prints.closeCatalogue();
+    if (!printed)
+        qFatal("the card list did not print: %s", qPrintable(messages.messages.join(QLatin1Char(' '))));
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    return run;
+}
+
+// The same rows in the same order drawn as plain text lines, one per card, with nothing but a query,
+// QPdfWriter and QPainter: what any report over these rows costs at the least.
+Run printRaw(const QString& folder, const QString& pdf)
+{
+    QElapsedTimer t;
+    t.start();
+    Run run;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(folder + QLatin1Char('/') + CellarSchema::fileName());
+        db.open();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.exec(QStringLiteral("SELECT Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq FROM Schede "
+                              "ORDER BY Descrizione"));
+        QPdfWriter writer(pdf);
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(12, 10, 10, 10), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(8.5);
+        painter.setFont(font);
+        const int lineHeight = writer.resolution() * 5 / 254; // 5 mm, as the card list's rows
+        const int bottom = painter.viewport().height() - lineHeight;
+        int y = 0;
+        run.pages = 1;
+        const QLocale locale;
+        while (q.next()) {
+            if (y > bottom) {
+                writer.newPage();
+                ++run.pages;
+                y = 0;
+            }
+            const double quantity = q.value(4).toDouble();
+            const double price = q.value(5).toDouble();
+            painter.drawText(0, y + lineHeight,
+                             QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
+                                 .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                      q.value(3).toString(), locale.toString(quantity, 'f', 0),
+                                      locale.toString(price, 'f', 2), locale.toString(quantity * price, 'f', 2)));
+            y += lineHeight;
+        }
+        painter.end();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    return run;
+}
+
+template<typename F>
+Run best(int rounds, F f)
+{
+    Run out;
+    for (int i = 0; i < rounds; ++i) {
+        const Run r = f();
+        if (i == 0 || r.ms < out.ms)
+            out = r;
+    }
+    return out;
+}
+
+} // namespace
+
+void runReportBench(std::ostream& out)
+{
+    QTemporaryDir dir;
+    const int counts[] = {1000, 10000, 100000};
+    Run report[3], raw10k;
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = dir.filePath(QString::number(counts[i]));
+        QDir().mkpath(folder);
+        makeCellar(folder, counts[i]);
+        const QString pdf = folder + QStringLiteral("/list.pdf");
+        // The smaller cellars are quick enough to take the best of a few runs.
+        const int rounds = counts[i] >= 100000 ? 1 : 3;
+        report[i] = best(rounds, [&] { return printCardList(folder, pdf); });
+        out << "report_" << counts[i] / 1000 << "k_ms: " << qRound(report[i].ms) << std::endl;
+        out << "report_" << counts[i] / 1000 << "k_pages: " << report[i].pages << std::endl;
+        if (counts[i] == 10000) {
+            raw10k = best(rounds, [&] { return printRaw(folder, folder + QStringLiteral("/raw.pdf")); });
+            out << "report_raw_10k_ms: " << qRound(raw10k.ms) << std::endl;
+            out << "report_raw_10k_pages: " << raw10k.pages << std::endl;
+        }
+        QFile::remove(pdf);
+    }
+    out << "report_pages_per_s: " << qRound(report[1].pages / (report[1].ms / 1000.0)) << std::endl;
+    out << "report_ratio: " << QString::number(report[1].ms / raw10k.ms, 'f', 2).toStdString() << std::endl;
+    const double growth = (report[2].ms / counts[2]) / (report[1].ms / counts[1]);
+    out << "report_growth: " << QString::number(growth, 'f', 2).toStdString() << std::endl;
+}
