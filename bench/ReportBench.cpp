@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -31,9 +32,19 @@ public:
     QStringList messages;
 };
 
+// Processor time of the whole process: on a busy machine the wall clock measures the neighbours too.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 struct Run
 {
     double ms = 0;
+    double cpu = 0;
+    double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
     int pages = 0;
 };
 
@@ -54,6 +65,7 @@ Run printCardList(const QString& folder, const QString& pdf)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     Translator translator;
     const QString english = ProgramDataDir::file(QStringLiteral("lang/english.lng"));
     if (!english.isEmpty())
@@ -74,12 +86,14 @@ Run printCardList(const QString& folder, const QString& pdf)
     const bool printed =
         prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1, [&](const PreparedReport& report) {
             run.pages = report.pages.size();
+            run.prepareMs = double(t.nsecsElapsed()) / 1e6;
             ReportExport::writePdf(report, pdf);
         });
     prints.closeCatalogue();
     if (!printed)
         qFatal("the card list did not print: %s", qPrintable(messages.messages.join(QLatin1Char(' '))));
     run.ms = double(t.nsecsElapsed()) / 1e6;
+    run.cpu = cpuMs() - cpu0;
     return run;
 }
 
@@ -89,6 +103,7 @@ Run printRaw(const QString& folder, const QString& pdf)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     Run run;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
@@ -106,7 +121,7 @@ Run printRaw(const QString& folder, const QString& pdf)
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(8.5);
         painter.setFont(font);
-        const int lineHeight = writer.resolution() * 5 / 254; // 5 mm, as the card list's rows
+        const int lineHeight = writer.resolution() * 50 / 254; // 5 mm, as the card list's rows
         const int bottom = painter.viewport().height() - lineHeight;
         int y = 0;
         run.pages = 1;
@@ -130,6 +145,7 @@ Run printRaw(const QString& folder, const QString& pdf)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("raw"));
     run.ms = double(t.nsecsElapsed()) / 1e6;
+    run.cpu = cpuMs() - cpu0;
     return run;
 }
 
@@ -150,6 +166,18 @@ Run best(int rounds, F f)
 void runReportBench(std::ostream& out)
 {
     QTemporaryDir dir;
+    // One size alone, for a profile: SORVENA_BENCH_REPORT_CARDS=10000 sorvena-bench report
+    const int only = qEnvironmentVariableIntValue("SORVENA_BENCH_REPORT_CARDS");
+    if (only > 0) {
+        makeCellar(dir.path(), only);
+        const Run r = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")));
+        out << "report_ms: " << qRound(r.ms) << "\nreport_cpu_ms: " << qRound(r.cpu)
+            << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
+        const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
+        out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
+            << "\nreport_raw_pages: " << raw.pages << std::endl;
+        return;
+    }
     const int counts[] = {1000, 10000, 100000};
     Run report[3], raw10k;
     for (int i = 0; i < 3; ++i) {
@@ -161,16 +189,21 @@ void runReportBench(std::ostream& out)
         const int rounds = counts[i] >= 100000 ? 1 : 3;
         report[i] = best(rounds, [&] { return printCardList(folder, pdf); });
         out << "report_" << counts[i] / 1000 << "k_ms: " << qRound(report[i].ms) << std::endl;
+        out << "report_" << counts[i] / 1000 << "k_cpu_ms: " << qRound(report[i].cpu) << std::endl;
         out << "report_" << counts[i] / 1000 << "k_pages: " << report[i].pages << std::endl;
         if (counts[i] == 10000) {
             raw10k = best(rounds, [&] { return printRaw(folder, folder + QStringLiteral("/raw.pdf")); });
             out << "report_raw_10k_ms: " << qRound(raw10k.ms) << std::endl;
+            out << "report_raw_10k_cpu_ms: " << qRound(raw10k.cpu) << std::endl;
             out << "report_raw_10k_pages: " << raw10k.pages << std::endl;
         }
         QFile::remove(pdf);
     }
     out << "report_pages_per_s: " << qRound(report[1].pages / (report[1].ms / 1000.0)) << std::endl;
     out << "report_ratio: " << QString::number(report[1].ms / raw10k.ms, 'f', 2).toStdString() << std::endl;
+    out << "report_cpu_ratio: " << QString::number(report[1].cpu / raw10k.cpu, 'f', 2).toStdString() << std::endl;
     const double growth = (report[2].ms / counts[2]) / (report[1].ms / counts[1]);
     out << "report_growth: " << QString::number(growth, 'f', 2).toStdString() << std::endl;
+    const double cpuGrowth = (report[2].cpu / counts[2]) / (report[1].cpu / counts[1]);
+    out << "report_cpu_growth: " << QString::number(cpuGrowth, 'f', 2).toStdString() << std::endl;
 }

@@ -80,6 +80,51 @@ private Q_SLOTS:
         QVERIFY(rtf.contains("Vino 01 \\u232? buono\\tab 1\\par"));
         QCOMPARE(rtf.count("\\page\n"), 1);
     }
+
+    void overlongCellsEndInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits, left") << false << int(ReportObject::HAlign::Left) << "Soave" << "Soave";
+        QTest::newRow("fits, right") << false << int(ReportObject::HAlign::Right) << "1,377.28" << "1,377.28";
+        QTest::newRow("too long, left")
+            << false << int(ReportObject::HAlign::Left) << "Cantina Costa Smeralda Interna" << "Cantina Costa…";
+        QTest::newRow("too long, right")
+            << false << int(ReportObject::HAlign::Right) << "Cantina Costa Smeralda Interna" << "Cantina Costa…";
+        QTest::newRow("wrapping keeps every word")
+            << true << int(ReportObject::HAlign::Left) << "Cantina Costa Smeralda Interna" << "Interna";
+    }
+    void overlongCellsEndInAnEllipsis()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        PreparedReport r;
+        ReportObject o;
+        o.wordWrap = wrap;
+        o.hAlign = ReportObject::HAlign(align);
+        o.geometry = QRect(0, 0, 300, wrap ? 200 : 50);
+        r.objects << o;
+        PreparedPage p;
+        p.size = QSize(2100, 2970);
+        p.items << PreparedItem{0, QRect(100, 100, 300, wrap ? 200 : 50), text};
+        r.pages << p;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("cell.pdf"));
+        ReportExport::writePdf(r, pdf);
+        QProcess pt;
+        pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pt.waitForFinished(30000));
+        const QString out = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+        QVERIFY2(out.contains(shown), qPrintable(out));
+        if (shown.endsWith(QChar(0x2026)))
+            QVERIFY2(!out.contains(QLatin1String("Interna")), qPrintable(out));
+        // The text export keeps the whole text: a file has no box to overflow.
+        QVERIFY(ReportExport::toText(r).contains(text));
+    }
 };
 
 QTEST_MAIN(ReportExportTest)

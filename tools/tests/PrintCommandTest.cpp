@@ -118,6 +118,23 @@ private Q_SLOTS:
         QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita) FROM Giornale WHERE Causale = 'S'"), "#,##0")));
         QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita * Prezzo_ven) FROM Giornale WHERE Causale = 'S'"), "#,##0.00")));
         QVERIFY(t.contains(QLatin1String("Movements: ") + n(sql("SELECT COUNT(*) FROM Giornale"), "0")));
+        // Without dates the print proposes the first and last row's days, as the selection window does;
+        // the demo's journal grows by day, so that is the whole journal.
+        const QString proposed = printText({QStringLiteral("--item"), QStringLiteral("6")});
+        QCOMPARE(proposed.section(QLatin1String("\nTotal"), -1), t.section(QLatin1String("\nTotal"), -1));
+        QCOMPARE(proposed.count(QLatin1Char('\f')), t.count(QLatin1Char('\f')));
+        QCOMPARE(sql("SELECT COUNT(*) FROM Giornale g WHERE EXISTS (SELECT 1 FROM Giornale h WHERE h.ID > g.ID AND "
+                     "h.Data < g.Data)"),
+                 0.0);
+        // A range drops what lies outside it, both days included.
+        const QString march = printText({QStringLiteral("--item"), QStringLiteral("6"), QStringLiteral("--from"),
+                                         QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-31")});
+        QVERIFY(march.contains(QLatin1String("Movements: ") +
+                               n(sql("SELECT COUNT(*) FROM Giornale WHERE Data BETWEEN '2026-03-01' AND '2026-03-31T23'"),
+                                 "0")));
+        QVERIFY(march.contains(n(sql("SELECT COALESCE(SUM(Quantita), 0) FROM Giornale WHERE Causale = 'C' AND Data "
+                                     "BETWEEN '2026-03-01' AND '2026-03-31T23'"),
+                                 "#,##0")));
     }
 
     void wineListAndCardSheet()
