@@ -121,7 +121,8 @@ private Q_SLOTS:
         // Without dates the print proposes the first and last row's days, as the selection window does;
         // the demo's journal grows by day, so that is the whole journal.
         const QString proposed = printText({QStringLiteral("--item"), QStringLiteral("6")});
-        QCOMPARE(proposed.section(QLatin1String("\nTotal"), -1), t.section(QLatin1String("\nTotal"), -1));
+        auto totals = [](const QString& text) { return text.mid(text.lastIndexOf(QLatin1String("Loads"))); };
+        QCOMPARE(totals(proposed), totals(t));
         QCOMPARE(proposed.count(QLatin1Char('\f')), t.count(QLatin1Char('\f')));
         QCOMPARE(sql("SELECT COUNT(*) FROM Giornale g WHERE EXISTS (SELECT 1 FROM Giornale h WHERE h.ID > g.ID AND "
                      "h.Data < g.Data)"),
