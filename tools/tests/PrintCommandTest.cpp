@@ -1,6 +1,7 @@
 #include "ReportFormat.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -142,12 +143,45 @@ private Q_SLOTS:
     {
         const QString list = printText({QStringLiteral("--item"), QStringLiteral("2")});
         QVERIFY(list.contains(QLatin1String("Wine list")));
+        // Every wine on the list with its bottle price, and no wine that is not on it.
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
-        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Schede WHERE Incarta = 0 AND Descrizione NOT IN "
-                                      "(SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
+        QVERIFY(q.exec(QStringLiteral("SELECT Descrizione, Prezzo_Ven, Incarta <> 0 FROM Schede WHERE Incarta <> 0 OR "
+                                      "Descrizione NOT IN (SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
+        int listed = 0, unlisted = 0;
+        while (q.next()) {
+            const QString d = q.value(0).toString();
+            if (q.value(2).toBool()) {
+                const int at = list.indexOf(d);
+                QVERIFY2(at >= 0, qPrintable(d));
+                ++listed;
+            } else {
+                QVERIFY2(!list.contains(d), qPrintable(d));
+                ++unlisted;
+            }
+        }
+        QVERIFY(listed > 0 && unlisted > 0);
+        QCOMPARE(list.count(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\s+\\d+\\.\\d\\d\\n"))),
+                 int(sql("SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Prezzo_Bic > 0")));
+
         const QString sheet = printText({QStringLiteral("--template"), QStringLiteral("scheda.frf")});
         QVERIFY(sheet.contains(QLatin1String("Tasting sheet")));
         QVERIFY(!sheet.contains(QLatin1String("[REP_")));
+    }
+
+    void everyHeadingIsTranslated_data()
+    {
+        QTest::addColumn<QStringList>("what");
+        for (int i = 1; i <= 6; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("item %1").arg(i))) << QStringList{"--item", QString::number(i)};
+        QTest::newRow("card sheet") << QStringList{"--template", "scheda.frf"};
+    }
+    void everyHeadingIsTranslated()
+    {
+        QFETCH(QStringList, what);
+        const QString t = printText(what);
+        QVERIFY(!t.isEmpty());
+        // No key and no expression is left as written: every bracket went to its words or its value.
+        QVERIFY2(!t.contains(QLatin1Char('[')) && !t.contains(QLatin1Char(']')), qPrintable(t.left(2000)));
     }
 
     void pdfHasOnePagePerReportPage()
