@@ -125,6 +125,30 @@ private Q_SLOTS:
         // The text export keeps the whole text: a file has no box to overflow.
         QVERIFY(ReportExport::toText(r).contains(text));
     }
+
+    void softHyphensBreakHeadingsOnPaperOnly()
+    {
+        PreparedReport r;
+        ReportObject o;
+        o.geometry = QRect(0, 0, 150, 100);
+        o.bold = true;
+        r.objects << o;
+        PreparedPage p;
+        p.size = QSize(2100, 2970);
+        p.items << PreparedItem{0, QRect(100, 100, 150, 100), QStringLiteral("Einkaufs\u00ADpreis")};
+        r.pages << p;
+        QCOMPARE(ReportExport::toText(r).trimmed(), QStringLiteral("Einkaufspreis"));
+        QVERIFY(ReportExport::toRtf(r).contains("Einkaufspreis"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("heading.pdf"));
+        ReportExport::writePdf(r, pdf);
+        QProcess pt;
+        pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pt.waitForFinished(30000));
+        // Too wide for its box, the word breaks where the hyphen allows, and shows the hyphen there.
+        const QString out = QString::fromUtf8(pt.readAllStandardOutput());
+        QVERIFY2(out.contains(QLatin1String("Einkaufs-")) && out.contains(QLatin1String("preis")), qPrintable(out));
+    }
 };
 
 QTEST_MAIN(ReportExportTest)
