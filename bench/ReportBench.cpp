@@ -83,12 +83,12 @@ Run printCardList(const QString& folder, const QString& pdf)
     PrintCatalogue prints(data);
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
-    const bool printed =
-        prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1, [&](const PreparedReport& report) {
-            run.pages = report.pages.size();
-            run.prepareMs = double(t.nsecsElapsed()) / 1e6;
-            ReportExport::writePdf(report, pdf);
-        });
+    const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
+                                      [&](const PreparedReport& report) {
+                                          run.pages = report.pages.size();
+                                          run.prepareMs = double(t.nsecsElapsed()) / 1e6;
+                                          ReportExport::writePdf(report, pdf);
+                                      });
     prints.closeCatalogue();
     if (!printed)
         qFatal("the card list did not print: %s", qPrintable(messages.messages.join(QLatin1Char(' '))));
@@ -111,8 +111,9 @@ Run printRaw(const QString& folder, const QString& pdf)
         db.open();
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq FROM Schede "
-                              "ORDER BY Descrizione"));
+        q.exec(
+            QStringLiteral("SELECT Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq FROM Schede "
+                           "ORDER BY Descrizione"));
         QPdfWriter writer(pdf);
         writer.setResolution(1200);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -138,7 +139,8 @@ Run printRaw(const QString& folder, const QString& pdf)
                              QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
                                  .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                       q.value(3).toString(), locale.toString(quantity, 'f', 0),
-                                      locale.toString(price, 'f', 2), locale.toString(quantity * price, 'f', 2)));
+                                      locale.toString(price, 'f', 2),
+                                      locale.toString(quantity * price, 'f', 2)));
             y += lineHeight;
         }
         painter.end();
@@ -149,8 +151,7 @@ Run printRaw(const QString& folder, const QString& pdf)
     return run;
 }
 
-template<typename F>
-Run best(int rounds, F f)
+template <typename F> Run best(int rounds, F f)
 {
     Run out;
     for (int i = 0; i < rounds; ++i) {
@@ -201,7 +202,8 @@ void runReportBench(std::ostream& out)
     }
     out << "report_pages_per_s: " << qRound(report[1].pages / (report[1].ms / 1000.0)) << std::endl;
     out << "report_ratio: " << QString::number(report[1].ms / raw10k.ms, 'f', 2).toStdString() << std::endl;
-    out << "report_cpu_ratio: " << QString::number(report[1].cpu / raw10k.cpu, 'f', 2).toStdString() << std::endl;
+    out << "report_cpu_ratio: " << QString::number(report[1].cpu / raw10k.cpu, 'f', 2).toStdString()
+        << std::endl;
     const double growth = (report[2].ms / counts[2]) / (report[1].ms / counts[1]);
     out << "report_growth: " << QString::number(growth, 'f', 2).toStdString() << std::endl;
     const double cpuGrowth = (report[2].cpu / counts[2]) / (report[1].cpu / counts[1]);

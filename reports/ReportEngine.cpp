@@ -265,7 +265,8 @@ private:
                 co.text = ReportText::compile(object.text, m_sources);
                 for (const ReportExpression* e : co.text.expressions()) {
                     collect(*e);
-                    m_layoutNeedsAggregates = m_layoutNeedsAggregates || (object.stretch && !e->aggregates().empty());
+                    m_layoutNeedsAggregates =
+                        m_layoutNeedsAggregates || (object.stretch && !e->aggregates().empty());
                 }
                 cb.stretches = cb.stretches || object.stretch;
             }

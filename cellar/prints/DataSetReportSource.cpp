@@ -63,7 +63,6 @@ bool DataSetReportSource::displayText(int field, QString* text) const
     const FieldDef& def = m_set.fields().at(field);
     if (def.displayFormat.isEmpty() && def.kind != FieldKind::DateTime)
         return false;
-    *text = eof() ? QString()
-                  : DisplayFormat::display(row().value(field), int(def.kind), def.displayFormat);
+    *text = eof() ? QString() : DisplayFormat::display(row().value(field), int(def.kind), def.displayFormat);
     return true;
 }

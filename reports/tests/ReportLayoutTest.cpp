@@ -188,7 +188,8 @@ private Q_SLOTS:
         ReportBand rows = band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]")}, "Data.Rows");
         // A row prints while the total of the rows before it stays below 30: rows 1 to 8.
         rows.printCondition = "SUM(" + F + "Qty) < 30";
-        ReportObject notes = text("[IIF(" + F + "Qty = 4, '" + QString("word ").repeated(60) + "', 'short')]");
+        ReportObject notes =
+            text("[IIF(" + F + "Qty = 4, '" + QString("word ").repeated(60) + "', 'short')]");
         notes.stretch = true;
         Report r;
         r.pages << page({rows, band(ReportBand::Kind::PageFooter, 100, {text("[PAGE#]/[TOTALPAGES]")})});
@@ -196,7 +197,8 @@ private Q_SLOTS:
         QCOMPARE(p.pages.size(), 1);
         QCOMPARE(texts(p.pages[0]),
                  QStringList({"row1", "row2", "row3", "row4", "row5", "row6", "row7", "row8", "1/1"}));
-        ReportBand longRows = band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]"), notes}, "Data.Rows");
+        ReportBand longRows =
+            band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]"), notes}, "Data.Rows");
         Report s;
         s.pages << page({longRows, band(ReportBand::Kind::PageFooter, 100, {text("[PAGE#]/[TOTALPAGES]")})});
         const PreparedReport q = prepare(s);

@@ -20,8 +20,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(f.fileName())) << f.filePath() << true;
             ++templates;
         }
-        for (const QFileInfo& f :
-             QDir(QStringLiteral(SORVENA_SOURCE_DIR "/reports/fuzz/seeds")).entryInfoList(QDir::Files, QDir::Name)) {
+        for (const QFileInfo& f : QDir(QStringLiteral(SORVENA_SOURCE_DIR "/reports/fuzz/seeds"))
+                                      .entryInfoList(QDir::Files, QDir::Name)) {
             QTest::newRow(qPrintable(QStringLiteral("seed ") + f.fileName())) << f.filePath() << false;
             ++seeds;
         }

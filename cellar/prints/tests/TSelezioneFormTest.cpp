@@ -57,8 +57,10 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("<SELEZIONE>"));
         QCOMPARE(m_form->incarta()->text(), QStringLiteral("<SOLO_CARTA>"));
         QCOMPARE(m_form->noincarta()->text(), QStringLiteral("<TUTTI>"));
-        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text(), QStringLiteral("<CONFERMA>"));
-        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->text(), QStringLiteral("<ANNULLA>"));
+        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text(),
+                 QStringLiteral("<CONFERMA>"));
+        QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->text(),
+                 QStringLiteral("<ANNULLA>"));
         const struct
         {
             const char* label;
@@ -175,7 +177,8 @@ private Q_SLOTS:
         QFETCH(int, select);
         QFETCH(QString, typed);
         QFETCH(int, position);
-        m_form->setOrderEntries({QStringLiteral("By name"), QStringLiteral("By producer"), QStringLiteral("By place")});
+        m_form->setOrderEntries(
+            {QStringLiteral("By name"), QStringLiteral("By producer"), QStringLiteral("By place")});
         QCOMPARE(m_form->selOrder()->count(), 3);
         m_form->selectOrder(select);
         if (!typed.isNull())
@@ -223,8 +226,8 @@ private Q_SLOTS:
                 w = w->parentWidget();
             visited << (w ? w->objectName() : QString());
         }
-        QCOMPARE(visited, (QStringList{"selOrder", "selGruppo", "selproduttore", "selfornitore", "seltipologia",
-                                       "BitBtn1"}));
+        QCOMPARE(visited, (QStringList{"selOrder", "selGruppo", "selproduttore", "selfornitore",
+                                       "seltipologia", "BitBtn1"}));
     }
 };
 

@@ -1,6 +1,6 @@
+#include "ReportPreview.h"
 #include "PreviewSeams.h"
 #include "ReportPageView.h"
-#include "ReportPreview.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -54,13 +54,17 @@ PreparedReport threePages()
 
 QString english(const QString& key)
 {
-    static const QHash<QString, QString> t = {
-        {"[PREVIEW_FIRST]", "First page"},   {"[PREVIEW_PRIOR]", "Previous page"},
-        {"[PREVIEW_NEXT]", "Next page"},     {"[PREVIEW_LAST]", "Last page"},
-        {"[PREVIEW_PAGE]", "Page"},          {"[PREVIEW_ZOOM]", "Zoom"},
-        {"[PREVIEW_FIT_WIDTH]", "Page width"}, {"[PREVIEW_FIT_PAGE]", "Whole page"},
-        {"[PREVIEW_PRINT]", "&Print"},       {"[PREVIEW_EXPORT]", "&Export"},
-        {"[PREVIEW_CLOSE]", "Save && &close"}};
+    static const QHash<QString, QString> t = {{"[PREVIEW_FIRST]", "First page"},
+                                              {"[PREVIEW_PRIOR]", "Previous page"},
+                                              {"[PREVIEW_NEXT]", "Next page"},
+                                              {"[PREVIEW_LAST]", "Last page"},
+                                              {"[PREVIEW_PAGE]", "Page"},
+                                              {"[PREVIEW_ZOOM]", "Zoom"},
+                                              {"[PREVIEW_FIT_WIDTH]", "Page width"},
+                                              {"[PREVIEW_FIT_PAGE]", "Whole page"},
+                                              {"[PREVIEW_PRINT]", "&Print"},
+                                              {"[PREVIEW_EXPORT]", "&Export"},
+                                              {"[PREVIEW_CLOSE]", "Save && &close"}};
     return t.value(key, key);
 }
 
@@ -88,8 +92,13 @@ private Q_SLOTS:
         {
             const char* name;
             const char* text; // the button's caption; empty for picture-like captions kept as they are
-        } buttons[] = {{"First page", ""},       {"Previous page", ""}, {"Next page", ""}, {"Last page", ""},
-                       {"Print", "&Print"},      {"Export", "&Export"}, {"Save & close", "Save && &close"}};
+        } buttons[] = {{"First page", ""},
+                       {"Previous page", ""},
+                       {"Next page", ""},
+                       {"Last page", ""},
+                       {"Print", "&Print"},
+                       {"Export", "&Export"},
+                       {"Save & close", "Save && &close"}};
         for (const auto& expected : buttons) {
             QToolButton* b = buttonNamed(preview, QLatin1String(expected.name));
             QVERIFY2(b, expected.name);
@@ -178,11 +187,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("starts");
-        QTest::newRow("pdf by format") << "out" << "PDF (*.pdf)" << "out.pdf" << QByteArray("%PDF");
-        QTest::newRow("text by format") << "out" << "Text (*.txt)" << "out.txt" << QByteArray("Text of page 1");
-        QTest::newRow("rtf by format") << "out" << "RTF (*.rtf)" << "out.rtf" << QByteArray("{\\rtf1");
-        QTest::newRow("text by name") << "list.txt" << "" << "list.txt" << QByteArray("Text of page 1");
-        QTest::newRow("pdf when unsaid") << "list" << "" << "list.pdf" << QByteArray("%PDF");
+        QTest::newRow("pdf by format") << "out"
+                                       << "PDF (*.pdf)"
+                                       << "out.pdf" << QByteArray("%PDF");
+        QTest::newRow("text by format") << "out"
+                                        << "Text (*.txt)"
+                                        << "out.txt" << QByteArray("Text of page 1");
+        QTest::newRow("rtf by format") << "out"
+                                       << "RTF (*.rtf)"
+                                       << "out.rtf" << QByteArray("{\\rtf1");
+        QTest::newRow("text by name") << "list.txt"
+                                      << ""
+                                      << "list.txt" << QByteArray("Text of page 1");
+        QTest::newRow("pdf when unsaid") << "list"
+                                         << ""
+                                         << "list.pdf" << QByteArray("%PDF");
     }
     void printAndExportGoThroughTheDialogs()
     {
