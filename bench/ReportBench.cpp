@@ -151,15 +151,13 @@ Run printRaw(const QString& folder, const QString& pdf)
     return run;
 }
 
-template <typename F> Run best(int rounds, F f)
+// The quickest of the runs, by the wall clock and by processor time each.
+void keepBest(Run& best, const Run& r, bool first)
 {
-    Run out;
-    for (int i = 0; i < rounds; ++i) {
-        const Run r = f();
-        if (i == 0 || r.ms < out.ms)
-            out = r;
-    }
-    return out;
+    best.ms = first ? r.ms : std::min(best.ms, r.ms);
+    best.cpu = first ? r.cpu : std::min(best.cpu, r.cpu);
+    best.prepareMs = first ? r.prepareMs : std::min(best.prepareMs, r.prepareMs);
+    best.pages = r.pages;
 }
 
 } // namespace
@@ -186,14 +184,18 @@ void runReportBench(std::ostream& out)
         QDir().mkpath(folder);
         makeCellar(folder, counts[i]);
         const QString pdf = folder + QStringLiteral("/list.pdf");
-        // The smaller cellars are quick enough to take the best of a few runs.
-        const int rounds = counts[i] >= 100000 ? 1 : 3;
-        report[i] = best(rounds, [&] { return printCardList(folder, pdf); });
+        // The smaller cellars are quick enough to take the best of a few runs; at 10,000 cards the
+        // report and the bare drawing take turns, so that a busy moment of the machine weighs on both.
+        const int rounds = counts[i] >= 100000 ? 1 : 5;
+        for (int r = 0; r < rounds; ++r) {
+            keepBest(report[i], printCardList(folder, pdf), r == 0);
+            if (counts[i] == 10000)
+                keepBest(raw10k, printRaw(folder, folder + QStringLiteral("/raw.pdf")), r == 0);
+        }
         out << "report_" << counts[i] / 1000 << "k_ms: " << qRound(report[i].ms) << std::endl;
         out << "report_" << counts[i] / 1000 << "k_cpu_ms: " << qRound(report[i].cpu) << std::endl;
         out << "report_" << counts[i] / 1000 << "k_pages: " << report[i].pages << std::endl;
         if (counts[i] == 10000) {
-            raw10k = best(rounds, [&] { return printRaw(folder, folder + QStringLiteral("/raw.pdf")); });
             out << "report_raw_10k_ms: " << qRound(raw10k.ms) << std::endl;
             out << "report_raw_10k_cpu_ms: " << qRound(raw10k.cpu) << std::endl;
             out << "report_raw_10k_pages: " << raw10k.pages << std::endl;

@@ -10,12 +10,13 @@
 
 namespace {
 
+// Everything is drawn in hundredths of a millimetre (see paintPage), so widths come ten times over.
 QPen pen(const ReportObject& o)
 {
     if (o.frameWidth <= 0)
         return QPen(Qt::NoPen);
     QPen p(o.frameColor);
-    p.setWidthF(o.frameWidth);
+    p.setWidthF(o.frameWidth * 10.0);
     p.setCapStyle(Qt::SquareCap);
     p.setJoinStyle(Qt::MiterJoin);
     return p;
@@ -131,18 +132,10 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // Texts are drawn a tenth the size, as fonts are sized in hundredths of a millimetre. The painter
-    // switches between the two scales, fonts and pens only when they change: every state change costs
-    // a PDF its own operators, and a list has thousands of texts in a row.
-    const QTransform base = painter.transform();
-    const QTransform textScale = QTransform::fromScale(0.1, 0.1) * base;
-    bool inText = false;
-    auto toBase = [&] {
-        if (inText) {
-            painter.setTransform(base);
-            inText = false;
-        }
-    };
+    // One scale for everything, hundredths of a millimetre, as fonts are sized in them: texts, lines and
+    // frames in a row then need no change of transform between them. Fonts and pens change only when
+    // they differ: every state change costs a PDF its own operators, and a list has thousands of cells.
+    painter.setTransform(QTransform::fromScale(0.1, 0.1) * painter.transform());
     int fontObject = -1;
     bool textPen = false;
     QColor textColor;
@@ -150,18 +143,13 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
     QHash<int, TextMetrics> metrics;
     for (const PreparedItem& item : report.pages[page].items) {
         const ReportObject& o = report.object(item);
-        const QRectF r(item.rect.x(), item.rect.y(), item.rect.width(), item.rect.height());
+        const QRectF r(item.rect.x() * 10.0, item.rect.y() * 10.0, item.rect.width() * 10.0,
+                       item.rect.height() * 10.0);
         switch (o.kind) {
         case ReportObject::Kind::Text: {
-            if (o.fillColor.isValid()) {
-                toBase();
+            if (o.fillColor.isValid())
                 painter.fillRect(r, o.fillColor);
-            }
             if (!item.text.isEmpty()) {
-                if (!inText) {
-                    painter.setTransform(textScale);
-                    inText = true;
-                }
                 if (fontObject != item.object) {
                     auto it = fonts.find(item.object);
                     if (it == fonts.end())
@@ -177,20 +165,17 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
                 drawText(painter, o, item, fonts.value(item.object), metrics);
             }
             if (o.frameSides && o.frameWidth > 0) {
-                toBase();
                 drawFrame(painter, o, r);
                 textPen = false;
             }
             break;
         }
         case ReportObject::Kind::Line:
-            toBase();
             painter.setPen(pen(o));
             textPen = false;
             painter.drawLine(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
             break;
         case ReportObject::Kind::Shape: {
-            toBase();
             painter.setPen(pen(o));
             textPen = false;
             painter.setBrush(o.fillColor.isValid() ? QBrush(o.fillColor) : QBrush(Qt::NoBrush));
@@ -199,7 +184,7 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
                 painter.drawRect(r);
                 break;
             case ReportObject::Shape::RoundedRectangle: {
-                const double radius = std::min(30.0, std::min(r.width(), r.height()) / 4.0);
+                const double radius = std::min(300.0, std::min(r.width(), r.height()) / 4.0);
                 painter.drawRoundedRect(r, radius, radius);
                 break;
             }
@@ -211,7 +196,6 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
             break;
         }
         case ReportObject::Kind::Picture: {
-            toBase();
             const QImage image = report.picture(item.object);
             if (!image.isNull() && r.width() > 0 && r.height() > 0) {
                 QSizeF s = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
