@@ -8,6 +8,8 @@ DataFieldList::DataFieldList(DesignerHost* host, DesignerTranslate translate, QW
     : QTreeWidget(parent), m_host(host)
 {
     setHeaderLabel(translate(QStringLiteral("[DES_FIELDS]")));
+    // The dock's title names the list already.
+    setHeaderHidden(true);
     setAccessibleName(translate(QStringLiteral("[DES_FIELDS]")));
     setToolTip(translate(QStringLiteral("[DES_FIELDS_HINT]")));
     setDragEnabled(true);

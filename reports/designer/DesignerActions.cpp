@@ -1,6 +1,9 @@
 #include "DesignerActions.h"
 
+#include "DesignerIcons.h"
+
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QStyle>
 
@@ -27,6 +30,17 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     insertPicture = make("actInsertPicture", "[DES_INSERT_PICTURE]", "[DES_INSERT_PICTURE_HINT]",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    toolSelect = make("actToolSelect", "[DES_TOOL_SELECT]", "[DES_TOOL_SELECT_HINT]");
+    toolText = make("actToolText", "[DES_TOOL_TEXT]", "[DES_TOOL_TEXT_HINT]");
+    toolLine = make("actToolLine", "[DES_TOOL_LINE]", "[DES_TOOL_LINE_HINT]");
+    toolShape = make("actToolShape", "[DES_TOOL_SHAPE]", "[DES_TOOL_SHAPE_HINT]");
+    toolPicture = make("actToolPicture", "[DES_TOOL_PICTURE]", "[DES_TOOL_PICTURE_HINT]");
+    tools = new QActionGroup(this);
+    for (QAction* tool : {toolSelect, toolText, toolLine, toolShape, toolPicture}) {
+        tool->setCheckable(true);
+        tools->addAction(tool);
+    }
+    toolSelect->setChecked(true);
     alignLeft = make("actAlignLeft", "[DES_ALIGN_LEFTS]", "[DES_ALIGN_LEFTS_HINT]");
     alignHCenter = make("actAlignHCenter", "[DES_ALIGN_HCENTERS]", "[DES_ALIGN_HCENTERS_HINT]");
     alignRight = make("actAlignRight", "[DES_ALIGN_RIGHTS]", "[DES_ALIGN_RIGHTS_HINT]");
@@ -43,6 +57,16 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
     removeBand = make("actRemoveBand", "[DES_REMOVE_BAND]", "[DES_REMOVE_BAND_HINT]");
     bandUp = make("actBandUp", "[DES_BAND_UP]", "[DES_BAND_UP_HINT]");
     bandDown = make("actBandDown", "[DES_BAND_DOWN]", "[DES_BAND_DOWN_HINT]");
+    nextBand = make("actNextBand", "[DES_NEXT_BAND]", "[DES_NEXT_BAND_HINT]",
+                    QKeySequence(Qt::ALT | Qt::Key_PageDown));
+    previousBand = make("actPreviousBand", "[DES_PREVIOUS_BAND]", "[DES_PREVIOUS_BAND_HINT]",
+                        QKeySequence(Qt::ALT | Qt::Key_PageUp));
+    addPage = make("actAddPage", "[DES_ADD_PAGE]", "[DES_ADD_PAGE_HINT]");
+    removePage = make("actRemovePage", "[DES_REMOVE_PAGE]", "[DES_REMOVE_PAGE_HINT]");
+    nextPage = make("actNextPage", "[DES_NEXT_PAGE]", "[DES_NEXT_PAGE_HINT]",
+                    QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    previousPage = make("actPreviousPage", "[DES_PREVIOUS_PAGE]", "[DES_PREVIOUS_PAGE_HINT]",
+                        QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     zoomIn = make("actZoomIn", "[DES_ZOOM_IN]", "[DES_ZOOM_IN_HINT]", QKeySequence::ZoomIn);
     zoomOut = make("actZoomOut", "[DES_ZOOM_OUT]", "[DES_ZOOM_OUT_HINT]", QKeySequence::ZoomOut);
     zoomActual = make("actZoomActual", "[DES_ZOOM_ACTUAL]", "[DES_ZOOM_ACTUAL_HINT]",
@@ -57,6 +81,31 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
         {bandDown, QStyle::SP_ArrowDown},    {close, QStyle::SP_DialogCloseButton}};
     for (const auto& [action, pixmap] : icons)
         action->setIcon(QApplication::style()->standardIcon(pixmap));
+    using Picture = DesignerIcons::Picture;
+    const std::pair<QAction*, Picture> drawn[] = {{toolSelect, Picture::Select},
+                                                  {toolText, Picture::Text},
+                                                  {toolLine, Picture::Line},
+                                                  {toolShape, Picture::Shape},
+                                                  {toolPicture, Picture::Image},
+                                                  {cut, Picture::Cut},
+                                                  {copy, Picture::Copy},
+                                                  {paste, Picture::Paste},
+                                                  {alignLeft, Picture::AlignLeft},
+                                                  {alignHCenter, Picture::AlignHCenter},
+                                                  {alignRight, Picture::AlignRight},
+                                                  {alignTop, Picture::AlignTop},
+                                                  {alignVCenter, Picture::AlignVCenter},
+                                                  {alignBottom, Picture::AlignBottom},
+                                                  {sameWidth, Picture::SameWidth},
+                                                  {sameHeight, Picture::SameHeight},
+                                                  {sameSize, Picture::SameSize},
+                                                  {bringToFront, Picture::Front},
+                                                  {sendToBack, Picture::Back},
+                                                  {zoomIn, Picture::ZoomIn},
+                                                  {zoomOut, Picture::ZoomOut},
+                                                  {zoomActual, Picture::ZoomActual}};
+    for (const auto& [action, picture] : drawn)
+        action->setIcon(DesignerIcons::icon(picture));
     showGrid->setCheckable(true);
     showGrid->setChecked(true);
     snapToGrid->setCheckable(true);

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class QAction;
+class QActionGroup;
 
 // Every command of the designer as an action with its translated name, tooltip and shortcut, so the
 // menus, the toolbars and assistive technology all see the same commands.
@@ -33,6 +34,13 @@ public:
     QAction* insertLine;
     QAction* insertShape;
     QAction* insertPicture;
+    // Drawing tools: chosen here, the next click or drag in a band places the object.
+    QAction* toolSelect;
+    QAction* toolText;
+    QAction* toolLine;
+    QAction* toolShape;
+    QAction* toolPicture;
+    QActionGroup* tools;
     QAction* alignLeft;
     QAction* alignHCenter;
     QAction* alignRight;
@@ -47,6 +55,12 @@ public:
     QAction* removeBand;
     QAction* bandUp;
     QAction* bandDown;
+    QAction* nextBand;
+    QAction* previousBand;
+    QAction* addPage;
+    QAction* removePage;
+    QAction* nextPage;
+    QAction* previousPage;
     QAction* zoomIn;
     QAction* zoomOut;
     QAction* zoomActual;

@@ -26,58 +26,82 @@ DesignerCommands::DesignerCommands(DesignerDocument* document, DesignerDialogs* 
 {
 }
 
-void DesignerCommands::insert(const char* undoKey, ReportObject object)
+void DesignerCommands::insert(const char* undoKey, ReportObject object, int band)
 {
     const int page = m_document->currentPage();
-    const int current = m_document->currentBand();
+    const int current = band >= 0 ? band : m_document->currentBand();
     m_document->change(t(undoKey), [&](Report& report, ObjectRefs& selection) {
         if (report.pages.isEmpty())
             report.pages.append(ReportPage());
-        int band = current;
-        if (!ReportEdits::isValidBand(report, page, band))
-            band = ReportEdits::addBand(report, page, 0, ReportBand::Kind::MasterData);
+        int target = current;
+        if (!ReportEdits::isValidBand(report, page, target)) {
+            target = ReportEdits::addBand(report, page, 0, ReportBand::Kind::MasterData);
+            // The band made for the object holds it whole.
+            ReportBand& made = report.pages[page].bands[target];
+            made.height = std::max(made.height, object.geometry.y() + object.geometry.height());
+        }
         object.name =
             ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text ? QStringLiteral("Memo")
                                                                                   : QStringLiteral("Object"));
-        selection = ObjectRefs{ReportEdits::insert(report, page, band, object)};
+        selection = ObjectRefs{ReportEdits::insert(report, page, target, object)};
     });
+}
+
+ReportObject DesignerCommands::newObject(ReportObject::Kind kind) const
+{
+    ReportObject o;
+    o.kind = kind;
+    switch (kind) {
+    case ReportObject::Kind::Text:
+        o.geometry = QRect(0, 0, 400, 50);
+        o.text = t("[DES_NEW_TEXT]");
+        break;
+    case ReportObject::Kind::Line:
+        o.geometry = QRect(0, 0, 400, 0);
+        break;
+    case ReportObject::Kind::Shape:
+        o.geometry = QRect(0, 0, 200, 100);
+        break;
+    case ReportObject::Kind::Picture:
+        o.geometry = QRect(0, 0, 200, 200);
+        break;
+    }
+    return o;
 }
 
 void DesignerCommands::insertText(const QString& text)
 {
-    ReportObject o;
-    o.kind = ReportObject::Kind::Text;
-    o.geometry = QRect(0, 0, 400, 50);
-    o.text = text.isEmpty() ? t("[DES_NEW_TEXT]") : text;
+    ReportObject o = newObject(ReportObject::Kind::Text);
+    if (!text.isEmpty())
+        o.text = text;
     insert("[DES_UNDO_INSERT]", o);
 }
 
 void DesignerCommands::insertLine()
 {
-    ReportObject o;
-    o.kind = ReportObject::Kind::Line;
-    o.geometry = QRect(0, 0, 400, 0);
-    insert("[DES_UNDO_INSERT]", o);
+    insert("[DES_UNDO_INSERT]", newObject(ReportObject::Kind::Line));
 }
 
 void DesignerCommands::insertShape()
 {
-    ReportObject o;
-    o.kind = ReportObject::Kind::Shape;
-    o.geometry = QRect(0, 0, 200, 100);
-    insert("[DES_UNDO_INSERT]", o);
+    insert("[DES_UNDO_INSERT]", newObject(ReportObject::Kind::Shape));
+}
+
+QString DesignerCommands::askPictureFile()
+{
+    return m_dialogs->pictureFileName(m_window, t("[DES_INSERT_PICTURE]"),
+                                      t("[DES_FILTER_PICTURES]") +
+                                          QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"));
 }
 
 void DesignerCommands::insertPicture()
 {
-    const QString fileName = m_dialogs->pictureFileName(
-        m_window, t("[DES_INSERT_PICTURE]"),
-        t("[DES_FILTER_PICTURES]") + QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    const QString fileName = askPictureFile();
     if (!fileName.isEmpty())
         insertPictureFile(fileName);
 }
 
-void DesignerCommands::insertPictureFile(const QString& fileName)
+bool DesignerCommands::readPicture(const QString& fileName, QByteArray* png, QSize* size)
 {
     QFile file(fileName);
     QImage image;
@@ -89,21 +113,54 @@ void DesignerCommands::insertPictureFile(const QString& fileName)
     if (image.isNull()) {
         m_dialogs->warning(m_window, t("[DES_TITLE]"),
                            t("[DES_PICTURE_FAILED]") + QLatin1Char('\n') + fileName);
-        return;
+        return false;
     }
     // Templates hold their pictures as PNG, whatever the file was.
-    QByteArray png;
-    QBuffer buffer(&png);
+    QBuffer buffer(png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    ReportObject o;
-    o.kind = ReportObject::Kind::Picture;
-    o.picture = png;
     // As large as the picture at 96 dots per inch, within 10 cm.
-    QSize size(int(image.width() * 254 / 96), int(image.height() * 254 / 96));
-    size = size.scaled(QSize(1000, 1000).boundedTo(size.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
-    o.geometry = QRect(QPoint(0, 0), size.expandedTo(QSize(ReportEdits::kMinSize, ReportEdits::kMinSize)));
+    QSize natural(int(image.width() * 254 / 96), int(image.height() * 254 / 96));
+    natural =
+        natural.scaled(QSize(1000, 1000).boundedTo(natural.expandedTo(QSize(1, 1))), Qt::KeepAspectRatio);
+    *size = natural.expandedTo(QSize(ReportEdits::kMinSize, ReportEdits::kMinSize));
+    return true;
+}
+
+void DesignerCommands::insertPictureFile(const QString& fileName)
+{
+    ReportObject o = newObject(ReportObject::Kind::Picture);
+    QSize size;
+    if (!readPicture(fileName, &o.picture, &size))
+        return;
+    o.geometry = QRect(QPoint(0, 0), size);
     insert("[DES_UNDO_INSERT]", o);
+}
+
+void DesignerCommands::placeObject(ReportObject::Kind kind, int band, const QRect& rect, bool sized)
+{
+    ReportObject o = newObject(kind);
+    if (kind == ReportObject::Kind::Picture) {
+        const QString fileName = askPictureFile();
+        QSize size;
+        if (fileName.isEmpty() || !readPicture(fileName, &o.picture, &size))
+            return;
+        o.geometry.setSize(size);
+    }
+    if (!sized) {
+        o.geometry.moveTopLeft(rect.topLeft());
+    } else if (kind == ReportObject::Kind::Line) {
+        // A line drawn with the mouse runs across or down, whichever way it went further.
+        o.geometry = rect.width() >= rect.height() ? QRect(rect.topLeft(), QSize(rect.width(), 0))
+                                                   : QRect(rect.topLeft(), QSize(0, rect.height()));
+        if (o.geometry.width() + o.geometry.height() < ReportEdits::kMinSize)
+            o.geometry.setWidth(ReportEdits::kMinSize);
+    } else {
+        o.geometry = QRect(rect.topLeft(),
+                           rect.size().expandedTo(QSize(ReportEdits::kMinSize, ReportEdits::kMinSize)));
+    }
+    o.geometry = ReportEdits::bounded(o.geometry);
+    insert("[DES_UNDO_INSERT]", o, band);
 }
 
 void DesignerCommands::copy()
@@ -240,4 +297,32 @@ void DesignerCommands::moveBand(int step)
         selection.clear();
     });
     m_document->setCurrentBand(moved);
+}
+
+void DesignerCommands::addPage()
+{
+    const int page = m_document->currentPage();
+    m_document->changePages(
+        t("[DES_UNDO_ADD_PAGE]"),
+        [page](Report& report) {
+            ReportPage added;
+            if (page >= 0 && page < report.pages.size()) {
+                const ReportPage& current = report.pages[page];
+                added.paper = current.paper;
+                added.orientation = current.orientation;
+                added.margins = current.margins;
+            }
+            report.pages.insert(std::min<qsizetype>(page + 1, report.pages.size()), added);
+        },
+        page + 1);
+}
+
+void DesignerCommands::removePage()
+{
+    const int page = m_document->currentPage();
+    if (m_document->report().pages.size() < 2)
+        return;
+    m_document->changePages(
+        t("[DES_UNDO_REMOVE_PAGE]"), [page](Report& report) { report.pages.removeAt(page); },
+        std::max(0, page - 1));
 }

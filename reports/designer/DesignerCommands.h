@@ -25,6 +25,10 @@ public:
     // Asks for a picture file; a file that is no readable picture changes nothing and says so.
     void insertPicture();
     void insertPictureFile(const QString& fileName);
+    // Places a new object of kind in band of the current page, drawn with the mouse: at rect's corner in
+    // its default size when sized is false, else filling rect (a line runs along its longer side). A
+    // picture asks for its file first.
+    void placeObject(ReportObject::Kind kind, int band, const QRect& rect, bool sized);
 
     void cut();
     void copy();
@@ -41,9 +45,18 @@ public:
     void removeBand();
     void moveBand(int step);
 
+    // A new empty page after the current one, with its paper and margins; the last page cannot go.
+    void addPage();
+    void removePage();
+
 private:
     QString t(const char* key) const { return m_translate(QString::fromLatin1(key)); }
-    void insert(const char* undoKey, ReportObject object);
+    // Into band of the current page, or the current band when band is -1.
+    void insert(const char* undoKey, ReportObject object, int band = -1);
+    ReportObject newObject(ReportObject::Kind kind) const;
+    // Reads a picture file as PNG; says why and returns false when it is no readable picture.
+    bool readPicture(const QString& fileName, QByteArray* png, QSize* size);
+    QString askPictureFile();
 
     DesignerDocument* m_document;
     DesignerDialogs* m_dialogs;

@@ -35,31 +35,38 @@ public:
     // The band new objects go to and band commands act on; -1 when the page has no band.
     int currentBand() const { return m_band; }
     void setCurrentBand(int band);
-    int currentPage() const { return 0; }
+    // The page shown and edited; selection and current band belong to it.
+    int currentPage() const { return m_page; }
+    void setCurrentPage(int page);
 
     // Applies edit to a copy of the report as one undo step named text; edit may set the selection
     // after the change through its second argument. Nothing is recorded when the report stays equal.
     void change(const QString& text, const std::function<void(Report&, ObjectRefs&)>& edit);
+    // As change(), and shows page afterwards (adding or removing pages).
+    void changePages(const QString& text, const std::function<void(Report&)>& edit, int page);
     // Shows a report that a drag is making without recording it; change() or cancelPreview() ends it.
     void preview(const Report& report);
     void cancelPreview();
 
     // Used by the undo steps.
-    void restore(const Report& report, const ObjectRefs& selection, int band);
+    void restore(const Report& report, const ObjectRefs& selection, int page, int band);
 
 Q_SIGNALS:
     void reportChanged();
     void selectionChanged();
     void fileNameChanged();
     void modifiedChanged(bool modified);
+    void pageChanged(int page);
 
 private:
-    void fixSelection();
+    void push(const QString& text, const Report& after, ObjectRefs selection, int page);
+    static int firstBand(const Report& report, int page, int wanted);
 
     Report m_report;
     Report m_committed; // the report without a drag's preview
     QUndoStack m_undo;
     QString m_fileName;
     ObjectRefs m_selection;
+    int m_page = 0;
     int m_band = -1;
 };

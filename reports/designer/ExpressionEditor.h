@@ -3,12 +3,12 @@
 #include "DesignerTranslate.h"
 
 #include <QDialog>
+#include <memory>
 
+namespace Ui {
+class ExpressionEditor;
+}
 class DesignerHost;
-class QLabel;
-class QListWidget;
-class QPlainTextEdit;
-class QTreeWidget;
 
 // Edits the text of an object or a band's condition: lists of fields, variables and functions to insert
 // at the cursor, and a check that shows what is wrong with an expression. In condition mode the whole
@@ -20,6 +20,7 @@ public:
     enum class Mode { Text, Expression };
 
     ExpressionEditor(DesignerHost* host, DesignerTranslate translate, Mode mode, QWidget* parent = nullptr);
+    ~ExpressionEditor() override;
 
     void setText(const QString& text);
     QString text() const;
@@ -30,12 +31,8 @@ public:
 private:
     void insert(const QString& piece);
 
+    std::unique_ptr<Ui::ExpressionEditor> ui;
     DesignerHost* m_host;
     DesignerTranslate m_translate;
     Mode m_mode;
-    QPlainTextEdit* m_edit;
-    QTreeWidget* m_fields;
-    QListWidget* m_variables;
-    QListWidget* m_functions;
-    QLabel* m_result;
 };

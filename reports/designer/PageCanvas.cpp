@@ -129,6 +129,46 @@ void PageCanvas::updateSizeAndRepaint()
     update();
 }
 
+void PageCanvas::setTool(ReportObject::Kind kind)
+{
+    m_hasTool = true;
+    m_tool = kind;
+    setCursor(Qt::CrossCursor);
+}
+
+void PageCanvas::clearTool()
+{
+    const bool had = m_hasTool;
+    m_hasTool = false;
+    if (m_drag == Drag::Place) {
+        m_drag = Drag::None;
+        update();
+    }
+    unsetCursor();
+    if (had)
+        Q_EMIT toolCleared();
+}
+
+QRect PageCanvas::placedRect(const QPoint& nowTenths) const
+{
+    const ReportPage* p = page();
+    if (!p)
+        return QRect();
+    const QPoint origin = DesignLayout(*p).bandRect(m_dragBand).topLeft();
+    const auto inBand = [this, &origin](const QPoint& at) {
+        return QPoint(snapped(std::max(0, at.x() - origin.x())), snapped(std::max(0, at.y() - origin.y())));
+    };
+    const QPoint a = inBand(m_pressTenths);
+    if (!m_moved)
+        return QRect(a, QSize(0, 0));
+    QPoint b = inBand(nowTenths);
+    // Dragged past the band's foot, the object still ends in its band.
+    if (m_dragBand >= 0)
+        b.setY(std::min(b.y(), std::max(a.y(), p->bands[m_dragBand].height)));
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())));
+}
+
 int PageCanvas::snapped(int value) const
 {
     if (!m_snap || m_grid <= 1)
@@ -149,6 +189,14 @@ void PageCanvas::paintEvent(QPaintEvent*)
     painter.setPen(QPen(QColor(0xb0, 0xb0, 0xff), 1, Qt::DashLine));
     painter.drawRect(pixelRect(p->printableArea()));
     paintBands(painter);
+    if (p->bands.isEmpty()) {
+        // An empty page says how to start, in the words of the user's language.
+        painter.setPen(QColor(0x70, 0x70, 0x70));
+        // Narrow and at the left, so that it is read whole without scrolling.
+        QRect area = pixelRect(p->printableArea()).adjusted(12, 12, -12, -12);
+        area.setWidth(std::min(area.width(), 360));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t("[DES_EMPTY_PAGE]"));
+    }
 
     // The objects, drawn by the same code that prints them; their texts show as written.
     PreparedReport prepared;
@@ -181,6 +229,19 @@ void PageCanvas::paintEvent(QPaintEvent*)
     if (m_drag == Drag::Rubber) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
         painter.drawRect(QRect(toPixels(m_pressTenths), m_nowPixels).normalized());
+    }
+    if (m_drag == Drag::Place && m_moved) {
+        const QRect placed =
+            placedRect(toTenths(m_nowPixels)).translated(layout.bandRect(m_dragBand).topLeft());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::SolidLine));
+        if (m_tool == ReportObject::Kind::Line) {
+            const bool flat = placed.width() >= placed.height();
+            const QPoint from = toPixels(placed.topLeft());
+            painter.drawLine(from, flat ? toPixels(QPoint(placed.x() + placed.width(), placed.y()))
+                                        : toPixels(QPoint(placed.x(), placed.y() + placed.height())));
+        } else {
+            painter.drawRect(pixelRect(placed));
+        }
     }
 }
 
@@ -270,6 +331,17 @@ void PageCanvas::mousePressEvent(QMouseEvent* event)
     m_pressTenths = toTenths(pixels);
     m_nowPixels = pixels;
     m_moved = false;
+    if (m_hasTool) {
+        // Outside every band there is nowhere to put the object: the tool stays in hand.
+        // A page without bands gets one for the object, where the first band would stand.
+        const int band = p->bands.isEmpty() ? -1 : layout.bandAt(m_pressTenths);
+        if (band < 0 && !p->bands.isEmpty())
+            return;
+        m_drag = Drag::Place;
+        m_dragBand = band;
+        m_document->setCurrentBand(band);
+        return;
+    }
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     ObjectRef ref;
     const int handle = shift ? -1 : handleAt(pixels, &ref);
@@ -365,6 +437,7 @@ void PageCanvas::applyDrag(Report& report, ObjectRefs& selection, const QPoint& 
                                    std::max(0, snapped(m_startRect.height() + delta.y())));
         break;
     case Drag::Rubber:
+    case Drag::Place:
     case Drag::None:
         break;
     }
@@ -376,7 +449,9 @@ void PageCanvas::mouseMoveEvent(QMouseEvent* event)
     const ReportPage* p = page();
     if (m_drag == Drag::None) {
         ObjectRef ref;
-        if (p && handleAt(pixels, &ref) >= 0)
+        if (m_hasTool)
+            setCursor(Qt::CrossCursor);
+        else if (p && handleAt(pixels, &ref) >= 0)
             setCursor(Qt::SizeAllCursor);
         else if (p && DesignLayout(*p).bandFootAt(toTenths(pixels)) >= 0)
             setCursor(Qt::SizeVerCursor);
@@ -388,6 +463,10 @@ void PageCanvas::mouseMoveEvent(QMouseEvent* event)
         return;
     m_moved = true;
     m_nowPixels = pixels;
+    if (m_drag == Drag::Place) {
+        update();
+        return;
+    }
     if (m_drag == Drag::Rubber) {
         const QRect area = QRect(m_pressTenths, toTenths(pixels)).normalized();
         ObjectRefs selection = m_rubberBase;
@@ -407,6 +486,17 @@ void PageCanvas::mouseMoveEvent(QMouseEvent* event)
 void PageCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     const Drag drag = m_drag;
+    if (drag == Drag::Place) {
+        const QRect rect = placedRect(toTenths(event->position().toPoint()));
+        const bool sized = m_moved;
+        const int band = m_dragBand;
+        const ReportObject::Kind kind = m_tool;
+        m_drag = Drag::None;
+        clearTool();
+        update();
+        Q_EMIT placeRequested(kind, band, rect, sized);
+        return;
+    }
     m_drag = Drag::None;
     if (drag == Drag::Rubber) {
         update();
@@ -475,7 +565,9 @@ void PageCanvas::keyPressEvent(QKeyEvent* event)
             Q_EMIT editRequested();
         break;
     case Qt::Key_Escape:
-        if (m_drag != Drag::None) {
+        if (m_hasTool) {
+            clearTool();
+        } else if (m_drag != Drag::None) {
             m_drag = Drag::None;
             m_document->cancelPreview();
         } else {

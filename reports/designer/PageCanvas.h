@@ -39,10 +39,22 @@ public:
 
     QSize sizeHint() const override;
 
+    // A drawing tool: the next click or drag in a band asks for an object of that kind there, then the
+    // canvas goes back to choosing. Escape puts the tool down.
+    void setTool(ReportObject::Kind kind);
+    void clearTool();
+    bool hasTool() const { return m_hasTool; }
+    ReportObject::Kind tool() const { return m_tool; }
+
 Q_SIGNALS:
     void zoomChanged(double zoom);
     // Double click or Enter on an object: its text should be edited.
     void editRequested();
+    // The tool was used or put down.
+    void toolCleared();
+    // Place an object of kind in band of the current page: at rect's corner in the default size when
+    // sized is false, else filling rect (tenths from the band's corner).
+    void placeRequested(ReportObject::Kind kind, int band, const QRect& rect, bool sized);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,7 +70,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    enum class Drag { None, Move, Resize, Rubber, BandHeight };
+    enum class Drag { None, Move, Resize, Rubber, BandHeight, Place };
 
     QString t(const char* key) const { return m_translate(QString::fromLatin1(key)); }
     const ReportPage* page() const;
@@ -73,6 +85,8 @@ private:
     void applyDrag(Report& report, ObjectRefs& selection, const QPoint& now) const;
     void moveSelectionByKey(int dx, int dy, bool resize);
     void updateSizeAndRepaint();
+    // The rectangle a placing drag has drawn, in tenths from the band's corner.
+    QRect placedRect(const QPoint& nowTenths) const;
 
     DesignerDocument* m_document;
     DesignerTranslate m_translate;
@@ -89,4 +103,6 @@ private:
     int m_dragBand = -1;
     ObjectRefs m_rubberBase; // selection kept by a Shift rubber band
     bool m_moved = false;
+    bool m_hasTool = false;
+    ReportObject::Kind m_tool = ReportObject::Kind::Text;
 };

@@ -7,21 +7,27 @@
 #include "DesignerDocument.h"
 #include "DesignerFiles.h"
 #include "DesignerHost.h"
+#include "DesignerIcons.h"
 #include "ObjectPanel.h"
 #include "PageCanvas.h"
 #include "PagePanel.h"
+#include "PageTabs.h"
 #include "PageView.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), m_host(host), m_dialogs(dialogs),
@@ -29,11 +35,18 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
       m_document(new DesignerDocument(this)), m_actions(new DesignerActions(m_translate, this)),
       m_commands(new DesignerCommands(m_document, m_dialogs, m_translate, this)),
       m_files(new DesignerFiles(m_document, m_dialogs, m_translate, this)),
-      m_canvas(new PageCanvas(m_document, m_translate)), m_view(new PageView(m_canvas, this))
+      m_canvas(new PageCanvas(m_document, m_translate)), m_view(new PageView(m_canvas)),
+      m_pageTabs(new PageTabs(m_document, m_translate))
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setCentralWidget(m_view);
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_pageTabs);
+    column->addWidget(m_view, 1);
+    setCentralWidget(centre);
     connectActions();
     buildMenus();
     buildToolbars();
@@ -41,6 +54,7 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
     statusBar();
     connect(m_document, &DesignerDocument::selectionChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::reportChanged, this, &ReportDesigner::updateActions);
+    connect(m_document, &DesignerDocument::pageChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::fileNameChanged, this, &ReportDesigner::updateTitle);
     connect(m_document, &DesignerDocument::modifiedChanged, this, &ReportDesigner::updateTitle);
     connect(m_files, &DesignerFiles::recentChanged, this, &ReportDesigner::rebuildRecentMenu);
@@ -73,7 +87,11 @@ void ReportDesigner::setRecentFilesStore(const QString& iniFile)
 void ReportDesigner::exec()
 {
     setWindowModality(Qt::ApplicationModal);
-    show();
+    // A page at its true size needs the room: the designer takes the whole screen, also where no window
+    // manager maximises it.
+    if (const QScreen* shown = screen())
+        setGeometry(shown->availableGeometry());
+    showMaximized();
     m_canvas->setFocus();
     QEventLoop loop;
     connect(this, &ReportDesigner::destroyed, &loop, &QEventLoop::quit);
@@ -111,9 +129,14 @@ void ReportDesigner::connectActions()
     a->redo->setObjectName(QStringLiteral("actRedo"));
     a->describe(a->undo, "[DES_UNDO]", "[DES_UNDO_HINT]", QKeySequence::Undo);
     a->describe(a->redo, "[DES_REDO]", "[DES_REDO_HINT]", QKeySequence::Redo);
-    // The stack names the step to undo; keep the translated command name in front of it.
+    // The stack names the step to undo; keep the translated command name in front of it. The toolbar
+    // shows the name alone, so that it does not change width with every step.
     const QString undoText = a->undo->text();
     const QString redoText = a->redo->text();
+    a->undo->setIconText(QString(undoText).remove(QLatin1Char('&')));
+    a->redo->setIconText(QString(redoText).remove(QLatin1Char('&')));
+    a->undo->setIcon(DesignerIcons::icon(DesignerIcons::Picture::Undo));
+    a->redo->setIcon(DesignerIcons::icon(DesignerIcons::Picture::Redo));
     connect(m_document->undoStack(), &QUndoStack::undoTextChanged, a->undo,
             [undo = a->undo, undoText](const QString& step) {
                 undo->setText(step.isEmpty() ? undoText : undoText + QStringLiteral(": ") + step);
@@ -132,6 +155,33 @@ void ReportDesigner::connectActions()
     connect(a->insertLine, &QAction::triggered, m_commands, &DesignerCommands::insertLine);
     connect(a->insertShape, &QAction::triggered, m_commands, &DesignerCommands::insertShape);
     connect(a->insertPicture, &QAction::triggered, m_commands, &DesignerCommands::insertPicture);
+    const std::pair<QAction*, ReportObject::Kind> tools[] = {{a->toolText, ReportObject::Kind::Text},
+                                                             {a->toolLine, ReportObject::Kind::Line},
+                                                             {a->toolShape, ReportObject::Kind::Shape},
+                                                             {a->toolPicture, ReportObject::Kind::Picture}};
+    for (const auto& [action, kind] : tools)
+        connect(action, &QAction::triggered, m_canvas, [this, kind = kind] {
+            m_canvas->setTool(kind);
+            m_canvas->setFocus();
+        });
+    connect(a->toolSelect, &QAction::triggered, m_canvas, &PageCanvas::clearTool);
+    connect(m_canvas, &PageCanvas::toolCleared, a->toolSelect, [a] { a->toolSelect->setChecked(true); });
+    connect(m_canvas, &PageCanvas::placeRequested, m_commands, &DesignerCommands::placeObject);
+    // The keyboard's way to the band that new objects go to, empty bands included.
+    for (const auto& [action, step] : {std::pair{a->nextBand, 1}, std::pair{a->previousBand, -1}})
+        connect(action, &QAction::triggered, m_document, [this, step = step] {
+            const int band = m_document->currentBand() + step;
+            if (!ReportEdits::isValidBand(m_document->report(), m_document->currentPage(), band))
+                return;
+            m_document->setSelection(ObjectRefs());
+            m_document->setCurrentBand(band);
+        });
+    connect(a->addPage, &QAction::triggered, m_commands, &DesignerCommands::addPage);
+    connect(a->removePage, &QAction::triggered, m_commands, &DesignerCommands::removePage);
+    connect(a->nextPage, &QAction::triggered, m_document,
+            [this] { m_document->setCurrentPage(m_document->currentPage() + 1); });
+    connect(a->previousPage, &QAction::triggered, m_document,
+            [this] { m_document->setCurrentPage(m_document->currentPage() - 1); });
     using Align = ReportEdits::Align;
     const std::pair<QAction*, Align> aligns[] = {
         {a->alignLeft, Align::Left}, {a->alignHCenter, Align::HCenter}, {a->alignRight, Align::Right},
@@ -173,6 +223,8 @@ void ReportDesigner::buildMenus()
     edit->addActions({a->selectAll, a->editText});
     QMenu* insert = menuBar()->addMenu(t("[DES_MENU_INSERT]"));
     insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
+    insert->addSeparator();
+    insert->addActions(a->tools->actions());
     QMenu* arrange = menuBar()->addMenu(t("[DES_MENU_ARRANGE]"));
     arrange->addActions(
         {a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter, a->alignBottom});
@@ -191,6 +243,12 @@ void ReportDesigner::buildMenus()
                 [this, i] { m_commands->addBand(ReportBand::Kind(i)); });
     }
     band->addActions({a->removeBand, a->bandUp, a->bandDown});
+    band->addSeparator();
+    band->addActions({a->previousBand, a->nextBand});
+    QMenu* pages = menuBar()->addMenu(t("[DES_MENU_PAGE]"));
+    pages->addActions({a->addPage, a->removePage});
+    pages->addSeparator();
+    pages->addActions({a->previousPage, a->nextPage});
     QMenu* view = menuBar()->addMenu(t("[DES_MENU_VIEW]"));
     view->addActions({a->zoomIn, a->zoomOut, a->zoomActual});
     view->addSeparator();
@@ -208,7 +266,7 @@ void ReportDesigner::buildToolbars()
     main->addActions({a->undo, a->redo, a->cut, a->copy, a->paste, a->remove});
     QToolBar* insert = addToolBar(t("[DES_TOOLBAR_INSERT]"));
     insert->setObjectName(QStringLiteral("tbInsert"));
-    insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
+    insert->addActions(a->tools->actions());
     QToolBar* arrange = addToolBar(t("[DES_TOOLBAR_ARRANGE]"));
     arrange->setObjectName(QStringLiteral("tbArrange"));
     arrange->addActions({a->alignLeft, a->alignHCenter, a->alignRight, a->alignTop, a->alignVCenter,
@@ -241,6 +299,10 @@ void ReportDesigner::buildDocks()
     tabs->addTab(scrolled(m_objectPanel), t("[DES_TAB_OBJECT]"));
     tabs->addTab(scrolled(new BandPanel(m_document, m_host, m_translate, tabs)), t("[DES_TAB_BAND]"));
     tabs->addTab(scrolled(new PagePanel(m_document, m_translate, tabs)), t("[DES_TAB_PAGE]"));
+    // A label gets the width its text measures, which kerning can leave a pixel or two short of what is
+    // drawn ("Testo" lost its last letter): give each a little room.
+    for (QLabel* label : tabs->findChildren<QLabel*>())
+        label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().averageCharWidth());
     auto* propertiesDock = new QDockWidget(t("[DES_PROPERTIES]"), this);
     propertiesDock->setObjectName(QStringLiteral("dockProperties"));
     propertiesDock->setWidget(tabs);
@@ -261,6 +323,10 @@ void ReportDesigner::updateActions()
     const bool band = m_document->currentBand() >= 0;
     for (QAction* action : {a->removeBand, a->bandUp, a->bandDown})
         action->setEnabled(band);
+    const int pages = int(m_document->report().pages.size());
+    a->removePage->setEnabled(pages > 1);
+    a->nextPage->setEnabled(m_document->currentPage() + 1 < pages);
+    a->previousPage->setEnabled(m_document->currentPage() > 0);
 }
 
 void ReportDesigner::updateTitle()

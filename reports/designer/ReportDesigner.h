@@ -15,6 +15,7 @@ class DesignerHost;
 class DataFieldList;
 class ObjectPanel;
 class PageCanvas;
+class PageTabs;
 class PageView;
 class QMenu;
 
@@ -43,6 +44,7 @@ public:
     DesignerActions* actions() const { return m_actions; }
     PageCanvas* canvas() const { return m_canvas; }
     DataFieldList* fieldList() const { return m_fields; }
+    PageTabs* pageTabs() const { return m_pageTabs; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +68,7 @@ private:
     DesignerFiles* m_files;
     PageCanvas* m_canvas;
     PageView* m_view;
+    PageTabs* m_pageTabs;
     DataFieldList* m_fields = nullptr;
     ObjectPanel* m_objectPanel = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -10,10 +10,10 @@ SnapshotCommand::SnapshotCommand(DesignerDocument* document, const QString& text
 
 void SnapshotCommand::undo()
 {
-    m_document->restore(m_before.report, m_before.selection, m_before.band);
+    m_document->restore(m_before.report, m_before.selection, m_before.page, m_before.band);
 }
 
 void SnapshotCommand::redo()
 {
-    m_document->restore(m_after.report, m_after.selection, m_after.band);
+    m_document->restore(m_after.report, m_after.selection, m_after.page, m_after.band);
 }

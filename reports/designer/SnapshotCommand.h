@@ -16,6 +16,7 @@ public:
     {
         Report report;
         ObjectRefs selection;
+        int page = 0;
         int band = -1;
     };
 

@@ -4,15 +4,22 @@
 #include "Desktop.h"
 #include "Mymsg.h"
 
+#include "TSelezioneForm.h"
+
 #include <DataFieldList.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
+#include <DesignerFiles.h>
+#include <PageTabs.h>
 #include <ReportDesigner.h>
+#include <ReportPreview.h>
+#include <ReportTemplate.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,6 +41,8 @@ struct Seen
     QStringList dataSets;
     QStringList cardFields;
     QString saveText;
+    QString pageTab;
+    bool saved = false;
 };
 
 } // namespace
@@ -46,8 +55,12 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void opensOneEmptyPageBeforeAnyPrint();
+    void opensThePrintedTemplateTranslated();
 
 private:
+    // Chooses the menu item, looks at the designer it opens, saves to saveAs when given and closes it.
+    Seen openDesigner(TMainForm& form, const QString& saveAs = QString());
+
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCwd;
     Mymsg::Script m_script;
@@ -73,13 +86,10 @@ void DesignerMenuTest::cleanup()
     m_dir.reset();
 }
 
-void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
+Seen DesignerMenuTest::openDesigner(TMainForm& form, const QString& saveAs)
 {
-    TMainForm form;
-    form.setDesktop(&m_desktop);
-    QVERIFY(form.FormCreate(nullptr));
     Seen seen;
-    QTimer::singleShot(0, &form, [&seen] {
+    QTimer::singleShot(0, &form, [&seen, &saveAs] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* designer = qobject_cast<ReportDesigner*>(w);
             if (!designer || !designer->isVisible())
@@ -94,10 +104,22 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
                         seen.cardFields.append(fields->topLevelItem(0)->child(f)->text(0));
             }
             seen.saveText = designer->actions()->save->text();
+            seen.pageTab = designer->pageTabs()->tabText(0);
+            if (!saveAs.isEmpty())
+                seen.saved = designer->files()->saveTo(saveAs);
             designer->close();
         }
     });
     form.findChild<QAction*>(QStringLiteral("Personalizzazionestampe1"))->trigger();
+    return seen;
+}
+
+void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
+{
+    TMainForm form;
+    form.setDesktop(&m_desktop);
+    QVERIFY(form.FormCreate(nullptr));
+    const Seen seen = openDesigner(form);
 
     QVERIFY(seen.opened);
     QCOMPARE(seen.report.pages.size(), 1);
@@ -111,6 +133,69 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
     QVERIFY(seen.cardFields.contains(QStringLiteral("Valore")));
     // The designer speaks the program's language.
     QCOMPARE(seen.saveText, QStringLiteral("&Salva"));
+    QCOMPARE(seen.pageTab, QStringLiteral("Pagina 1"));
+    QVERIFY(m_script.shown.isEmpty());
+    form.close();
+}
+
+void DesignerMenuTest::opensThePrintedTemplateTranslated()
+{
+    const QString wineList = m_dir->filePath(QStringLiteral("cartavini.frf"));
+    QVERIFY(QFile::copy(QStringLiteral(SORVENA_SOURCE_DIR "/data/templates/cartavini.frf"), wineList));
+    TMainForm form;
+    form.setDesktop(&m_desktop);
+    QVERIFY(form.FormCreate(nullptr));
+    TSelezioneForm selection(form.data(), &form);
+    form.setWindows(&selection, nullptr, nullptr, nullptr, nullptr);
+
+    // The wine list from the print menu: the selection window is confirmed, the preview looked at and
+    // closed, as a user does.
+    QAction* print = nullptr;
+    for (QAction* a : form.printMenu()->actions())
+        if (a->text() == form.traduci(QStringLiteral("[STAMPA_CARTA_VINI]")))
+            print = a;
+    QVERIFY(print);
+    bool selected = false;
+    bool previewed = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == &selection) {
+            selected = true;
+            selection.accept();
+        } else if (auto* preview = qobject_cast<ReportPreview*>(modal)) {
+            previewed = true;
+            preview->reject();
+        }
+    });
+    answer.start(10);
+    print->trigger();
+    answer.stop();
+    QVERIFY(selected);
+    QVERIFY(previewed);
+    QVERIFY(m_script.shown.isEmpty());
+
+    const QString savedFile = m_dir->filePath(QStringLiteral("mycarta.frf"));
+    const Seen seen = openDesigner(form, savedFile);
+    form.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    QVERIFY(seen.opened);
+    // That print's template as the print prepared it: its title and texts in the user's language.
+    Report expected = ReportTemplate::load(wineList);
+    expected.translate([&form](const QString& text) { return form.traduci(text); });
+    QVERIFY(expected != ReportTemplate::load(wineList));
+    QVERIFY(seen.report == expected);
+    QCOMPARE(seen.report.title, form.traduci(QStringLiteral("[REP_CARTA_VINI]")));
+    QVERIFY(!seen.report.title.startsWith(QLatin1Char('[')));
+    QCOMPARE(seen.report.pages[0].bands[0].objects[0].text, seen.report.title);
+    // Expressions are no keys: they stay as written.
+    bool expression = false;
+    seen.report.forEachObject([&expression](const ReportObject& o) {
+        expression = expression || o.text.contains(QLatin1String("[MainForm.Schede."));
+    });
+    QVERIFY(expression);
+    // Saved from there, the template holds the words of the user's language instead of the keys.
+    QVERIFY(seen.saved);
+    QVERIFY(ReportTemplate::load(savedFile) == expected);
     QVERIFY(m_script.shown.isEmpty());
     form.close();
 }

@@ -7,6 +7,8 @@
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
 #include <PageCanvas.h>
+#include <PagePanel.h>
+#include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>
 #include <ReportTemplate.h>
@@ -15,9 +17,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -37,8 +43,16 @@ private Q_SLOTS:
     void emptyReportStartsAsOnePage();
     void closingAsksAboutUnsavedChanges();
     void propertyPanelChangesAreSteps();
+    void everyPageIsReachableAndEditable();
+    void drawToPlace_data();
+    void drawToPlace();
+    void escapePutsTheToolDown();
+    void keyboardReachesEveryBand();
 
 private:
+    // Presses at from, moves in steps and lets go at to, as a hand on the mouse does.
+    void mouseDrag(const QPoint& from, const QPoint& to);
+    QPoint inBand(int band, const QPoint& tenths) const;
     QPoint pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths = QPoint(20, 20)) const;
     void drop(const QPoint& pixels, const QMimeData* data);
 
@@ -81,6 +95,26 @@ void ReportDesignerTest::drop(const QPoint& pixels, const QMimeData* data)
     QVERIFY(move.isAccepted());
     QDropEvent dropEvent(pixels, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(canvas, &dropEvent);
+}
+
+void ReportDesignerTest::mouseDrag(const QPoint& from, const QPoint& to)
+{
+    PageCanvas* canvas = m_designer->canvas();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint at = from + (to - from) * i / 4;
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+QPoint ReportDesignerTest::inBand(int band, const QPoint& tenths) const
+{
+    const DesignerDocument* doc = m_designer->document();
+    const DesignLayout layout(doc->report().pages[doc->currentPage()]);
+    return m_designer->canvas()->toPixels(layout.bandRect(band).topLeft() + tenths);
 }
 
 void ReportDesignerTest::fieldDraggedMovedAndUndone()
@@ -234,6 +268,17 @@ void ReportDesignerTest::emptyReportStartsAsOnePage()
     QCOMPARE(ReportTemplate::write(m_designer->document()->report()), ReportTemplate::write(r));
     m_designer->actions()->preview->trigger();
     QCOMPARE(m_host->previewed.size(), 1);
+
+    // A drawing tool on the empty page makes the band the object needs, tall enough to hold it.
+    m_designer->actions()->toolShape->trigger();
+    const QPoint printable = r.pages[0].printableArea().topLeft() + QPoint(0, DesignLayout::kCaption);
+    QTest::mouseClick(m_designer->canvas(), Qt::LeftButton, Qt::NoModifier,
+                      m_designer->canvas()->toPixels(printable + QPoint(505, 290)));
+    const ReportPage& page = m_designer->document()->report().pages[0];
+    QCOMPARE(page.bands.size(), 1);
+    QCOMPARE(page.bands[0].objects[0].geometry, QRect(500, 300, 200, 100));
+    QCOMPARE(page.bands[0].height, 400);
+    QCOMPARE(m_designer->document()->undoStack()->count(), 1);
 }
 
 void ReportDesignerTest::closingAsksAboutUnsavedChanges()
@@ -278,6 +323,224 @@ void ReportDesignerTest::propertyPanelChangesAreSteps()
     QVERIFY(!bold->isChecked());
     QCOMPARE(ReportTemplate::write(doc->report()), original);
     QCOMPARE(doc->undoStack()->index(), 0);
+}
+
+void ReportDesignerTest::everyPageIsReachableAndEditable()
+{
+    Report twoPages = designerFixture();
+    ReportPage second;
+    second.orientation = ReportPage::Orientation::Landscape;
+    ReportBand band;
+    band.kind = ReportBand::Kind::PageFooter;
+    band.name = QStringLiteral("Footer");
+    band.height = 100;
+    ReportObject note;
+    note.name = QStringLiteral("Memo9");
+    note.text = QStringLiteral("Second page");
+    note.geometry = QRect(100, 0, 600, 50);
+    band.objects.append(note);
+    second.bands.append(band);
+    twoPages.pages.append(second);
+    m_designer->setReport(twoPages);
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    PageTabs* tabs = m_designer->pageTabs();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), QStringLiteral("[DES_PAGE_TAB] 2"));
+    QCOMPARE(tabs->accessibleName(), QStringLiteral("[DES_PAGES]"));
+
+    // The tab bar is a stop of the Tab key; its arrow keys choose the page.
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+    QCOMPARE(doc->currentPage(), 1);
+    QTest::keyClick(tabs, Qt::Key_Left);
+    QCOMPARE(doc->currentPage(), 0);
+    QCOMPARE(tabs->focusPolicy(), Qt::StrongFocus);
+
+    // Ctrl+Page Down shows the second page; what is clicked and moved there is of that page.
+    QTest::keyClick(canvas, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(doc->currentPage(), 1);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(doc->currentBand(), 0);
+    QVERIFY(canvas->sizeHint().width() > canvas->sizeHint().height()); // drawn in landscape
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, inBand(0, QPoint(120, 20)));
+    QCOMPARE(doc->selection(), (ObjectRefs{{1, 0, 0}}));
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QCOMPARE(doc->report().pages[1].bands[0].objects[0].geometry.topLeft(), QPoint(150, 0));
+    QCOMPARE(doc->report().pages[0], twoPages.pages[0]);
+    // Undo returns to the page of the step even when another page is shown.
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    QCOMPARE(doc->currentPage(), 0);
+    QVERIFY(doc->selection().isEmpty());
+    m_designer->actions()->undo->trigger();
+    QCOMPARE(doc->currentPage(), 1);
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+
+    // A page added after the current one is shown at once; removing it is a step too.
+    m_designer->actions()->addPage->trigger();
+    QCOMPARE(doc->report().pages.size(), 3);
+    QCOMPARE(doc->currentPage(), 2);
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(doc->report().pages[2].orientation, ReportPage::Orientation::Landscape);
+    QVERIFY(doc->report().pages[2].bands.isEmpty());
+    m_designer->actions()->insertText->trigger();
+    QCOMPARE(doc->selection(), (ObjectRefs{{2, 0, 0}}));
+    m_designer->actions()->previousPage->trigger();
+    QCOMPARE(doc->currentPage(), 1);
+    m_designer->actions()->removePage->trigger();
+    QCOMPARE(doc->report().pages.size(), 2);
+    QCOMPARE(doc->report().pages[1].bands[0].objects[0].text, QStringLiteral("[DES_NEW_TEXT]"));
+    QCOMPARE(doc->currentPage(), 0);
+    for (int i = 0; i < 3; ++i)
+        m_designer->actions()->undo->trigger();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+    QCOMPARE(tabs->count(), 2);
+    QVERIFY(!doc->isModified());
+    // Page setup acts on the page shown.
+    m_designer->actions()->nextPage->trigger();
+    QCOMPARE(doc->currentPage(), 1);
+    auto* orientation = m_designer->findChild<PagePanel*>()->findChildren<QComboBox*>().at(1);
+    QCOMPARE(orientation->accessibleName(), QStringLiteral("[DES_ORIENTATION]"));
+    QCOMPARE(orientation->currentIndex(), 1); // landscape, as the second page is
+    orientation->setCurrentIndex(0);
+    Q_EMIT orientation->activated(0);
+    QCOMPARE(doc->report().pages[1].orientation, ReportPage::Orientation::Portrait);
+    QCOMPARE(doc->report().pages[0], twoPages.pages[0]);
+    doc->undoStack()->undo();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+
+    // The last page stays.
+    m_designer->setReport(designerFixture());
+    QVERIFY(!m_designer->actions()->removePage->isEnabled());
+    m_designer->actions()->removePage->trigger();
+    QCOMPARE(doc->report().pages.size(), 1);
+}
+
+void ReportDesignerTest::drawToPlace_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QPoint>("from"); // tenths from the data band's corner
+    QTest::addColumn<QPoint>("to");   // equal to from: a click
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("text dragged") << "actToolText" << QPoint(310, 10) << QPoint(1000, 45)
+                                  << int(ReportObject::Kind::Text) << QRect(300, 0, 700, 50);
+    QTest::newRow("text dragged backwards") << "actToolText" << QPoint(1000, 45) << QPoint(310, 10)
+                                            << int(ReportObject::Kind::Text) << QRect(300, 0, 700, 50);
+    QTest::newRow("text dragged past the band's foot")
+        << "actToolText" << QPoint(310, 10) << QPoint(1000, 400) << int(ReportObject::Kind::Text)
+        << QRect(300, 0, 700, 60);
+    QTest::newRow("shape clicked") << "actToolShape" << QPoint(620, 20) << QPoint(620, 20)
+                                   << int(ReportObject::Kind::Shape) << QRect(600, 0, 200, 100);
+    QTest::newRow("line across") << "actToolLine" << QPoint(100, 30) << QPoint(900, 45)
+                                 << int(ReportObject::Kind::Line) << QRect(100, 50, 800, 0);
+    QTest::newRow("line down") << "actToolLine" << QPoint(1800, 0) << QPoint(1810, 55)
+                               << int(ReportObject::Kind::Line) << QRect(1800, 0, 0, 50);
+    QTest::newRow("picture dragged") << "actToolPicture" << QPoint(0, 0) << QPoint(400, 50)
+                                     << int(ReportObject::Kind::Picture) << QRect(0, 0, 400, 50);
+    QTest::newRow("picture clicked: its own size")
+        << "actToolPicture" << QPoint(200, 0) << QPoint(200, 0) << int(ReportObject::Kind::Picture)
+        << QRect(200, 0, 127, 52);
+}
+
+void ReportDesignerTest::drawToPlace()
+{
+    QFETCH(QString, tool);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(int, kind);
+    QFETCH(QRect, geometry);
+    QTemporaryDir dir;
+    QImage image(48, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("logo.png"))));
+    m_dialogs->fileNames = {dir.filePath(QStringLiteral("logo.png"))};
+    DesignerDocument* doc = m_designer->document();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    const int before = int(doc->report().pages[0].bands[1].objects.size());
+
+    // The tool is taken from the toolbar as a mouse user does.
+    QAction* action = m_designer->findChild<QAction*>(tool);
+    QVERIFY(action);
+    QToolBar* toolbar = m_designer->findChild<QToolBar*>(QStringLiteral("tbInsert"));
+    QVERIFY(toolbar->actions().contains(action));
+    QTest::mouseClick(toolbar->widgetForAction(action), Qt::LeftButton);
+    QVERIFY(action->isChecked());
+    QVERIFY(m_designer->canvas()->hasTool());
+    if (from == to)
+        QTest::mouseClick(m_designer->canvas(), Qt::LeftButton, Qt::NoModifier, inBand(1, from));
+    else
+        mouseDrag(inBand(1, from), inBand(1, to));
+
+    QCOMPARE(doc->undoStack()->count(), 1);
+    QCOMPARE(doc->report().pages[0].bands[1].objects.size(), before + 1);
+    const ObjectRef placed{0, 1, before};
+    QCOMPARE(doc->selection(), (ObjectRefs{placed}));
+    const ReportObject* o = ReportEdits::object(doc->report(), placed);
+    QCOMPARE(int(o->kind), kind);
+    QCOMPARE(o->geometry, geometry);
+    if (o->kind == ReportObject::Kind::Picture)
+        QVERIFY(!QImage::fromData(o->picture).isNull());
+    // The tool is used once; the mouse chooses again afterwards.
+    QVERIFY(!m_designer->canvas()->hasTool());
+    QVERIFY(m_designer->actions()->toolSelect->isChecked());
+    QTest::keyClick(m_designer.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+    m_designer->actions()->redo->trigger();
+    QCOMPARE(ReportEdits::object(doc->report(), placed)->geometry, geometry);
+}
+
+void ReportDesignerTest::escapePutsTheToolDown()
+{
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    m_designer->actions()->toolShape->trigger();
+    QVERIFY(canvas->hasTool());
+    // Half-way through a drag Escape drops both the rectangle and the tool.
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, inBand(1, QPoint(1000, 10)));
+    const QPoint at = inBand(1, QPoint(1500, 40));
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QVERIFY(!canvas->hasTool());
+    QVERIFY(m_designer->actions()->toolSelect->isChecked());
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(doc->undoStack()->count(), 0);
+    // Choosing the arrow puts a tool down too; the next click chooses.
+    m_designer->actions()->toolText->trigger();
+    m_designer->actions()->toolSelect->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, pixelsOf({0, 1, 1}));
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 1, 1}}));
+    // A click outside every band keeps the tool in hand and places nothing.
+    m_designer->actions()->toolText->trigger();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QVERIFY(canvas->hasTool());
+    QCOMPARE(doc->undoStack()->count(), 0);
+}
+
+void ReportDesignerTest::keyboardReachesEveryBand()
+{
+    DesignerDocument* doc = m_designer->document();
+    PageCanvas* canvas = m_designer->canvas();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    QCOMPARE(doc->currentBand(), 0);
+    // Down to the empty summary band, past its end nothing moves; a text goes in without the mouse.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(canvas, Qt::Key_PageDown, Qt::AltModifier);
+    QCOMPARE(doc->currentBand(), 2);
+    QTest::keyClick(canvas, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(doc->selection(), (ObjectRefs{{0, 2, 0}}));
+    QTest::keyClick(canvas, Qt::Key_Right);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 2, 0})->geometry, QRect(50, 0, 400, 50));
+    QTest::keyClick(canvas, Qt::Key_PageUp, Qt::AltModifier);
+    QCOMPARE(doc->currentBand(), 1);
+    QVERIFY(doc->selection().isEmpty());
+    QCOMPARE(doc->undoStack()->count(), 2);
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
 }
 
 QTEST_MAIN(ReportDesignerTest)
