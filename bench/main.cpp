@@ -3,6 +3,7 @@
 #include "ImportBench.h"
 #include "MovementBench.h"
 #include "OpenBench.h"
+#include "ReportBench.h"
 #include "SearchBench.h"
 #include "StartupBench.h"
 
@@ -36,10 +37,11 @@ int main(int argc, char** argv)
     // The measured start-up runs in a process of its own, with the widgets' application object.
     if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
         return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
-    // The movement part drives the real windows, which need a (screenless) GUI application.
+    // The movement part drives the real windows and the report part lays out fonts: both need a
+    // (screenless) GUI application.
     bool windows = false;
     for (int i = 1; i < argc; ++i)
-        windows = windows || qstrcmp(argv[i], "movements") == 0;
+        windows = windows || qstrcmp(argv[i], "movements") == 0 || qstrcmp(argv[i], "report") == 0;
     if (windows && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(windows ? new QApplication(argc, argv)
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
         for (const QString& part :
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
-              QStringLiteral("movements"), QStringLiteral("cards")}) {
+              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -85,5 +87,9 @@ int main(int argc, char** argv)
         runStartupBench(std::cout, app.applicationFilePath());
     if (args.contains(QLatin1String("housekeeping")))
         runHousekeepingBench(std::cout);
+    if (args.contains(QLatin1String("report"))) {
+        runReportBench(std::cout);
+        std::cout << "report_peak_mb: " << peakRssMb() << std::endl;
+    }
     return 0;
 }

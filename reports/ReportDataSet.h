@@ -11,6 +11,10 @@ class ReportDataSet
 public:
     virtual ~ReportDataSet() = default;
 
+    // Called before every layout of a report: a set that keeps something of its current row lets it go,
+    // since the row may have moved or changed since the last report.
+    virtual void reportStarts() {}
+
     virtual void first() = 0;
     virtual void next() = 0;
     virtual bool eof() const = 0;

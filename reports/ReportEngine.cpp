@@ -94,9 +94,12 @@ public:
 
     bool usesTotalPages() const { return m_usesTotalPages; }
 
-    PreparedReport run(int totalPages)
+    // countOnly: a pass that only finds where pages break, for [TOTALPAGES]; it evaluates what decides
+    // heights (conditions, stretched texts) and keeps no items.
+    PreparedReport run(int totalPages, bool countOnly = false)
     {
         m_totalPages = totalPages;
+        m_countOnly = countOnly;
         m_out = PreparedReport();
         m_out.title = m_report.title;
         m_out.objects = m_flatObjects;
@@ -245,10 +248,14 @@ private:
             collect(*e);
             return e;
         };
-        if (!band.printCondition.trimmed().isEmpty())
+        if (!band.printCondition.trimmed().isEmpty()) {
             cb.printIf = expression(band.printCondition, "print condition");
-        if (band.kind == Kind::GroupHeader && !band.condition.trimmed().isEmpty())
+            m_layoutNeedsAggregates = m_layoutNeedsAggregates || !cb.printIf->aggregates().empty();
+        }
+        if (band.kind == Kind::GroupHeader && !band.condition.trimmed().isEmpty()) {
             cb.condition = expression(band.condition, "group condition");
+            m_layoutNeedsAggregates = m_layoutNeedsAggregates || !cb.condition->aggregates().empty();
+        }
         for (const ReportObject& object : band.objects) {
             CompiledObject co;
             co.flat = m_flatObjects.size();
@@ -256,8 +263,11 @@ private:
             m_flatObjects.push_back(object);
             if (object.kind == ReportObject::Kind::Text) {
                 co.text = ReportText::compile(object.text, m_sources);
-                for (const ReportExpression* e : co.text.expressions())
+                for (const ReportExpression* e : co.text.expressions()) {
                     collect(*e);
+                    m_layoutNeedsAggregates =
+                        m_layoutNeedsAggregates || (object.stretch && !e->aggregates().empty());
+                }
                 cb.stretches = cb.stretches || object.stretch;
             }
             cb.objects.push_back(std::move(co));
@@ -354,7 +364,7 @@ private:
             PreparedItem item;
             item.object = co.flat;
             item.rect = co.object->geometry;
-            if (co.object->kind == ReportObject::Kind::Text) {
+            if (co.object->kind == ReportObject::Kind::Text && (!m_countOnly || co.object->stretch)) {
                 item.text = co.text.evaluate(*this, co.object->displayFormat);
                 if (co.object->stretch) {
                     const int h = ReportFonts::neededHeight(*co.object, item.text);
@@ -369,6 +379,10 @@ private:
 
     void emitBand(const CompiledBand& band, const Measured& m)
     {
+        if (m_countOnly) {
+            m_y += m.height;
+            return;
+        }
         for (const PreparedItem& item : m.items) {
             PreparedItem placed = item;
             placed.rect.translate(m_area.left(), m_y);
@@ -403,6 +417,9 @@ private:
 
     void accumulate(const std::vector<const Aggregate*>& aggregates)
     {
+        // A pass that only counts pages needs totals only where they decide what prints or how tall.
+        if (m_countOnly && !m_layoutNeedsAggregates)
+            return;
         for (const Aggregate* a : aggregates) {
             const ReportValue v = ReportExpression::evaluateArgument(*a, *this);
             Accumulator& acc = m_accumulators[a];
@@ -556,6 +573,8 @@ private:
     QVector<ReportObject> m_flatObjects;
     std::vector<ReportExpression::FieldRef> m_allFields;
     bool m_usesTotalPages = false;
+    bool m_countOnly = false;
+    bool m_layoutNeedsAggregates = false;
     int m_footerCount = 0;
 
     PreparedReport m_out;
@@ -584,11 +603,12 @@ ReportEngine::ReportEngine(const Report& report, const ReportDataSources& source
 PreparedReport ReportEngine::prepare()
 {
     const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
+    for (const QString& name : m_sources.names())
+        if (ReportDataSet* set = m_sources.find(name))
+            set->reportStarts();
     Layout layout(m_report, m_sources, now);
-    PreparedReport first = layout.run(0);
     if (!layout.usesTotalPages())
-        return first;
-    const int total = first.pages.size();
-    first = PreparedReport();
+        return layout.run(0);
+    const int total = layout.run(0, true).pages.size();
     return layout.run(total);
 }

@@ -32,6 +32,8 @@ QVector<QVector<Cell>> rows(const PreparedReport& report, const PreparedPage& pa
             continue;
         QString text = item.text;
         text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        // Soft hyphens only say where a heading may break on paper; a file gets the plain word.
+        text.remove(QChar(0x00AD));
         text = text.trimmed();
         if (text.isEmpty())
             continue;

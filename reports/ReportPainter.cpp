@@ -2,18 +2,21 @@
 
 #include "ReportFonts.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <vector>
 
 namespace {
 
+// Everything is drawn in hundredths of a millimetre (see paintPage), so widths come ten times over.
 QPen pen(const ReportObject& o)
 {
     if (o.frameWidth <= 0)
         return QPen(Qt::NoPen);
     QPen p(o.frameColor);
-    p.setWidthF(o.frameWidth);
+    p.setWidthF(o.frameWidth * 10.0);
     p.setCapStyle(Qt::SquareCap);
     p.setJoinStyle(Qt::MiterJoin);
     return p;
@@ -34,6 +37,85 @@ void drawFrame(QPainter& painter, const ReportObject& o, const QRectF& r)
         painter.drawLine(r.topRight(), r.bottomRight());
 }
 
+// Measures of one font, kept while a page is drawn.
+struct TextMetrics
+{
+    explicit TextMetrics(const QFont& font) : fm(font), advances(0x250, -1.0) {}
+
+    // The text's width from its characters' own advances: a bound that kerning only ever narrows by a
+    // little, found without shaping the text.
+    double roughWidth(const QString& text)
+    {
+        double w = 0;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u < advances.size()) {
+                double& a = advances[u];
+                if (a < 0)
+                    a = fm.horizontalAdvance(c);
+                w += a;
+            } else {
+                w += fm.horizontalAdvance(c);
+            }
+        }
+        return w;
+    }
+
+    QFontMetricsF fm;
+    std::vector<double> advances;
+};
+
+// A text without wrapping, on one line, that fits its box goes out as the painter's layout places it,
+// or straight from its baseline when it is left-aligned, which spares a layout per cell; one that is
+// wider than its box ends in an ellipsis rather than being cut in the middle of a letter.
+void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item, const QFont& font,
+              QHash<int, TextMetrics>& metrics)
+{
+    const QRectF r = ReportFonts::textRect(item.rect);
+    const int flags = ReportFonts::flags(o);
+    if (o.wordWrap || o.hAlign == ReportObject::HAlign::Justify || item.text.contains(QLatin1Char('\n')) ||
+        item.text.contains(QLatin1Char('\r')) || item.text.contains(QLatin1Char('\t'))) {
+        painter.drawText(r, flags, item.text);
+        return;
+    }
+    auto it = metrics.find(item.object);
+    if (it == metrics.end())
+        it = metrics.insert(item.object, TextMetrics(font));
+    TextMetrics& m = it.value();
+    const QFontMetricsF& fm = m.fm;
+    const double height = fm.ascent() + fm.descent();
+    if (height > r.height() + 0.5) {
+        painter.drawText(r, flags, item.text);
+        return;
+    }
+    auto baseline = [&] {
+        if (o.vAlign == ReportObject::VAlign::Center)
+            return r.top() + (r.height() - height) / 2 + fm.ascent();
+        if (o.vAlign == ReportObject::VAlign::Bottom)
+            return r.bottom() - height + fm.ascent();
+        return r.top() + fm.ascent();
+    };
+    if (m.roughWidth(item.text) * 1.02 + 1.0 < r.width()) {
+        if (o.hAlign == ReportObject::HAlign::Left)
+            painter.drawText(QPointF(r.left(), baseline()), item.text);
+        else
+            painter.drawText(r, flags, item.text);
+        return;
+    }
+    QString text = item.text;
+    double width = fm.horizontalAdvance(text);
+    if (width > r.width()) {
+        text = fm.elidedText(text, Qt::ElideRight, r.width());
+        width = fm.horizontalAdvance(text);
+    }
+    double x = r.left();
+    if (o.hAlign == ReportObject::HAlign::Right)
+        x = r.right() - width;
+    else if (o.hAlign == ReportObject::HAlign::Center)
+        x = r.left() + (r.width() - width) / 2;
+    painter.drawText(QPointF(x, baseline()), text);
+}
+
 } // namespace
 
 void ReportPainter::useTenthsOfMillimetre(QPainter& painter, double dpi)
@@ -50,41 +132,59 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // One scale for everything, hundredths of a millimetre, as fonts are sized in them: texts, lines and
+    // frames in a row then need no change of transform between them. Fonts and pens change only when
+    // they differ: every state change costs a PDF its own operators, and a list has thousands of cells.
+    painter.setTransform(QTransform::fromScale(0.1, 0.1) * painter.transform());
+    int fontObject = -1;
+    bool textPen = false;
+    QColor textColor;
     QHash<int, QFont> fonts;
+    QHash<int, TextMetrics> metrics;
     for (const PreparedItem& item : report.pages[page].items) {
         const ReportObject& o = report.object(item);
-        const QRectF r(item.rect.x(), item.rect.y(), item.rect.width(), item.rect.height());
+        const QRectF r(item.rect.x() * 10.0, item.rect.y() * 10.0, item.rect.width() * 10.0,
+                       item.rect.height() * 10.0);
         switch (o.kind) {
         case ReportObject::Kind::Text: {
             if (o.fillColor.isValid())
                 painter.fillRect(r, o.fillColor);
             if (!item.text.isEmpty()) {
-                auto it = fonts.find(item.object);
-                if (it == fonts.end())
-                    it = fonts.insert(item.object, ReportFonts::font(o));
-                painter.save();
-                painter.scale(0.1, 0.1);
-                painter.setFont(it.value());
-                painter.setPen(o.textColor);
-                painter.drawText(ReportFonts::textRect(item.rect), ReportFonts::flags(o), item.text);
-                painter.restore();
+                if (fontObject != item.object) {
+                    auto it = fonts.find(item.object);
+                    if (it == fonts.end())
+                        it = fonts.insert(item.object, ReportFonts::font(o));
+                    painter.setFont(it.value());
+                    fontObject = item.object;
+                }
+                if (!textPen || textColor != o.textColor) {
+                    painter.setPen(o.textColor);
+                    textPen = true;
+                    textColor = o.textColor;
+                }
+                drawText(painter, o, item, fonts.value(item.object), metrics);
             }
-            drawFrame(painter, o, r);
+            if (o.frameSides && o.frameWidth > 0) {
+                drawFrame(painter, o, r);
+                textPen = false;
+            }
             break;
         }
         case ReportObject::Kind::Line:
             painter.setPen(pen(o));
+            textPen = false;
             painter.drawLine(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
             break;
         case ReportObject::Kind::Shape: {
             painter.setPen(pen(o));
+            textPen = false;
             painter.setBrush(o.fillColor.isValid() ? QBrush(o.fillColor) : QBrush(Qt::NoBrush));
             switch (o.shape) {
             case ReportObject::Shape::Rectangle:
                 painter.drawRect(r);
                 break;
             case ReportObject::Shape::RoundedRectangle: {
-                const double radius = std::min(30.0, std::min(r.width(), r.height()) / 4.0);
+                const double radius = std::min(300.0, std::min(r.width(), r.height()) / 4.0);
                 painter.drawRoundedRect(r, radius, radius);
                 break;
             }
@@ -104,6 +204,7 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
                 painter.drawImage(target, image);
             }
             drawFrame(painter, o, r);
+            textPen = false;
             break;
         }
         }

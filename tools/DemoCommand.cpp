@@ -186,9 +186,33 @@ public:
         const int kinds = static_cast<int>(std::size(kWines));
         for (int i = 0; i < wanted; ++i)
             card(kWines[i % kinds], i / kinds);
+        // A journal grows as the movements happen: its rows go in by day, as a real one has them, so
+        // that a journal print proposes its first and last row's days as the whole range.
+        std::stable_sort(m_moves.begin(), m_moves.end(),
+                         [](const Movement& a, const Movement& b) { return a.day < b.day; });
+        for (const Movement& m : m_moves) {
+            m_giornale.setValue(QStringLiteral("Causale"), m.causale);
+            m_giornale.setValue(QStringLiteral("Data"), m.day);
+            m_giornale.setValue(QStringLiteral("Codice"), m.codice);
+            m_giornale.setValue(QStringLiteral("Descrizione"), m.descrizione);
+            m_giornale.setValue(QStringLiteral("Anno"), m.anno);
+            m_giornale.setValue(QStringLiteral("Quantita"), m.quantita);
+            m_giornale.setValue(QStringLiteral("Prezzo_acq"), m.acq);
+            m_giornale.setValue(QStringLiteral("Prezzo_ven"), m.ven);
+            m_giornale.post();
+        }
     }
 
 private:
+    struct Movement
+    {
+        QString causale;
+        QDate day;
+        QString codice, descrizione, anno;
+        double quantita, acq, ven;
+    };
+    std::vector<Movement> m_moves;
+
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
@@ -215,15 +239,7 @@ private:
     void journal(const QString& causale, const QDate& day, const QString& codice, const QString& descrizione,
                  const QString& anno, double quantita, double acq, double ven)
     {
-        m_giornale.setValue(QStringLiteral("Causale"), causale);
-        m_giornale.setValue(QStringLiteral("Data"), day);
-        m_giornale.setValue(QStringLiteral("Codice"), codice);
-        m_giornale.setValue(QStringLiteral("Descrizione"), descrizione);
-        m_giornale.setValue(QStringLiteral("Anno"), anno);
-        m_giornale.setValue(QStringLiteral("Quantita"), quantita);
-        m_giornale.setValue(QStringLiteral("Prezzo_acq"), acq);
-        m_giornale.setValue(QStringLiteral("Prezzo_ven"), ven);
-        m_giornale.post();
+        m_moves.push_back({causale, day, codice, descrizione, anno, quantita, acq, ven});
         ++movements;
     }
 

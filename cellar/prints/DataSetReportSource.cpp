@@ -5,12 +5,23 @@
 
 void DataSetReportSource::first()
 {
+    m_haveRow = false;
     m_set.first();
 }
 
 void DataSetReportSource::next()
 {
+    m_haveRow = false;
     m_set.next();
+}
+
+const Record& DataSetReportSource::row() const
+{
+    if (!m_haveRow) {
+        m_row = m_set.current();
+        m_haveRow = true;
+    }
+    return m_row;
 }
 
 bool DataSetReportSource::eof() const
@@ -28,7 +39,7 @@ QVariant DataSetReportSource::value(int field) const
 {
     if (eof() || field < 0 || field >= m_set.fields().count())
         return {};
-    const QVariant v = m_set.current().value(field);
+    const QVariant v = row().value(field);
     if (v.isNull())
         return v;
     switch (m_set.fields().at(field).kind) {
@@ -52,7 +63,6 @@ bool DataSetReportSource::displayText(int field, QString* text) const
     const FieldDef& def = m_set.fields().at(field);
     if (def.displayFormat.isEmpty() && def.kind != FieldKind::DateTime)
         return false;
-    *text = eof() ? QString()
-                  : DisplayFormat::display(m_set.current().value(field), int(def.kind), def.displayFormat);
+    *text = eof() ? QString() : DisplayFormat::display(row().value(field), int(def.kind), def.displayFormat);
     return true;
 }

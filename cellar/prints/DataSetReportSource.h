@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Record.h"
 #include "ReportDataSet.h"
 
 class DataSet;
@@ -11,6 +12,7 @@ class DataSetReportSource : public ReportDataSet
 public:
     explicit DataSetReportSource(DataSet& set) : m_set(set) {}
 
+    void reportStarts() override { m_haveRow = false; }
     void first() override;
     void next() override;
     bool eof() const override;
@@ -19,5 +21,11 @@ public:
     bool displayText(int field, QString* text) const override;
 
 private:
+    // The row the engine stands on, taken once per row: the data set computes its calculated fields
+    // again on every look at a row, and a report looks at each field more than once.
+    const Record& row() const;
+
     DataSet& m_set;
+    mutable Record m_row;
+    mutable bool m_haveRow = false;
 };

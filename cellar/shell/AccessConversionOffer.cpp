@@ -24,10 +24,23 @@ bool AccessConversionOffer::run(const QString& folder)
         translator.setLines(Translator::readLines(BuiltInFiles::languageFileFor(QLocale())));
     }
     const QString kept = QDir::toNativeSeparators(folder + AccessConverter::keptOriginalName());
-    if (!m_messenger.question(translator.traduci(QStringLiteral("[ACCESS_TROVATO]")) + QLatin1Char('\n') +
-                              QDir::toNativeSeparators(path) + QStringLiteral("\n-> ") + kept))
+    // Renaming the original under an Access that still writes to it would lose what it writes next.
+    const AccessConverter::AccessLock lock = AccessConverter::accessLockOf(path);
+    if (lock == AccessConverter::AccessLock::Held) {
+        m_messenger.warning(translator.traduci(QStringLiteral("[ACCESS_IN_USO]")) + QLatin1Char('\n') +
+                            QDir::toNativeSeparators(path));
+        return false;
+    }
+    QString question = translator.traduci(QStringLiteral("[ACCESS_TROVATO]")) + QLatin1Char('\n') +
+                       QDir::toNativeSeparators(path) + QStringLiteral("\n-> ") + kept;
+    // A lock file nobody visibly holds: only the user knows whether Access is closed everywhere.
+    if (lock == AccessConverter::AccessLock::Left)
+        question += QStringLiteral("\n\n") + translator.traduci(QStringLiteral("[ACCESS_LDB]")) +
+                    QLatin1Char('\n') + QDir::toNativeSeparators(AccessConverter::lockFileOf(path));
+    if (!m_messenger.question(question))
         return false;
     AccessConverter converter;
+    converter.setLockFileAccepted(lock == AccessConverter::AccessLock::Left);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool converted = converter.convertInPlace(path);
     QApplication::restoreOverrideCursor();

@@ -3,6 +3,7 @@
 #include "ui_TMainForm.h"
 
 #include "AccessConversionOffer.h"
+#include "AccessFile.h"
 #include "BuiltInFiles.h"
 #include "CellarDesignerHost.h"
 #include "CellarProblemText.h"
@@ -13,9 +14,9 @@
 #include "Housekeeping.h"
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
-#include "ReportPreview.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
+#include "ReportPreview.h"
 #include "SystemDesignerDialogs.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
@@ -41,8 +42,8 @@ const QString kDefaultSite = QStringLiteral("https://sorvena.example.org");
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this), m_desktop(&Desktop::system()),
-      m_prints(std::make_unique<PrintCatalogue>(m_data))
+    : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this),
+      m_desktop(&Desktop::system()), m_prints(std::make_unique<PrintCatalogue>(m_data))
 {
     ui->setupUi(this);
     // The workspace shows the cellar picture over the system's workspace colour.
@@ -108,7 +109,11 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     m_data.setFilterMode(QLatin1Char(' '));
     m_data.disconnect();
     m_percorso = QDir::currentPath() + QLatin1Char('/');
-    AccessConversionOffer(m_mymsg).run(m_percorso);
+    // An Access cellar that stays unconverted (declined, or the conversion failed and said why) is the
+    // user's only copy: no backup, compaction or restore of the start-up may touch it.
+    if (!AccessConversionOffer(m_mymsg).run(m_percorso) &&
+        AccessFile::isAccessFile(m_percorso + CellarSchema::fileName()))
+        return false;
     ui->Image1->setStatusTip(siteAddress());
     ui->Image1->setToolTip(siteAddress());
 
@@ -308,7 +313,8 @@ void TMainForm::MovimentiClick()
 void TMainForm::StampeClick(int id)
 {
     if (m_selezione)
-        m_prints->StampeClick(id, m_percorso, *m_selezione, [this](const PreparedReport& r) { previewReport(r); });
+        m_prints->StampeClick(id, m_percorso, *m_selezione,
+                              [this](const PreparedReport& r) { previewReport(r); });
     FormActivate();
 }
 
@@ -320,7 +326,8 @@ void TMainForm::printCardSheet()
 
 void TMainForm::previewReport(const PreparedReport& report)
 {
-    ReportPreview preview(report, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+    ReportPreview preview(report,
+                          QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
     preview.translate([this](const QString& text) { return traduci(text); });
     preview.exec();
 }
@@ -356,15 +363,16 @@ void TMainForm::Personalizzazionestampe1Click()
 {
     // The designer works on a copy of what the report component holds: before any print one empty page,
     // after a print that print's template, translated. Nothing comes back when it closes.
-    CellarDesignerHost host(m_data, [this](const QString& text) { return traduci(text); },
-                            [this](const Report& report, const ReportDataSources& sources, QWidget*) {
-                                // An error must not cross the designer's own event loop.
-                                try {
-                                    previewReport(ReportEngine(report, sources).prepare());
-                                } catch (const std::exception& e) {
-                                    m_mymsg.warning(QString::fromUtf8(e.what()));
-                                }
-                            });
+    CellarDesignerHost host(
+        m_data, [this](const QString& text) { return traduci(text); },
+        [this](const Report& report, const ReportDataSources& sources, QWidget*) {
+            // An error must not cross the designer's own event loop.
+            try {
+                previewReport(ReportEngine(report, sources).prepare());
+            } catch (const std::exception& e) {
+                m_mymsg.warning(QString::fromUtf8(e.what()));
+            }
+        });
     ReportDesigner designer(&host, &DesignerDialogs::system(), this);
     designer.setFolder(m_percorso);
     designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,7 +34,157 @@ QString native(const QString& path)
 {
     return QDir::toNativeSeparators(path);
 }
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Files a conversion makes beside its target: the new cellar under a temporary name, the engine's
+// journal and the in-use marker. Group 1: the pid of the program that converts.
+const QRegularExpression& temporaryPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^\.sorvena-convert-(\d+)-[0-9a-f]{8}(\.mdb(-journal|\.new|\.new-journal)?|\.ldb|\.ldb\.lock|\.mdb\.ldb)$)"));
+    return pattern;
+}
+
+// The signal that asked the program to end while a conversion ran; it ends it afterwards, once
+// the temporary file is gone.
+volatile sig_atomic_t stopSignal = 0;
+
+void noteStop(int signal)
+{
+    stopSignal = signal;
+}
+
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        stopSignal = 0;
+        struct sigaction action
+        {
+        };
+        action.sa_handler = noteStop;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no restart: the wait for the child wakes up
+        for (std::size_t i = 0; i < std::size(m_signals); ++i)
+            ::sigaction(m_signals[i], &action, &m_old[i]);
+    }
+    ~StopSignals()
+    {
+        for (std::size_t i = 0; i < std::size(m_signals); ++i)
+            ::sigaction(m_signals[i], &m_old[i], nullptr);
+        if (const int signal = stopSignal) {
+            stopSignal = 0;
+            ::raise(signal);
+        }
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    const int m_signals[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction m_old[3]{};
+};
+
+// A lock another program holds on any part of the file (Samba and Wine show the locks of Windows
+// programs as such locks).
+bool lockedElsewhere(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe
+    {
+    };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// Our own programs' in-use marker has the same name as Access's lock file; its lines are
+// "PID PROGRAM". True when the file is such a marker, with alive telling whether one of them runs.
+bool isOwnMarker(const QString& path, bool& alive)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(64 * 1024);
+    if (text.isEmpty() || text.contains('\0'))
+        return false;
+    static const QRegularExpression line(QStringLiteral(R"(^(\d+) \S.*$)"));
+    alive = false;
+    for (const QByteArray& l : text.split('\n')) {
+        if (l.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(l));
+        if (!m.hasMatch())
+            return false;
+        alive = alive || processAlive(m.captured(1).toLongLong());
+    }
+    return true;
+}
 } // namespace
+
+QString AccessConverter::lockFileOf(const QString& accessFile)
+{
+    const QFileInfo info(accessFile);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
+}
+
+AccessConverter::AccessLock AccessConverter::accessLockOf(const QString& accessFile)
+{
+    const QString lockFile = lockFileOf(accessFile);
+    if (lockedElsewhere(accessFile) || lockedElsewhere(lockFile))
+        return AccessLock::Held;
+    if (!QFileInfo::exists(lockFile))
+        return AccessLock::None;
+    bool alive = false;
+    if (isOwnMarker(lockFile, alive))
+        return alive ? AccessLock::Held : AccessLock::None;
+    return AccessLock::Left;
+}
+
+bool AccessConverter::refuseHeld(const QString& accessFile, AccessLock lock)
+{
+    if (lock != AccessLock::Held)
+        return false;
+    fail(QStringLiteral("%1 is open in another program (Access?), which holds a lock on it or on %2: close "
+                        "it and convert again")
+             .arg(native(accessFile), native(lockFileOf(accessFile))));
+    return true;
+}
+
+QString AccessConverter::temporaryIn(const QDir& folder)
+{
+    return folder.filePath(QStringLiteral(".sorvena-convert-%1-%2.mdb")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+void AccessConverter::removeStaleTemporaries(const QDir& folder)
+{
+    const QStringList names = folder.entryList({QStringLiteral(".sorvena-convert-*")},
+                                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = temporaryPattern().match(name);
+        // A conversion still running (in this program or another) keeps its files.
+        if (!m.hasMatch() || processAlive(m.captured(1).toLongLong()))
+            continue;
+        if (!QFile::remove(folder.filePath(name)))
+            continue;
+        if (m_log && name.endsWith(QLatin1String(".mdb")))
+            m_log(QStringLiteral("Rimosso %1, lasciato da una conversione interrotta")
+                      .arg(native(folder.filePath(name))));
+    }
+}
 
 AccessConverter::AccessConverter()
 {
@@ -53,30 +205,40 @@ void AccessConverter::removeTemporary(const QString& tempCellar)
 {
     const QFileInfo info(tempCellar);
     const QString base = info.dir().filePath(info.completeBaseName());
-    for (const QString& f : {tempCellar, tempCellar + QStringLiteral("-journal"),
-                             tempCellar + QStringLiteral(".new"), tempCellar + QStringLiteral(".new-journal"),
-                             base + QStringLiteral(".ldb"), base + QStringLiteral(".mdb.ldb")})
+    for (const QString& f :
+         {tempCellar, tempCellar + QStringLiteral("-journal"), tempCellar + QStringLiteral(".new"),
+          tempCellar + QStringLiteral(".new-journal"), base + QStringLiteral(".ldb"),
+          base + QStringLiteral(".ldb.lock"), base + QStringLiteral(".mdb.ldb")})
         QFile::remove(f);
 }
 
 bool AccessConverter::convert(const QString& accessFile, const QString& newCellar)
 {
     m_error.clear();
+    const StopSignals stopSignals;
     if (QFileInfo::exists(newCellar) || QFileInfo(newCellar).isSymLink())
         return fail(QStringLiteral("%1 exists already: a conversion never writes over a cellar")
                         .arg(native(newCellar)));
     const QDir folder = QFileInfo(newCellar).dir();
     if (!folder.exists())
         return fail(QStringLiteral("the folder %1 does not exist").arg(native(folder.path())));
-    const QString temp =
-        folder.filePath(QStringLiteral(".sorvena-convert-%1-%2.mdb")
-                            .arg(QCoreApplication::applicationPid())
-                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    // The original stays as it is, so a lock file left behind does not stop a copy being made; one
+    // held right now means Access is writing to what would be read.
+    const AccessLock lock = accessLockOf(accessFile);
+    if (refuseHeld(accessFile, lock))
+        return false;
+    removeStaleTemporaries(folder);
+    const QString temp = temporaryIn(folder);
     removeTemporary(temp);
     if (!runChild(accessFile, temp)) {
         removeTemporary(temp);
         return false;
     }
+    if (lock == AccessLock::Left)
+        m_childLog.prepend(
+            QStringLiteral("Attenzione : c'è il file di blocco di Access %1; se Access aveva ancora aperto "
+                           "l'archivio, le sue ultime modifiche possono mancare")
+                .arg(native(lockFileOf(accessFile))));
     // rename(2) would replace a file made meanwhile; link + unlink never does.
     if (::link(QFile::encodeName(temp).constData(), QFile::encodeName(newCellar).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
@@ -92,6 +254,7 @@ bool AccessConverter::convert(const QString& accessFile, const QString& newCella
 bool AccessConverter::convertInPlace(const QString& path)
 {
     m_error.clear();
+    const StopSignals stopSignals;
     const QFileInfo info(path);
     const QString kept = info.dir().filePath(keptOriginalName());
     if (QFileInfo::exists(kept) || QFileInfo(kept).isSymLink())
@@ -99,10 +262,23 @@ bool AccessConverter::convertInPlace(const QString& path)
             QStringLiteral("%1 exists already: move it away first, so that the original Access file can be "
                            "kept under that name")
                 .arg(native(kept)));
-    const QString temp =
-        info.dir().filePath(QStringLiteral(".sorvena-convert-%1-%2.mdb")
-                                .arg(QCoreApplication::applicationPid())
-                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    const AccessLock lock = accessLockOf(path);
+    if (refuseHeld(path, lock))
+        return false;
+    const QString lockFile = lockFileOf(path);
+    if (lock == AccessLock::Left && !m_lockFileAccepted)
+        return fail(
+            QStringLiteral("%1 is there: Access may still have %2 open. Close Access on every computer "
+                           "that uses it; if it is closed, the lock file was left by an Access that "
+                           "ended badly")
+                .arg(native(lockFile), native(path)));
+    const QString keptLock = info.dir().filePath(keptLockFileName());
+    if (lock == AccessLock::Left && (QFileInfo::exists(keptLock) || QFileInfo(keptLock).isSymLink()))
+        return fail(QStringLiteral("%1 exists already: move it away first, so that Access's lock file can go "
+                                   "with the original")
+                        .arg(native(keptLock)));
+    removeStaleTemporaries(info.dir());
+    const QString temp = temporaryIn(info.dir());
     removeTemporary(temp);
     if (!runChild(path, temp)) {
         removeTemporary(temp);
@@ -123,6 +299,12 @@ bool AccessConverter::convertInPlace(const QString& path)
         return fail(QStringLiteral("the new cellar cannot be named %1: %2").arg(native(path), why));
     }
     removeTemporary(temp);
+    // Access's lock file belongs to the original: it goes with it rather than standing beside the new
+    // cellar as if that were in use. Never removed.
+    if (lock == AccessLock::Left) {
+        if (::link(QFile::encodeName(lockFile).constData(), QFile::encodeName(keptLock).constData()) == 0)
+            QFile::remove(lockFile);
+    }
     showLog();
     return true;
 }
@@ -157,8 +339,10 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     const QByteArray program = QFile::encodeName(m_program);
     const QByteArray source = QFile::encodeName(accessFile);
     const QByteArray target = QFile::encodeName(tempCellar);
+    // The child ends with this program, even when this one is killed outright.
+    const QByteArray parent = QByteArray::number(qint64(::getpid()));
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(source.constData()),
-                    const_cast<char*>(target.constData()), nullptr};
+                    const_cast<char*>(target.constData()), const_cast<char*>(parent.constData()), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -187,6 +371,8 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
         }
     };
     for (;;) {
+        if (stopSignal)
+            break;
         const qint64 left = deadline - nowMs();
         if (left <= 0) {
             timedOut = true;
@@ -211,10 +397,11 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     // A child that closed its output may still be busy: it keeps the same deadline.
     int status = 0;
     for (;;) {
-        const pid_t done = timedOut ? 0 : ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = timedOut || stopSignal ? 0 : ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR))
             break;
-        if (done == 0 && (timedOut || nowMs() >= deadline)) {
+        if (done == 0 && (timedOut || stopSignal || nowMs() >= deadline)) {
+            timedOut = !stopSignal;
             timedOut = true;
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -227,14 +414,23 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     takeLines(true);
 
     const QString file = native(accessFile);
+    if (stopSignal)
+        return fail(QStringLiteral("the conversion of %1 was stopped (signal %2)").arg(file).arg(stopSignal));
     if (timedOut)
         return fail(QStringLiteral("%1 could not be read within %2 seconds: it is probably damaged")
                         .arg(file)
                         .arg(timeLimit / 1000.0));
-    if (WIFSIGNALED(status))
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        // Something from outside ended it; nothing says the file is damaged.
+        if (signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGKILL)
+            return fail(QStringLiteral("the conversion of %1 was stopped from outside (signal %2)")
+                            .arg(file)
+                            .arg(signal));
         return fail(QStringLiteral("%1 is damaged: reading it stopped the converter (signal %2)")
                         .arg(file)
-                        .arg(WTERMSIG(status)));
+                        .arg(signal));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return fail(childError.isEmpty() ? QStringLiteral("%1 could not be converted").arg(file)
                                          : childError);

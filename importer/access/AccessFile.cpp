@@ -1,6 +1,8 @@
 #include "AccessFile.h"
 
+#include "AccessDecode.h"
 #include "AccessError.h"
+#include "AccessTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <mdbtools.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -73,6 +76,13 @@ AccessFile::AccessFile(const QString& path) : m_path(path)
     m_mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!m_mdb)
         throw AccessError(describe() + " cannot be opened as an Access database");
+    try {
+        checkProperties();
+    } catch (...) {
+        mdb_close(mdbOf(m_mdb));
+        m_mdb = nullptr;
+        throw;
+    }
     if (!mdb_read_catalog(mdbOf(m_mdb), MDB_TABLE)) {
         mdb_close(mdbOf(m_mdb));
         m_mdb = nullptr;
@@ -84,6 +94,46 @@ AccessFile::~AccessFile()
 {
     if (m_mdb)
         mdb_close(mdbOf(m_mdb));
+}
+
+void AccessFile::checkProperties()
+{
+    // The library's catalogue reading walks the property records of every object and never gets past
+    // one that claims a length under its own header: those kept in the catalogue rows are checked
+    // first, through a row loop of our own over the catalogue (always on page 2), whether kept in the
+    // row or on pages of long values.
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = mdbOf(m_mdb);
+    g_strlcpy(catalogue.object_name, "MSysObjects", sizeof catalogue.object_name);
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = 2;
+    AccessTable objects(*this, &catalogue);
+    const int nameAt = objects.columnIndex("Name");
+    const int propsAt = objects.columnIndex("LvProp");
+    if (nameAt < 0 || propsAt < 0)
+        throw AccessError(describe() + " is damaged: its list of tables lacks the columns Name and LvProp");
+    std::string bytes;
+    objects.read([&](const std::vector<AccessValue>& values) {
+        const AccessValue& props = values[std::size_t(propsAt)];
+        if (props.kind != AccessValue::Kind::Binary || props.text.size() < 12)
+            return;
+        objects.readLongValue(props.text, bytes);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        const std::size_t length = bytes.size();
+        if (length < 4 || (std::memcmp(data, "MR2", 4) != 0 && std::memcmp(data, "KKD", 4) != 0))
+            return;
+        for (std::size_t at = 4; at < length;) {
+            const std::uint32_t record = at + 4 <= length ? std::uint32_t(AccessDecode::int32(data + at)) : 0;
+            // One running past the end is the library's to refuse (or crash on, in the child).
+            if (record >= 6 && record > length - at)
+                break;
+            if (record < 6)
+                throw AccessError(describe() + " is damaged: the properties of " +
+                                  values[std::size_t(nameAt)].text + " hold a record of length " +
+                                  std::to_string(record) + " at byte " + std::to_string(at));
+            at += record;
+        }
+    });
 }
 
 int AccessFile::codePage() const

@@ -39,6 +39,8 @@ public:
     std::string describe() const;
 
 private:
+    void checkProperties();
+
     QString m_path;
     void* m_mdb = nullptr;
     bool m_jet4 = false;

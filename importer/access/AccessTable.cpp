@@ -247,6 +247,22 @@ void AccessTable::decodeRow(int start, std::size_t size, std::vector<AccessValue
 
 void AccessTable::readMemo(const std::uint8_t* field, std::size_t size, AccessValue& value)
 {
+    readLong(field, size, m_memo);
+    value.kind = AccessValue::Kind::Text;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(m_memo.data());
+    if (m_file.isJet4())
+        AccessDecode::jet4Text(data, m_memo.size(), value.text);
+    else
+        AccessDecode::jet3Text(data, m_memo.size(), m_file.codePage(), value.text);
+}
+
+void AccessTable::readLongValue(const std::string& field, std::string& out)
+{
+    readLong(reinterpret_cast<const std::uint8_t*>(field.data()), field.size(), out);
+}
+
+void AccessTable::readLong(const std::uint8_t* field, std::size_t size, std::string& out)
+{
     auto* mdb = static_cast<MdbHandle*>(m_file.handle());
     if (size < 12)
         damaged("a memo value of page " + std::to_string(m_page) + " is cut short");
@@ -254,17 +270,17 @@ void AccessTable::readMemo(const std::uint8_t* field, std::size_t size, AccessVa
     const std::size_t length = header & 0x3FFFFFFF;
     if (length > memoLimit)
         damaged("a memo value claims " + std::to_string(length) + " bytes");
-    m_memo.clear();
+    out.clear();
     if (header & 0x80000000u) {
         // Kept in the row itself.
         if (length > size - 12)
             damaged("a memo value of page " + std::to_string(m_page) + " runs past its row");
-        m_memo.assign(reinterpret_cast<const char*>(field + 12), length);
+        out.assign(reinterpret_cast<const char*>(field + 12), length);
     } else {
         // Elsewhere: one page, or a chain of pages each naming the next first.
         const bool chained = !(header & 0x40000000u);
         auto pageRow = std::uint32_t(AccessDecode::int32(field + 4));
-        for (int pages = 0; m_memo.size() < length; ++pages) {
+        for (int pages = 0; out.size() < length; ++pages) {
             if (pages >= memoPagesLimit || pageRow == 0)
                 damaged("a memo value of page " + std::to_string(m_page) + " ends early");
             void* buffer = nullptr;
@@ -283,13 +299,7 @@ void AccessTable::readMemo(const std::uint8_t* field, std::size_t size, AccessVa
             } else {
                 pageRow = 0;
             }
-            m_memo.append(reinterpret_cast<const char*>(bytes), std::min(chunk, length - m_memo.size()));
+            out.append(reinterpret_cast<const char*>(bytes), std::min(chunk, length - out.size()));
         }
     }
-    value.kind = AccessValue::Kind::Text;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(m_memo.data());
-    if (m_file.isJet4())
-        AccessDecode::jet4Text(data, m_memo.size(), value.text);
-    else
-        AccessDecode::jet3Text(data, m_memo.size(), m_file.codePage(), value.text);
 }

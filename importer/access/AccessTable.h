@@ -64,10 +64,15 @@ public:
 
     static const char* typeName(int type);
 
+    // The bytes of a memo or OLE value, field being what a row holds of it (a Binary value's text):
+    // kept in the row or on pages of long values. Inside read()'s onRow only. Throws AccessError.
+    void readLongValue(const std::string& field, std::string& out);
+
 private:
     void countDeleted();
     void decodeRow(int start, std::size_t size, std::vector<AccessValue>& values);
     void readMemo(const std::uint8_t* field, std::size_t size, AccessValue& value);
+    void readLong(const std::uint8_t* field, std::size_t size, std::string& out);
     [[noreturn]] void damaged(const std::string& what) const;
 
     const AccessFile& m_file;

@@ -1,13 +1,18 @@
 // The converter's child process: reads the Access file and writes the new cellar, reporting on its
 // standard output one line per log entry ("L ...") and, on failure, the reason ("E ..."). The parent
-// gives it a time limit and names the new cellar only when this ends well.
+// gives it a time limit and names the new cellar only when this ends well. Given the parent's pid,
+// it ends when the parent does: a parent killed outright must not leave it writing on.
 #include "AccessConversion.h"
 #include "AccessError.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 void say(char kind, const QString& text)
@@ -20,10 +25,16 @@ void say(char kind, const QString& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before the request was made.
+        if (::getppid() != pid_t(std::strtoll(argv[3], nullptr, 10)))
+            return 1;
+    }
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        say('E', QStringLiteral("usage: sorvena-access-convert ACCESS_FILE NEW_CELLAR"));
+    if (args.size() != 3 && args.size() != 4) {
+        say('E', QStringLiteral("usage: sorvena-access-convert ACCESS_FILE NEW_CELLAR [PARENT_PID]"));
         return 2;
     }
     try {

@@ -7,19 +7,40 @@
 #include "ReportPainter.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 const int kZooms[] = {25, 50, 75, 100, 150, 200, 300, 400};
+
+// A caption as a tooltip or a screen reader shows it: the accelerator's "&" taken out, "&&" a plain "&".
+QString withoutAccelerator(const QString& caption)
+{
+    QString out;
+    out.reserve(caption.size());
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+                out += QLatin1Char('&');
+            ++i;
+            if (i < caption.size() && caption[i] != QLatin1Char('&'))
+                out += caption[i];
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
 }
+} // namespace
 
 ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
     : QDialog(parent), m_report(report), m_seams(&PreviewSeams::system())
@@ -83,8 +104,14 @@ QToolButton* ReportPreview::button(const QString& text, const QString& tip, cons
     b->setText(text);
     b->setToolTip(tip);
     b->setAccessibleName(tip);
-    b->setShortcut(key);
     b->setAutoRaise(true);
+    // A shortcut of its own: the button's shortcut is its caption's accelerator, replaced whenever the
+    // caption is translated.
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, b, [b] {
+        if (b->isEnabled())
+            b->click();
+    });
     return b;
 }
 
@@ -96,13 +123,13 @@ void ReportPreview::setSeams(PreviewSeams* seams)
 void ReportPreview::translate(const std::function<QString(const QString&)>& translate)
 {
     for (QToolButton* b : {m_first, m_prev, m_next, m_last, m_print, m_export, m_close}) {
-        b->setToolTip(translate(b->toolTip()));
-        b->setAccessibleName(translate(b->accessibleName()));
+        b->setToolTip(withoutAccelerator(translate(b->toolTip())));
+        b->setAccessibleName(withoutAccelerator(translate(b->accessibleName())));
         if (b->text().startsWith(QLatin1Char('[')))
             b->setText(translate(b->text()));
     }
-    m_pageBox->setAccessibleName(translate(m_pageBox->accessibleName()));
-    m_zoomBox->setAccessibleName(translate(m_zoomBox->accessibleName()));
+    m_pageBox->setAccessibleName(withoutAccelerator(translate(m_pageBox->accessibleName())));
+    m_zoomBox->setAccessibleName(withoutAccelerator(translate(m_zoomBox->accessibleName())));
     for (int i = 0; i < m_zoomBox->count(); ++i)
         m_zoomBox->setItemText(i, translate(m_zoomBox->itemText(i)));
 }
@@ -224,17 +251,19 @@ void ReportPreview::exportReport()
     if (file.isEmpty())
         return;
     try {
-        const QString suffix = file.section(QLatin1Char('.'), -1).toLower();
+        // Only the file's own name counts: folders may well have dots in theirs.
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        const bool bare = suffix.isEmpty();
         if (chosen == text || (chosen.isEmpty() && suffix == QLatin1String("txt"))) {
-            if (!file.contains(QLatin1Char('.')))
+            if (bare)
                 file += QStringLiteral(".txt");
             ReportExport::writeText(m_report, file);
         } else if (chosen == rtf || (chosen.isEmpty() && suffix == QLatin1String("rtf"))) {
-            if (!file.contains(QLatin1Char('.')))
+            if (bare)
                 file += QStringLiteral(".rtf");
             ReportExport::writeRtf(m_report, file);
         } else {
-            if (!file.contains(QLatin1Char('.')))
+            if (bare)
                 file += QStringLiteral(".pdf");
             ReportExport::writePdf(m_report, file);
         }

@@ -1,7 +1,7 @@
+#include "ReportExport.h"
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
-#include "ReportExport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,7 +58,8 @@ private Q_SLOTS:
         int at = text.indexOf(QLatin1String("Page 1 of 2"));
         QVERIFY(at >= 0);
         for (int i = 1; i <= 90; ++i) {
-            const int next = text.indexOf(QStringLiteral("Vino %1 è buono").arg(i, 2, 10, QLatin1Char('0')), at);
+            const int next =
+                text.indexOf(QStringLiteral("Vino %1 è buono").arg(i, 2, 10, QLatin1Char('0')), at);
             QVERIFY2(next > at, qPrintable(QString::number(i)));
             at = next;
         }
@@ -71,7 +72,8 @@ private Q_SLOTS:
         const QString text = ReportExport::toText(report);
         const QStringList lines = text.split(QLatin1Char('\n'));
         QCOMPARE(lines.at(0).trimmed(), QStringLiteral("Page 1 of 2"));
-        QVERIFY2(lines.at(1).trimmed().startsWith(QStringLiteral("Vino 01 è buono")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).trimmed().startsWith(QStringLiteral("Vino 01 è buono")),
+                 qPrintable(lines.at(1)));
         QVERIFY(lines.at(1).endsWith(QLatin1String(" 1")));
         QCOMPARE(lines.at(1).size(), lines.at(9).size()); // right-aligned numbers line up
         QVERIFY(text.contains(QLatin1Char('\f')));
@@ -79,6 +81,81 @@ private Q_SLOTS:
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(rtf.contains("Vino 01 \\u232? buono\\tab 1\\par"));
         QCOMPARE(rtf.count("\\page\n"), 1);
+    }
+
+    void overlongCellsEndInAnEllipsis_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits, left") << false << int(ReportObject::HAlign::Left) << "Soave"
+                                    << "Soave";
+        QTest::newRow("fits, right") << false << int(ReportObject::HAlign::Right) << "1,377.28"
+                                     << "1,377.28";
+        QTest::newRow("too long, left")
+            << false << int(ReportObject::HAlign::Left) << "Cantina Costa Smeralda Interna"
+            << "Cantina Costa…";
+        QTest::newRow("too long, right")
+            << false << int(ReportObject::HAlign::Right) << "Cantina Costa Smeralda Interna"
+            << "Cantina Costa…";
+        QTest::newRow("wrapping keeps every word")
+            << true << int(ReportObject::HAlign::Left) << "Cantina Costa Smeralda Interna"
+            << "Interna";
+    }
+    void overlongCellsEndInAnEllipsis()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        PreparedReport r;
+        ReportObject o;
+        o.wordWrap = wrap;
+        o.hAlign = ReportObject::HAlign(align);
+        o.geometry = QRect(0, 0, 300, wrap ? 200 : 50);
+        r.objects << o;
+        PreparedPage p;
+        p.size = QSize(2100, 2970);
+        p.items << PreparedItem{0, QRect(100, 100, 300, wrap ? 200 : 50), text};
+        r.pages << p;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("cell.pdf"));
+        ReportExport::writePdf(r, pdf);
+        QProcess pt;
+        pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pt.waitForFinished(30000));
+        const QString out = QString::fromUtf8(pt.readAllStandardOutput()).simplified();
+        QVERIFY2(out.contains(shown), qPrintable(out));
+        if (shown.endsWith(QChar(0x2026)))
+            QVERIFY2(!out.contains(QLatin1String("Interna")), qPrintable(out));
+        // The text export keeps the whole text: a file has no box to overflow.
+        QVERIFY(ReportExport::toText(r).contains(text));
+    }
+
+    void softHyphensBreakHeadingsOnPaperOnly()
+    {
+        PreparedReport r;
+        ReportObject o;
+        o.geometry = QRect(0, 0, 150, 100);
+        o.bold = true;
+        r.objects << o;
+        PreparedPage p;
+        p.size = QSize(2100, 2970);
+        p.items << PreparedItem{0, QRect(100, 100, 150, 100), QStringLiteral("Einkaufs\u00ADpreis")};
+        r.pages << p;
+        QCOMPARE(ReportExport::toText(r).trimmed(), QStringLiteral("Einkaufspreis"));
+        QVERIFY(ReportExport::toRtf(r).contains("Einkaufspreis"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("heading.pdf"));
+        ReportExport::writePdf(r, pdf);
+        QProcess pt;
+        pt.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+        QVERIFY(pt.waitForFinished(30000));
+        // Too wide for its box, the word breaks where the hyphen allows, and shows the hyphen there.
+        const QString out = QString::fromUtf8(pt.readAllStandardOutput());
+        QVERIFY2(out.contains(QLatin1String("Einkaufs-")) && out.contains(QLatin1String("preis")),
+                 qPrintable(out));
     }
 };
 

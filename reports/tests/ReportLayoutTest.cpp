@@ -181,6 +181,32 @@ private Q_SLOTS:
         QCOMPARE(texts(p.pages[2]).last(), QStringLiteral("page sum 19"));
     }
 
+    // The pass that counts pages for [TOTALPAGES] must break pages where the real one does, also when
+    // totals decide what prints and stretched texts decide how tall a band is.
+    void totalPagesWhereTotalsAndStretchDecideTheLayout()
+    {
+        ReportBand rows = band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]")}, "Data.Rows");
+        // A row prints while the total of the rows before it stays below 30: rows 1 to 8.
+        rows.printCondition = "SUM(" + F + "Qty) < 30";
+        ReportObject notes =
+            text("[IIF(" + F + "Qty = 4, '" + QString("word ").repeated(60) + "', 'short')]");
+        notes.stretch = true;
+        Report r;
+        r.pages << page({rows, band(ReportBand::Kind::PageFooter, 100, {text("[PAGE#]/[TOTALPAGES]")})});
+        const PreparedReport p = prepare(r);
+        QCOMPARE(p.pages.size(), 1);
+        QCOMPARE(texts(p.pages[0]),
+                 QStringList({"row1", "row2", "row3", "row4", "row5", "row6", "row7", "row8", "1/1"}));
+        ReportBand longRows =
+            band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]"), notes}, "Data.Rows");
+        Report s;
+        s.pages << page({longRows, band(ReportBand::Kind::PageFooter, 100, {text("[PAGE#]/[TOTALPAGES]")})});
+        const PreparedReport q = prepare(s);
+        QVERIFY(q.pages.size() >= 2);
+        for (int i = 0; i < q.pages.size(); ++i)
+            QCOMPARE(texts(q.pages[i]).last(), QStringLiteral("%1/%2").arg(i + 1).arg(q.pages.size()));
+    }
+
     void bandTallerThanAPageDoesNotLoop()
     {
         Report r;

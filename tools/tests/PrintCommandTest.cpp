@@ -1,6 +1,7 @@
 #include "ReportFormat.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -118,18 +119,69 @@ private Q_SLOTS:
         QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita) FROM Giornale WHERE Causale = 'S'"), "#,##0")));
         QVERIFY(t.contains(n(sql("SELECT -SUM(Quantita * Prezzo_ven) FROM Giornale WHERE Causale = 'S'"), "#,##0.00")));
         QVERIFY(t.contains(QLatin1String("Movements: ") + n(sql("SELECT COUNT(*) FROM Giornale"), "0")));
+        // Without dates the print proposes the first and last row's days, as the selection window does;
+        // the demo's journal grows by day, so that is the whole journal.
+        const QString proposed = printText({QStringLiteral("--item"), QStringLiteral("6")});
+        auto totals = [](const QString& text) { return text.mid(text.lastIndexOf(QLatin1String("Loads"))); };
+        QCOMPARE(totals(proposed), totals(t));
+        QCOMPARE(proposed.count(QLatin1Char('\f')), t.count(QLatin1Char('\f')));
+        QCOMPARE(sql("SELECT COUNT(*) FROM Giornale g WHERE EXISTS (SELECT 1 FROM Giornale h WHERE h.ID > g.ID AND "
+                     "h.Data < g.Data)"),
+                 0.0);
+        // A range drops what lies outside it, both days included.
+        const QString march = printText({QStringLiteral("--item"), QStringLiteral("6"), QStringLiteral("--from"),
+                                         QStringLiteral("2026-03-01"), QStringLiteral("--to"), QStringLiteral("2026-03-31")});
+        QVERIFY(march.contains(QLatin1String("Movements: ") +
+                               n(sql("SELECT COUNT(*) FROM Giornale WHERE Data BETWEEN '2026-03-01' AND '2026-03-31T23'"),
+                                 "0")));
+        QVERIFY(march.contains(n(sql("SELECT COALESCE(SUM(Quantita), 0) FROM Giornale WHERE Causale = 'C' AND Data "
+                                     "BETWEEN '2026-03-01' AND '2026-03-31T23'"),
+                                 "#,##0")));
     }
 
     void wineListAndCardSheet()
     {
         const QString list = printText({QStringLiteral("--item"), QStringLiteral("2")});
         QVERIFY(list.contains(QLatin1String("Wine list")));
+        // Every wine on the list with its bottle price, and no wine that is not on it.
         QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
-        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Schede WHERE Incarta = 0 AND Descrizione NOT IN "
-                                      "(SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
+        QVERIFY(q.exec(QStringLiteral("SELECT Descrizione, Prezzo_Ven, Incarta <> 0 FROM Schede WHERE Incarta <> 0 OR "
+                                      "Descrizione NOT IN (SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
+        int listed = 0, unlisted = 0;
+        while (q.next()) {
+            const QString d = q.value(0).toString();
+            if (q.value(2).toBool()) {
+                const int at = list.indexOf(d);
+                QVERIFY2(at >= 0, qPrintable(d));
+                ++listed;
+            } else {
+                QVERIFY2(!list.contains(d), qPrintable(d));
+                ++unlisted;
+            }
+        }
+        QVERIFY(listed > 0 && unlisted > 0);
+        QCOMPARE(list.count(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\s+\\d+\\.\\d\\d\\n"))),
+                 int(sql("SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Prezzo_Bic > 0")));
+
         const QString sheet = printText({QStringLiteral("--template"), QStringLiteral("scheda.frf")});
         QVERIFY(sheet.contains(QLatin1String("Tasting sheet")));
         QVERIFY(!sheet.contains(QLatin1String("[REP_")));
+    }
+
+    void everyHeadingIsTranslated_data()
+    {
+        QTest::addColumn<QStringList>("what");
+        for (int i = 1; i <= 6; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("item %1").arg(i))) << QStringList{"--item", QString::number(i)};
+        QTest::newRow("card sheet") << QStringList{"--template", "scheda.frf"};
+    }
+    void everyHeadingIsTranslated()
+    {
+        QFETCH(QStringList, what);
+        const QString t = printText(what);
+        QVERIFY(!t.isEmpty());
+        // No key and no expression is left as written: every bracket went to its words or its value.
+        QVERIFY2(!t.contains(QLatin1Char('[')) && !t.contains(QLatin1Char(']')), qPrintable(t.left(2000)));
     }
 
     void pdfHasOnePagePerReportPage()

@@ -1,10 +1,12 @@
 #include "CellarData.h"
+#include "CellarReportSources.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Database.h"
 #include "Messenger.h"
 #include "PrintCatalogue.h"
 #include "PrintSelection.h"
+#include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportTemplate.h"
 
@@ -301,6 +303,34 @@ private Q_SLOTS:
         } catch (const ReportError& e) {
             QVERIFY(e.message().contains(QLatin1String("scheda.frf")));
         }
+    }
+
+    void longLivedSourcesFollowTheCurrentCard()
+    {
+        // The designer keeps its data sources from one preview to the next: each preview shows the card
+        // the card table stands on then, with its values as they are then.
+        CellarReportSources sources(*m_data);
+        const Report sheet = ReportTemplate::read(QString::fromLatin1(kListTemplate)
+                                                      .arg(QString(), QStringLiteral("MainForm.Schede.\"Descrizione\""),
+                                                           QStringLiteral("MainForm.Schede.\"Valore\""))
+                                                      .toUtf8(),
+                                                  QStringLiteral("sheet.frf"));
+        auto texts = [&] {
+            QStringList out;
+            for (const PreparedItem& i : ReportEngine(sheet, sources.sources()).prepare().pages.value(0).items)
+                out << i.text;
+            return out.join(QLatin1Char('|'));
+        };
+        DataSet& schede = m_data->Schede();
+        schede.first();
+        QCOMPARE(texts(), QStringLiteral("Arneis|0"));
+        schede.next();
+        QCOMPARE(texts(), QStringLiteral("Barolo|0"));
+        schede.edit();
+        schede.setValue(QStringLiteral("Descrizione"), QStringLiteral("Barolo Riserva"));
+        QCOMPARE(texts(), QStringLiteral("Barolo Riserva|0"));
+        schede.cancel();
+        QCOMPARE(texts(), QStringLiteral("Barolo|0"));
     }
 };
 

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 QByteArray digestOf(const QString& path)
 {
@@ -34,13 +37,27 @@ void AccessConversionOfferTest::offer_data()
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("converted");
     QTest::addColumn<QStringList>("messages"); // key texts of the boxes shown, in order
+    QTest::addColumn<QString>("lock");         // Access's lock file: "", "left" or "held"
     QTest::newRow("yes") << "plain" << true << true
                          << QStringList{"Convert it now?",
-                                        "Conversion done. The original Access file is kept as:"};
-    QTest::newRow("no") << "plain" << false << false << QStringList{"Convert it now?"};
-    QTest::newRow("yes, but damaged")
-        << "bad-date" << true << false << QStringList{"Convert it now?", "The cellar was not converted"};
-    QTest::newRow("not an Access file") << "" << true << false << QStringList();
+                                        "Conversion done. The original Access file is kept as:"}
+                         << "";
+    QTest::newRow("no") << "plain" << false << false << QStringList{"Convert it now?"} << "";
+    QTest::newRow("yes, but damaged") << "bad-date" << true << false
+                                      << QStringList{"Convert it now?", "The cellar was not converted"} << "";
+    QTest::newRow("not an Access file") << "" << true << false << QStringList() << "";
+    QTest::newRow("Jet 3, yes") << "jet3-plain" << true << true
+                                << QStringList{"Convert it now?",
+                                               "Conversion done. The original Access file is kept as:"}
+                                << "";
+    QTest::newRow("lock file left, yes: Access is closed")
+        << "plain" << true << true
+        << QStringList{"Access's lock file is there", "Conversion done. The original Access file is kept as:"}
+        << "left";
+    QTest::newRow("lock file left, no")
+        << "plain" << false << false << QStringList{"Access's lock file is there"} << "left";
+    QTest::newRow("Access holds the lock")
+        << "plain" << true << false << QStringList{"Access has this cellar open right now"} << "held";
 }
 
 void AccessConversionOfferTest::offer()
@@ -49,6 +66,7 @@ void AccessConversionOfferTest::offer()
     QFETCH(bool, answer);
     QFETCH(bool, converted);
     QFETCH(QStringList, messages);
+    QFETCH(QString, lock);
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     const QString path = folder + QStringLiteral("sorvena.mdb");
@@ -62,12 +80,34 @@ void AccessConversionOfferTest::offer()
     QFile::copy(QStringLiteral(SORVENA_SOURCE_DIR "/data/lang/english.lng"),
                 folder + QStringLiteral("language.ini"));
     const QByteArray before = digestOf(path);
+    const QString ldb = folder + QStringLiteral("sorvena.ldb");
+    const QByteArray lockRecord = QByteArray("CANTINA-PC").leftJustified(32, '\0') + QByteArray(32, '\0');
+    int held = -1;
+    if (!lock.isEmpty()) {
+        QFile f(ldb);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lockRecord);
+    }
+    if (lock == QLatin1String("held")) {
+        // How Access's locks show on this system (Samba, Wine): a lock on a byte range of the file.
+        held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct flock range
+        {
+        };
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = 0x10000000;
+        range.l_len = 1;
+        QVERIFY(::fcntl(held, F_OFD_SETLK, &range) == 0);
+    }
 
     Mymsg::Script script;
     script.answers = {answer};
     Mymsg::setScript(&script);
     Mymsg box;
     QCOMPARE(AccessConversionOffer(box).run(folder), converted);
+    if (held >= 0)
+        ::close(held);
 
     QCOMPARE(script.shown.size(), messages.size());
     for (int i = 0; i < messages.size(); ++i)
@@ -81,6 +121,13 @@ void AccessConversionOfferTest::offer()
     } else {
         QCOMPARE(digestOf(path), before);
         QVERIFY(!QFile::exists(folder + QStringLiteral("sorvena_access.mdb")));
+    }
+    // Access's lock file is never removed: it goes with the converted original, or stays as it was.
+    if (!lock.isEmpty()) {
+        QFile kept(converted ? folder + QStringLiteral("sorvena_access.ldb") : ldb);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), lockRecord);
+        QCOMPARE(QFile::exists(ldb), !converted);
     }
     if (fixture == QLatin1String("bad-date"))
         QVERIFY(script.shown[1].text.contains(QStringLiteral("not a date within the years 1 to 9999")));

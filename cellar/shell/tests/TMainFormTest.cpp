@@ -73,6 +73,8 @@ private Q_SLOTS:
     void missingDatabase();
     void unusableCellarAtStart_data();
     void unusableCellarAtStart();
+    void unconvertedAccessCellarIsLeftAlone_data();
+    void unconvertedAccessCellarIsLeftAlone();
     void readOnlyCellarStartsWithOneMessage();
     void languageFileWithoutEntries_data();
     void languageFileWithoutEntries();
@@ -314,6 +316,40 @@ void TMainFormTest::unusableCellarAtStart()
         QCOMPARE(bytesOf(cellar), content);
     }
     form->close();
+}
+
+void TMainFormTest::unconvertedAccessCellarIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::newRow("conversion declined") << false << QList<int>{int(Mymsg::Kind::Question)};
+    // A file with the signature and nothing readable behind it: the conversion fails and says so.
+    QTest::newRow("conversion failed")
+        << true << QList<int>{int(Mymsg::Kind::Question), int(Mymsg::Kind::Warning)};
+}
+
+void TMainFormTest::unconvertedAccessCellarIsLeftAlone()
+{
+    QFETCH(bool, answer);
+    QFETCH(QList<int>, kinds);
+    const QString cellar = file(CellarSchema::fileName());
+    const QString backup = file(CellarSchema::backupFileName());
+    // A valid backup beside it must not be offered in the Access file's place.
+    QVERIFY(QFile::copy(cellar, backup));
+    QByteArray access("\x00\x01\x00\x00Standard Jet DB\x00\x01", 21);
+    access.append(QByteArray(4096 - access.size(), '\0'));
+    writeFile(cellar, access);
+    m_script.answers = {answer};
+
+    auto form = start();
+    QVERIFY(!form->FormCreate(nullptr));
+    QList<int> shown;
+    for (const Mymsg::Shown& m : m_script.shown)
+        shown << int(m.kind);
+    QCOMPARE(shown, kinds);
+    QCOMPARE(bytesOf(cellar), access);
+    QVERIFY(!QFileInfo::exists(file(QStringLiteral("sorvena_access.mdb"))));
+    QVERIFY(!QFileInfo::exists(file(CellarSchema::markerFileName())));
 }
 
 void TMainFormTest::readOnlyCellarStartsWithOneMessage()

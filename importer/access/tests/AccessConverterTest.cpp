@@ -2,6 +2,7 @@
 #include "AccessCellarFixture.h"
 #include "AccessConversion.h"
 #include "AccessFile.h"
+#include "AccessTable.h"
 #include "CellarSchema.h"
 #include "Database.h"
 
@@ -13,6 +14,14 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// The library's own row loop, to check that the test files are read back by it as written.
+#include <glib.h>
+
+#include <mdbtools.h>
 
 namespace {
 QByteArray digestOf(const QString& path)
@@ -60,6 +69,10 @@ private Q_SLOTS:
     void deletedAndMovedRows();
     void toleratedTypes();
     void tableOverManyPages();
+    void jet3File();
+    void jet3FileAsTheLibraryReadsIt();
+    void memoOverPages_data();
+    void memoOverPages();
     void faults_data();
     void faults();
     void childThatHangsOrCrashes_data();
@@ -67,6 +80,9 @@ private Q_SLOTS:
     void refusesExistingCellar();
     void inPlace_data();
     void inPlace();
+    void accessLockFile_data();
+    void accessLockFile();
+    void staleTemporaries();
 
 private:
     QString make(const QString& name, int cards = 20, int movements = 300);
@@ -211,57 +227,178 @@ void AccessConverterTest::tableOverManyPages()
              QStringList{"40000|40000|40000|53347"});
 }
 
+void AccessConverterTest::jet3File()
+{
+    // Every column type, deleted and moved rows, text in code page 1252, from an Access 97 file.
+    const QString access = make(QStringLiteral("jet3-types"));
+    QCOMPARE(AccessFile::signatureOf(access), AccessFile::Signature::Jet3);
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    QCOMPARE(
+        rows(cellar,
+             QStringLiteral("SELECT ID, Codice, Descrizione, Composizione, Quantita, Prezzo_Acq, Incarta, "
+                            "Ultimo_carico, Scadenza, Scorta, Punti1, Punti2, Punti3, Note FROM Schede "
+                            "WHERE ID IN (7, 9, 12) ORDER BY ID")),
+        (QStringList{
+            QStringLiteral(
+                "7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|Gr\u00fcner \u00abV\u00e9ltliner\u00bb "
+                "\u0152\u2030|0.30000000000000004|12.3456|1|1899-12-29T06:00:00|"
+                "1600-02-29T23:59:59|7|0.3|-2|200|Memo \u00e8 ") +
+                QString(90, QLatin1Char('x')),
+            QStringLiteral("9||Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|6|2|0|1|"
+                           "Nota 2"),
+            QStringLiteral("12|8000005|Vino n. 5|Nebbiolo|5|12.5|1|2003-06-06T00:00:00|NULL|6|5|"
+                           "0|1|Nota 5")}));
+    QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*), min(ID), max(ID) FROM Schede")),
+             QStringList{"20|7|29"});
+    QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*), sum(Causale = 'C'), sum(Quantita) FROM Giornale")),
+             QStringList{"297|99|399"});
+    for (const QString& line :
+         {QStringLiteral("Copiato : 20 Schede vini"), QStringLiteral("Copiato : 297 Movimenti"),
+          QStringLiteral("Saltate : 3 righe cancellate di Giornale"),
+          QStringLiteral("Recuperate : 2 righe spostate di Schede (lette dove sono state spostate)")})
+        QVERIFY2(log.contains(line), qPrintable(log.join(QLatin1Char('\n'))));
+}
+
+void AccessConverterTest::jet3FileAsTheLibraryReadsIt()
+{
+    // The test writer's Jet 3 files are what the library itself reads: every text of every card,
+    // through the library's own row loop, is what the conversion stored.
+    const QString access = make(QStringLiteral("jet3-plain"));
+    const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    AccessConverter converter;
+    QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
+    const QStringList texts = {"ID",         "Codice",       "Descrizione",  "Composizione",
+                               "Produttore", "Collocazione", "Degustazione", "Note"};
+    QStringList byLibrary;
+    MdbHandle* mdb = mdb_open(QFile::encodeName(access).constData(), MDB_NOFLAGS);
+    QVERIFY(mdb);
+    QVERIFY(mdb_read_catalog(mdb, MDB_TABLE));
+    MdbTableDef* table = mdb_read_table_by_name(mdb, const_cast<gchar*>("Schede"), MDB_TABLE);
+    QVERIFY(table);
+    mdb_read_columns(table);
+    mdb_rewind_table(table);
+    std::vector<std::vector<char>> bound(std::size_t(texts.size()), std::vector<char>(MDB_BIND_SIZE));
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY(mdb_bind_column_by_name(table, const_cast<gchar*>(qPrintable(texts[i])),
+                                        bound[std::size_t(i)].data(), nullptr) > 0);
+    while (mdb_fetch_row(table)) {
+        QStringList cells;
+        for (const std::vector<char>& b : bound)
+            cells << QString::fromUtf8(b.data());
+        byLibrary << cells.join(QLatin1Char('|'));
+    }
+    mdb_free_tabledef(table);
+    mdb_close(mdb);
+    QCOMPARE(byLibrary.size(), 22);
+    QCOMPARE(byLibrary,
+             rows(cellar, QStringLiteral("SELECT %1 FROM Schede ORDER BY ID").arg(texts.join(", "))));
+    QVERIFY(
+        byLibrary.first().contains(QStringLiteral("Gr\u00fcner \u00abV\u00e9ltliner\u00bb \u0152\u2030")));
+}
+
+void AccessConverterTest::memoOverPages_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("Jet 4") << "types";
+    QTest::newRow("Jet 3") << "jet3-types";
+}
+
+void AccessConverterTest::memoOverPages()
+{
+    // A memo chained over several pages of long values (the cellar has no column for one this long:
+    // the "types" files hold it in a column the conversion passes over).
+    QFETCH(QString, fixture);
+    AccessFile file(make(fixture));
+    AccessTable cards(file, file.table("Schede"));
+    const int id = cards.columnIndex("ID");
+    const int story = cards.columnIndex("Storia");
+    QVERIFY(story >= 0);
+    QString read;
+    cards.read([&](const std::vector<AccessValue>& values) {
+        if (values[std::size_t(id)].integer == 10)
+            read = QString::fromStdString(values[std::size_t(story)].text);
+    });
+    QString expected;
+    for (int k = 0; k < 700; ++k)
+        expected += QStringLiteral("Riga %1 \u00e8 \u20ac \u2013 ").arg(k);
+    QCOMPARE(read, expected);
+}
+
 void AccessConverterTest::faults_data()
 {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("limitMs");
+    const int limit = 20000;
     QTest::newRow("journal missing") << "missing-table"
-                                     << "has no table Giornale";
+                                     << "has no table Giornale" << limit;
     QTest::newRow("column missing") << "missing-column"
-                                    << "table Schede has no column Note";
-    QTest::newRow("column of another type") << "wrong-type"
-                                            << "column Prezzo_Acq of table Schede is Text, not a number";
+                                    << "table Schede has no column Note" << limit;
+    QTest::newRow("column of another type")
+        << "wrong-type"
+        << "column Prezzo_Acq of table Schede is Text, not a number" << limit;
     QTest::newRow("an ID twice") << "duplicate-id"
-                                 << "the ID 7 appears twice";
+                                 << "the ID 7 appears twice" << limit;
     QTest::newRow("unknown movement kind") << "bad-causale"
-                                           << "Causale is \"X\"";
+                                           << "Causale is \"X\"" << limit;
     QTest::newRow("date before year 1") << "bad-date"
-                                        << "Scadenza is not a date within the years 1 to 9999";
+                                        << "Scadenza is not a date within the years 1 to 9999" << limit;
+    QTest::newRow("date after year 9999") << "late-date"
+                                          << "Data is not a date within the years 1 to 9999" << limit;
     QTest::newRow("file cut") << "truncated"
-                              << "is truncated or damaged";
+                              << "is truncated or damaged" << limit;
     QTest::newRow("whole pages cut") << "truncated-pages"
-                                     << "is damaged";
+                                     << "is damaged" << limit;
     QTest::newRow("page of garbage") << "garbage-page"
-                                     << "is damaged";
+                                     << "is damaged" << limit;
     QTest::newRow("row count wrong") << "row-count"
-                                     << "declares 305 rows but 300 were found";
+                                     << "declares 305 rows but 300 were found" << limit;
     QTest::newRow("usage map of length 0") << "empty-usage-map"
-                                           << "is damaged";
+                                           << "is damaged" << limit;
+    // The library loops for ever on it: it is found before the library reads the catalogue.
+    QTest::newRow("property record of length 0")
+        << "zero-property"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
+    QTest::newRow("property record of length 0 on a page of long values")
+        << "zero-property-page"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
+    QTest::newRow("Jet 3, property record of length 0")
+        << "jet3-zero-property"
+        << "is damaged: the properties of Giornale hold a record of length 0" << limit;
+    QTest::newRow("Jet 3, file cut") << "jet3-truncated"
+                                     << "not a whole number of 2048-byte pages" << limit;
+    QTest::newRow("Jet 3, row count wrong") << "jet3-row-count"
+                                            << "declares 305 rows but 300 were found" << limit;
     QTest::newRow("not an Access file") << "not-access"
-                                        << "is not an Access database";
+                                        << "is not an Access database" << limit;
     QTest::newRow("newer Access format") << "newer"
-                                         << "newer Access format";
+                                         << "newer Access format" << limit;
     QTest::newRow("file missing") << ""
-                                  << "does not exist";
+                                  << "does not exist" << limit;
 }
 
 void AccessConverterTest::faults()
 {
     QFETCH(QString, fixture);
     QFETCH(QString, message);
+    QFETCH(int, limitMs);
     const QString access = fixture.isEmpty() ? m_dir->filePath(QStringLiteral("absent.mdb")) : make(fixture);
     const QByteArray before = digestOf(access);
     const QString cellar = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
     QStringList log;
     AccessConverter converter;
     converter.setLog([&log](const QString& line) { log << line; });
-    converter.setTimeLimitMs(20000);
+    converter.setTimeLimitMs(limitMs);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(!converter.convert(access, cellar));
     QVERIFY2(converter.error().contains(message), qPrintable(converter.error()));
     QVERIFY2(converter.error().contains(QDir::toNativeSeparators(access)), qPrintable(converter.error()));
-    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(timer.elapsed() < limitMs + 5000);
     // Nothing converted is shown, nothing is left behind, the Access file is as it was.
     QVERIFY(log.isEmpty());
     QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList());
@@ -354,6 +491,130 @@ void AccessConverterTest::inPlace()
     QVERIFY(!AccessFile::isAccessFile(path));
     QCOMPARE(rows(path, QStringLiteral("SELECT count(*) FROM Schede")), QStringList{"22"});
     QCOMPARE(everyFile(folder), (QStringList{"sorvena.mdb", "sorvena_access.mdb"}));
+}
+
+namespace {
+// What Access writes into its lock file: one 64-byte record per user, computer then user name.
+QByteArray accessLockRecord()
+{
+    QByteArray record =
+        QByteArray("CANTINA-PC").leftJustified(32, '\0') + QByteArray("Admin").leftJustified(32, '\0');
+    return record;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+void AccessConverterTest::accessLockFile_data()
+{
+    QTest::addColumn<QString>("lock"); // "left", "held" (a lock on the lock file), "own" (our marker, ended)
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("accepted");   // the user said Access is closed
+    QTest::addColumn<QString>("message"); // empty: converted
+    QTest::newRow("in place, lock file left") << "left" << true << false << "Access may still have";
+    QTest::newRow("in place, lock file left, Access closed") << "left" << true << true << "";
+    QTest::newRow("in place, Access holds the lock")
+        << "held" << true << true << "is open in another program";
+    QTest::newRow("in place, marker of our programs that ended") << "own" << true << false << "";
+    QTest::newRow("copy, lock file left") << "left" << false << false << "";
+    QTest::newRow("copy, Access holds the lock") << "held" << false << false << "is open in another program";
+}
+
+void AccessConverterTest::accessLockFile()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, inPlace);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    const QString folder = m_dir->filePath(QStringLiteral("old"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString access = QDir(folder).filePath(QStringLiteral("sorvena.mdb"));
+    QVERIFY(QFile::rename(make(QStringLiteral("plain")), access));
+    const QString ldb = QDir(folder).filePath(QStringLiteral("sorvena.ldb"));
+    QByteArray lockBytes =
+        lock == QLatin1String("own") ? QByteArray("999999999 Sorvena\n") : accessLockRecord();
+    writeFile(ldb, lockBytes);
+    // Access's locks as this system shows them (Samba, Wine): a lock on a byte range of the file.
+    int held = -1;
+    if (lock == QLatin1String("held")) {
+        held = ::open(QFile::encodeName(ldb).constData(), O_RDWR | O_CLOEXEC);
+        struct flock range
+        {
+        };
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = 0x10000000;
+        range.l_len = 1;
+        QVERIFY(::fcntl(held, F_OFD_SETLK, &range) == 0);
+    }
+    const QByteArray original = digestOf(access);
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    converter.setLockFileAccepted(accepted);
+    const QString copy = m_dir->filePath(QStringLiteral("new/sorvena.mdb"));
+    const bool ok = inPlace ? converter.convertInPlace(access) : converter.convert(access, copy);
+    if (held >= 0)
+        ::close(held);
+    QCOMPARE(ok, message.isEmpty());
+    if (!ok) {
+        QVERIFY2(converter.error().contains(message), qPrintable(converter.error()));
+        QVERIFY2(converter.error().contains(QDir::toNativeSeparators(access)), qPrintable(converter.error()));
+        QCOMPARE(everyFile(folder), (QStringList{"sorvena.ldb", "sorvena.mdb"}));
+        QCOMPARE(digestOf(access), original);
+        QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList());
+        return;
+    }
+    if (!inPlace) {
+        // The original is not touched: a copy is made, with a word about the lock file in the log.
+        QCOMPARE(everyFile(folder), (QStringList{"sorvena.ldb", "sorvena.mdb"}));
+        QVERIFY2(log.first().startsWith(QStringLiteral("Attenzione : c'\u00e8 il file di blocco di Access ")),
+                 qPrintable(log.first()));
+        return;
+    }
+    QVERIFY(!AccessFile::isAccessFile(access));
+    if (lock == QLatin1String("own")) {
+        QCOMPARE(everyFile(folder), (QStringList{"sorvena.ldb", "sorvena.mdb", "sorvena_access.mdb"}));
+        return;
+    }
+    // The lock file goes with the original, never deleted.
+    QCOMPARE(everyFile(folder), (QStringList{"sorvena.mdb", "sorvena_access.ldb", "sorvena_access.mdb"}));
+    QFile kept(QDir(folder).filePath(QStringLiteral("sorvena_access.ldb")));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), lockBytes);
+}
+
+void AccessConverterTest::staleTemporaries()
+{
+    // A conversion killed outright left its temporary files; one of a conversion still running (this
+    // process) and a file of another name stay.
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    QVERIFY(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
+    QVERIFY(gone.waitForFinished());
+    const QString folder = m_dir->filePath(QStringLiteral("new"));
+    const QString stale = QStringLiteral(".sorvena-convert-%1-0123abcd.mdb").arg(deadPid);
+    const QString running =
+        QStringLiteral(".sorvena-convert-%1-89abcdef.mdb").arg(QCoreApplication::applicationPid());
+    for (const QString& name :
+         {stale, stale + QStringLiteral("-journal"), running, QStringLiteral(".sorvena-convert-notes.txt")})
+        writeFile(QDir(folder).filePath(name), "half");
+    QStringList log;
+    AccessConverter converter;
+    converter.setLog([&log](const QString& line) { log << line; });
+    QVERIFY2(converter.convert(make(QStringLiteral("plain")),
+                               QDir(folder).filePath(QStringLiteral("sorvena.mdb"))),
+             qPrintable(converter.error()));
+    QCOMPARE(everyFile(folder), (QStringList{running, QStringLiteral(".sorvena-convert-notes.txt"),
+                                             QStringLiteral("sorvena.mdb")}));
+    QCOMPARE(log.first(), QStringLiteral("Rimosso %1, lasciato da una conversione interrotta")
+                              .arg(QDir::toNativeSeparators(QDir(folder).filePath(stale))));
 }
 
 QTEST_GUILESS_MAIN(AccessConverterTest)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Access cellars for the converter's tests, made at test time with jet4write.
 
-Adds what the writer lacks: rows deleted (offset flag 0x8000, bytes left in place) and rows moved by
+A case named "jet3-..." is the same case written as a Jet 3 (Access 97) file, its text in code page
+1252. Adds what the writer lacks: rows deleted (offset flag 0x8000, bytes left in place) and rows moved by
 an update (flag 0x4000 and a 4-byte pointer, row number then page, to the row's new place on a page
 of its own, where it is flagged deleted so that a plain scan passes it), Currency columns, and
 damage done after writing.
@@ -59,7 +60,8 @@ def special_cards():
     rows = []
     r = card(1); r[0] = 7
     r[2] = 'Citt\u00e0 \u20ac 5 \u2013 R\u00f6d'            # compressed text with a two-byte stretch
-    r[3] = '\u4e2d\u6587'                                      # never compressed
+    # Never compressed in Jet 4; Jet 3 has one byte per character in code page 1252.
+    r[3] = 'Gr\u00fcner \u00abV\u00e9ltliner\u00bb \u0152\u2030' if j.JET3 else '\u4e2d\u6587'
     r[14] = 0.30000000000000004
     r[15] = 32.5
     r[20] = dt.datetime(1899, 12, 29, 6, 0, 0)                 # before the epoch, time still forward
@@ -77,6 +79,10 @@ def special_cards():
     return rows
 
 
+def long_memo():
+    return ''.join('Riga %d \u00e8 \u20ac \u2013 ' % k for k in range(700))
+
+
 def build(case, cards, movements):
     types = {}
     if case == 'types':
@@ -91,6 +97,10 @@ def build(case, cards, movements):
         card_rows[0][26] = 200                                     # Byte
         card_rows[0][22] = 7                                       # Long
         card_rows[0][27] = 'Memo \u00e8 ' + 'x' * 90
+        # A memo column the cellar does not have, one value over several pages of long values.
+        sc.append(C('Storia', 'memo'))
+        for k, r in enumerate(card_rows):
+            r.append(long_memo() if k == 2 else None)
         for r in card_rows:
             for k, c in enumerate(sc):
                 if c.type in (j.T_INT, j.T_BYTE, j.T_LONG) and r[k] is not None:
@@ -104,6 +114,8 @@ def build(case, cards, movements):
         mov_rows[1][1] = 'X'
     if case == 'bad-date':
         card_rows[2][21] = -700000.0                               # day number before year 1
+    if case == 'late-date':
+        mov_rows[5][2] = 2958466.0                                 # 10000-01-01, a day after the last
     if case == 'wrong-type':
         sc[15] = C('Prezzo_Acq', 'text', 10)
         card_rows = [r[:15] + ['7,5'] + r[16:] for r in card_rows]
@@ -126,10 +138,25 @@ def build(case, cards, movements):
     return tables
 
 
-def write(path, tables, deleted, moved):
-    """write_mdb with deleted and moved rows: deleted/moved map a table name to row indexes."""
+def write(path, tables, deleted, moved, props=None):
+    """write_mdb with deleted and moved rows: deleted/moved map a table name to row indexes; props
+    a table name to the bytes of its catalogue row's property column (LvProp)."""
+    props = props or {}
     pages = {0: j.header_page(dt.datetime(2024, 1, 1))}
     nxt = 4
+    # Memo values too long for a row go to pages of long values, first in the file.
+    for t in tables:
+        for r in t.rows:
+            for c in t.columns:
+                v = r[c.num]
+                if c.type != j.T_MEMO or not isinstance(v, str) or len(v) <= 1000:
+                    continue
+                data = j.encode_jet3(v) if j.JET3 else j.encode_text(v, len(v) <= 1024)
+                ref, lvals = j.long_value(nxt, data)
+                for p in lvals:
+                    pages[nxt] = p
+                    nxt += 1
+                r[c.num] = ref
     layout = []
     for t in tables:
         auto = [c for c in t.columns if c.autonumber]
@@ -149,10 +176,11 @@ def write(path, tables, deleted, moved):
         placed = [b'\0\0\0\0' if i in away else r for i, r in enumerate(enc)]
         main = j.data_pages(tdef, placed)
         where = []                                   # (page index, row on page) of each placed row
-        used = 14; page = 0; count = 0
+        head = j.ROW_COUNT_AT + 2
+        used = head; page = 0; count = 0
         for r in placed:
             if used + len(r) + 2 > j.PG or count == j.MAX_ROWS_PER_PAGE:
-                page += 1; used = 14; count = 0
+                page += 1; used = head; count = 0
             where.append((page, count)); used += len(r) + 2; count += 1
         moved_rows = [enc[i] for i in sorted(away)]
         extra = j.data_pages(tdef, moved_rows) if moved_rows else []
@@ -160,15 +188,14 @@ def write(path, tables, deleted, moved):
         all_pages = [bytearray(p) for p in main + extra]
         # Where each moved row went, on the extra pages.
         targets = {}
-        used = 14; page = len(main); count = 0
+        used = head; page = len(main); count = 0
         for i, r in zip(sorted(away), moved_rows):
             if used + len(r) + 2 > j.PG or count == j.MAX_ROWS_PER_PAGE:
-                page += 1; used = 14; count = 0
+                page += 1; used = head; count = 0
             targets[i] = (first + page, count); used += len(r) + 2; count += 1
         for i in range(len(enc)):
             p, row = where[i]
-            off = j.mdb_row_offset(all_pages[p], row) if hasattr(j, 'mdb_row_offset') else \
-                struct.unpack_from('<H', all_pages[p], 14 + 2 * row)[0]
+            off = struct.unpack_from('<H', all_pages[p], head + 2 * row)[0]
             flag = 0
             if i in gone:
                 flag = 0x8000
@@ -176,12 +203,12 @@ def write(path, tables, deleted, moved):
                 pg, r = targets[i]
                 struct.pack_into('<I', all_pages[p], off, (pg << 8) | r)
                 flag = 0x4000
-            struct.pack_into('<H', all_pages[p], 14 + 2 * row, off | flag)
+            struct.pack_into('<H', all_pages[p], head + 2 * row, off | flag)
         for p in range(len(main), len(all_pages)):
-            n = struct.unpack_from('<H', all_pages[p], 12)[0]
+            n = struct.unpack_from('<H', all_pages[p], j.ROW_COUNT_AT)[0]
             for row in range(n):
-                off = struct.unpack_from('<H', all_pages[p], 14 + 2 * row)[0]
-                struct.pack_into('<H', all_pages[p], 14 + 2 * row, off | 0x8000)
+                off = struct.unpack_from('<H', all_pages[p], head + 2 * row)[0]
+                struct.pack_into('<H', all_pages[p], head + 2 * row, off | 0x8000)
         for k, p in enumerate(all_pages):
             pages[first + k] = bytes(p)
         dps = list(range(first, first + len(all_pages)))
@@ -193,7 +220,14 @@ def write(path, tables, deleted, moved):
     mrows = [[0x0F000000, 0x0F000000, 'Tables', 3, cdate, cdate, None, 0x80000000] + [None] * 9,
              [2, 0x0F000000, 'MSysObjects', 1, cdate, cdate, None, 0x80000000] + [None] * 9]
     for t, tdef, _, _, _ in layout:
-        mrows.append([tdef, 0x0F000000, t.name, 1, cdate, cdate, None, 0] + [None] * 9)
+        lvprop = props.get(t.name)
+        if isinstance(lvprop, tuple):               # ('page', bytes): on a page of long values
+            lvprop, lvals = j.long_value(nxt, lvprop[1], chained=False)
+            pages[nxt] = lvals[0]
+            nxt += 1
+        elif lvprop is not None:                    # an OLE value kept in the row itself
+            lvprop = struct.pack('<II4x', len(lvprop) | 0x80000000, 0) + lvprop
+        mrows.append([tdef, 0x0F000000, t.name, 1, cdate, cdate, None, 0] + [None] * 6 + [lvprop, None, None])
     mdps = j.data_pages(2, [msys.pack_row(r) for r in mrows])
     for i, p in enumerate(mdps):
         pages[nxt + i] = p
@@ -237,16 +271,15 @@ def damage(path, case, info):
         for k in range(8, j.PG):
             data[page * j.PG + k] = (k * 37 + 11) & 0xFF
     elif case == 'row-count':
-        struct.pack_into('<I', data, tdef * j.PG + 16, nrows + 5)
+        struct.pack_into('<I', data, tdef * j.PG + (12 if j.JET3 else 16), nrows + 5)
     elif case == 'empty-usage-map':
         # The journal's usage map row made zero bytes long.
         t_index = list(info).index('Giornale')
         base = 3 * j.PG
         row = 2 * t_index
-        start = struct.unpack_from('<H', data, base + 14 + 2 * row)[0]
-        struct.pack_into('<H', data, base + 14 + 2 * row, start - 0)
-        prev = j.PG if row == 0 else struct.unpack_from('<H', data, base + 14 + 2 * (row - 1))[0]
-        struct.pack_into('<H', data, base + 14 + 2 * row, prev)
+        head = j.ROW_COUNT_AT + 2
+        prev = j.PG if row == 0 else struct.unpack_from('<H', data, base + head + 2 * (row - 1))[0]
+        struct.pack_into('<H', data, base + head + 2 * row, prev)
     elif case == 'not-access':
         data[4:19] = b'Something else!'
     elif case == 'newer':
@@ -256,6 +289,9 @@ def damage(path, case, info):
 
 def main():
     case, out = sys.argv[1], sys.argv[2]
+    if case.startswith('jet3-'):
+        j.use_jet3()
+        case = case[len('jet3-'):]
     cards = int(sys.argv[3]) if len(sys.argv) > 3 else 20
     movements = int(sys.argv[4]) if len(sys.argv) > 4 else 30
     tables = build(case, cards, movements)
@@ -263,7 +299,13 @@ def main():
     if case in ('deleted-moved', 'types'):
         deleted = {'Schede': {3, 5}, 'Giornale': {0, 10, movements - 1}}
         moved = {'Schede': {4, 6}, 'Giornale': {2, movements - 2}}
-    info = write(out, tables, deleted, moved)
+    props = {}
+    if case in ('zero-property', 'zero-property-page'):
+        # Property records of the journal: a header, then a record claiming a length of 0 (the library
+        # never gets past it); in the catalogue row, or on a page of long values.
+        record = (b'KKD\0' if j.JET3 else b'MR2\0') + struct.pack('<IH', 0, 1) + b'\0' * 16
+        props = {'Giornale': record if case == 'zero-property' else ('page', record)}
+    info = write(out, tables, deleted, moved, props)
     damage(out, case, info)
 
 

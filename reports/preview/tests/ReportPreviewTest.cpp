@@ -1,0 +1,258 @@
+#include "ReportPreview.h"
+#include "PreviewSeams.h"
+#include "ReportPageView.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Answers the dialogs the preview opens and records what it was asked.
+class ScriptedSeams : public PreviewSeams
+{
+public:
+    bool printAnswer = false;
+    int printAsked = 0;
+    QString file;
+    QString filter; // the format the user picks; empty: none picked
+    QStringList errors;
+
+    bool choosePrinter(QPrinter&, QWidget*) override
+    {
+        ++printAsked;
+        return printAnswer;
+    }
+    QString exportFileName(QWidget*, const QString&, const QString&, QString* selectedFilter) override
+    {
+        *selectedFilter = filter;
+        return file;
+    }
+    void showError(QWidget*, const QString&, const QString& message) override { errors << message; }
+};
+
+PreparedReport threePages()
+{
+    PreparedReport r;
+    r.title = QStringLiteral("Wine list");
+    ReportObject text;
+    text.geometry = QRect(0, 0, 800, 50);
+    r.objects << text;
+    for (int i = 1; i <= 3; ++i) {
+        PreparedPage p;
+        p.size = QSize(2100, 2970);
+        p.items << PreparedItem{0, QRect(100, 100, 800, 50), QStringLiteral("Text of page %1").arg(i)};
+        r.pages << p;
+    }
+    return r;
+}
+
+QString english(const QString& key)
+{
+    static const QHash<QString, QString> t = {{"[PREVIEW_FIRST]", "First page"},
+                                              {"[PREVIEW_PRIOR]", "Previous page"},
+                                              {"[PREVIEW_NEXT]", "Next page"},
+                                              {"[PREVIEW_LAST]", "Last page"},
+                                              {"[PREVIEW_PAGE]", "Page"},
+                                              {"[PREVIEW_ZOOM]", "Zoom"},
+                                              {"[PREVIEW_FIT_WIDTH]", "Page width"},
+                                              {"[PREVIEW_FIT_PAGE]", "Whole page"},
+                                              {"[PREVIEW_PRINT]", "&Print"},
+                                              {"[PREVIEW_EXPORT]", "&Export"},
+                                              {"[PREVIEW_CLOSE]", "Save && &close"}};
+    return t.value(key, key);
+}
+
+} // namespace
+
+class ReportPreviewTest : public QObject
+{
+    Q_OBJECT
+private:
+    QToolButton* buttonNamed(ReportPreview& preview, const QString& name)
+    {
+        for (QToolButton* b : preview.findChildren<QToolButton*>())
+            if (b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void captionsTooltipsAndNamesAreTranslated()
+    {
+        ReportPreview preview(threePages());
+        preview.translate(english);
+        QCOMPARE(preview.windowTitle(), QStringLiteral("Wine list"));
+        const struct
+        {
+            const char* name;
+            const char* text; // the button's caption; empty for picture-like captions kept as they are
+        } buttons[] = {{"First page", ""},
+                       {"Previous page", ""},
+                       {"Next page", ""},
+                       {"Last page", ""},
+                       {"Print", "&Print"},
+                       {"Export", "&Export"},
+                       {"Save & close", "Save && &close"}};
+        for (const auto& expected : buttons) {
+            QToolButton* b = buttonNamed(preview, QLatin1String(expected.name));
+            QVERIFY2(b, expected.name);
+            // What a tooltip or a screen reader says carries no accelerator mark.
+            QCOMPARE(b->toolTip(), QLatin1String(expected.name));
+            if (*expected.text)
+                QCOMPARE(b->text(), QLatin1String(expected.text));
+        }
+        QCOMPARE(preview.findChild<QSpinBox*>()->accessibleName(), QStringLiteral("Page"));
+        QComboBox* zoom = preview.findChild<QComboBox*>();
+        QCOMPARE(zoom->accessibleName(), QStringLiteral("Zoom"));
+        QCOMPARE(zoom->itemText(zoom->count() - 2), QStringLiteral("Page width"));
+        QCOMPARE(zoom->itemText(zoom->count() - 1), QStringLiteral("Whole page"));
+    }
+
+    void navigationByButtonsKeysAndNumber()
+    {
+        ReportPreview preview(threePages());
+        preview.translate(english);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.page(), 0);
+        QVERIFY(!buttonNamed(preview, QStringLiteral("First page"))->isEnabled());
+        buttonNamed(preview, QStringLiteral("Next page"))->click();
+        QCOMPARE(preview.page(), 1);
+        QTest::keyClick(&preview, Qt::Key_End);
+        QCOMPARE(preview.page(), 2);
+        QVERIFY(!buttonNamed(preview, QStringLiteral("Last page"))->isEnabled());
+        QTest::keyClick(&preview, Qt::Key_PageUp);
+        QCOMPARE(preview.page(), 1);
+        QTest::keyClick(&preview, Qt::Key_Home);
+        QCOMPARE(preview.page(), 0);
+        preview.findChild<QSpinBox*>()->setValue(3);
+        QCOMPARE(preview.page(), 2);
+        preview.setPage(99);
+        QCOMPARE(preview.page(), 2);
+        preview.setPage(-5);
+        QCOMPARE(preview.page(), 0);
+    }
+
+    void keysSurviveTranslatedCaptions()
+    {
+        // A translated caption brings its own accelerator; the print and export keys stay as well.
+        ScriptedSeams seams;
+        ReportPreview preview(threePages());
+        preview.setSeams(&seams);
+        preview.translate(english);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTest::keySequence(&preview, QKeySequence::Print);
+        QCOMPARE(seams.printAsked, 1);
+        QTemporaryDir dir;
+        seams.file = dir.filePath(QStringLiteral("keys.txt"));
+        QTest::keySequence(&preview, QKeySequence::Save);
+        QVERIFY(QFile::exists(seams.file));
+    }
+
+    void zoomStaysWithinItsRange()
+    {
+        ReportPreview preview(threePages());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.setZoomPercent(10);
+        QCOMPARE(preview.zoom(), 0.25);
+        preview.setZoomPercent(1000);
+        QCOMPARE(preview.zoom(), 4.0);
+        preview.setZoomPercent(100);
+        const QSize real = preview.findChild<ReportPageView*>()->pageSizeInPixels(1.0);
+        preview.fitWidth();
+        const int viewport = preview.findChild<QScrollArea*>()->viewport()->width();
+        QVERIFY(real.width() * preview.zoom() <= viewport);
+        QVERIFY(real.width() * preview.zoom() > viewport - 60);
+        preview.fitPage();
+        const QSize area = preview.findChild<QScrollArea*>()->viewport()->size();
+        QVERIFY(real.height() * preview.zoom() <= area.height());
+        // Fitting follows the window's size.
+        preview.fitWidth();
+        const double before = preview.zoom();
+        preview.resize(preview.width() + 200, preview.height());
+        QTRY_VERIFY(preview.zoom() > before);
+    }
+
+    void printAndExportGoThroughTheDialogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("starts");
+        QTest::newRow("pdf by format") << "out"
+                                       << "PDF (*.pdf)"
+                                       << "out.pdf" << QByteArray("%PDF");
+        QTest::newRow("text by format") << "out"
+                                        << "Text (*.txt)"
+                                        << "out.txt" << QByteArray("Text of page 1");
+        QTest::newRow("rtf by format") << "out"
+                                       << "RTF (*.rtf)"
+                                       << "out.rtf" << QByteArray("{\\rtf1");
+        QTest::newRow("text by name") << "list.txt"
+                                      << ""
+                                      << "list.txt" << QByteArray("Text of page 1");
+        QTest::newRow("pdf when unsaid") << "list"
+                                         << ""
+                                         << "list.pdf" << QByteArray("%PDF");
+    }
+    void printAndExportGoThroughTheDialogs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, starts);
+        // A folder with a dot in its name: only the file's own name may decide its extension.
+        QTemporaryDir top;
+        QVERIFY(QDir(top.path()).mkdir(QStringLiteral("v1.2")));
+        QTemporaryDir dir(top.filePath(QStringLiteral("v1.2/exportXXXXXX")));
+        ScriptedSeams seams;
+        ReportPreview preview(threePages());
+        preview.setSeams(&seams);
+        preview.print(); // the print dialog cancelled: nothing happens
+        QCOMPARE(seams.printAsked, 1);
+        preview.exportReport(); // the save dialog cancelled
+        QVERIFY(QDir(dir.path()).isEmpty());
+        seams.file = dir.filePath(name);
+        seams.filter = filter;
+        preview.exportReport();
+        QFile f(dir.filePath(written));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+        QVERIFY(f.readAll().trimmed().startsWith(starts));
+        QVERIFY(seams.errors.isEmpty());
+    }
+
+    void exportFailureIsShown()
+    {
+        ScriptedSeams seams;
+        ReportPreview preview(threePages());
+        preview.setSeams(&seams);
+        seams.file = QStringLiteral("/nonexistent/folder/out.txt");
+        preview.exportReport();
+        QCOMPARE(seams.errors.size(), 1);
+        QVERIFY2(seams.errors.first().contains(QLatin1String("/nonexistent/folder/out.txt")),
+                 qPrintable(seams.errors.first()));
+    }
+
+    void emptyReportOffersNothingToPrint()
+    {
+        PreparedReport empty;
+        empty.title = QStringLiteral("Nothing");
+        ReportPreview preview(empty);
+        QVERIFY(!buttonNamed(preview, QStringLiteral("[PREVIEW_PRINT]"))->isEnabled());
+        QVERIFY(!buttonNamed(preview, QStringLiteral("[PREVIEW_EXPORT]"))->isEnabled());
+        QVERIFY(!buttonNamed(preview, QStringLiteral("[PREVIEW_NEXT]"))->isEnabled());
+        preview.setPage(1);
+        QCOMPARE(preview.page(), 0);
+    }
+};
+
+QTEST_MAIN(ReportPreviewTest)
+#include "ReportPreviewTest.moc"
