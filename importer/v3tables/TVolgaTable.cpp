@@ -82,8 +82,14 @@ void TVolgaTable::open()
         in.open(file, std::ios::binary);
     if (!in.is_open())
         throw VolgaError("Error opening file " + file);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    // One read of the whole file: a journal of a million movements is tens of megabytes, too many
+    // to take a byte at a time.
+    std::vector<std::uint8_t> bytes;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec)
+        bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || static_cast<std::size_t>(in.gcount()) != bytes.size())
         throw VolgaError("Error opening file " + file);
     openFromBytes(std::move(bytes));
 }
