@@ -89,16 +89,8 @@ void AccessConversionOfferTest::offer()
         f.write(lockRecord);
     }
     if (lock == QLatin1String("held")) {
-        // How Access's locks show on this system (Samba, Wine): a lock on a byte range of the file.
-        held = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct flock range
-        {
-        };
-        range.l_type = F_RDLCK;
-        range.l_whence = SEEK_SET;
-        range.l_start = 0x10000000;
-        range.l_len = 1;
-        QVERIFY(::fcntl(held, F_OFD_SETLK, &range) == 0);
+        held = AccessCellarFixture::holdAccessLock(path, false);
+        QVERIFY(held >= 0);
     }
 
     Mymsg::Script script;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <fcntl.h>
+#include <unistd.h>
 
 bool AccessCellarFixture::make(const QString& name, const QString& path, int cards, int movements,
                                QString* error)
@@ -30,4 +32,23 @@ QString AccessCellarFixture::script(const QString& folder, const QString& name, 
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+int AccessCellarFixture::holdAccessLock(const QString& path, bool write)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct flock range
+    {
+    };
+    range.l_type = write ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0x10000000;
+    range.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }

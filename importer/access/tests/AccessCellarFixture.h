@@ -12,4 +12,7 @@ public:
                      QString* error = nullptr);
     // A script standing in for the converter's child, for the time limit and crash paths.
     static QString script(const QString& folder, const QString& name, const QByteArray& body);
+    // Holds a lock on a byte range of the file, as Access's locks show on this system (Samba, Wine):
+    // a write lock when write is true. The descriptor to close, or -1.
+    static int holdAccessLock(const QString& path, bool write);
 };

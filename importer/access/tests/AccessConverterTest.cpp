@@ -539,18 +539,10 @@ void AccessConverterTest::accessLockFile()
     QByteArray lockBytes =
         lock == QLatin1String("own") ? QByteArray("999999999 Sorvena\n") : accessLockRecord();
     writeFile(ldb, lockBytes);
-    // Access's locks as this system shows them (Samba, Wine): a lock on a byte range of the file.
     int held = -1;
     if (lock == QLatin1String("held")) {
-        held = ::open(QFile::encodeName(ldb).constData(), O_RDWR | O_CLOEXEC);
-        struct flock range
-        {
-        };
-        range.l_type = F_WRLCK;
-        range.l_whence = SEEK_SET;
-        range.l_start = 0x10000000;
-        range.l_len = 1;
-        QVERIFY(::fcntl(held, F_OFD_SETLK, &range) == 0);
+        held = AccessCellarFixture::holdAccessLock(ldb, true);
+        QVERIFY(held >= 0);
     }
     const QByteArray original = digestOf(access);
     QStringList log;
