@@ -5,19 +5,17 @@
 #include "ReportExport.h"
 #include "ReportPageView.h"
 #include "ReportPainter.h"
+#include "ui_ReportPreview.h"
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 const int kZooms[] = {25, 50, 75, 100, 150, 200, 300, 400};
@@ -43,68 +41,46 @@ QString withoutAccelerator(const QString& caption)
 } // namespace
 
 ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
-    : QDialog(parent), m_report(report), m_seams(&PreviewSeams::system())
+    : QDialog(parent), ui(std::make_unique<Ui::ReportPreview>()), m_report(report),
+      m_seams(&PreviewSeams::system())
 {
+    ui->setupUi(this);
     setWindowTitle(report.title);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    auto* bar = new QHBoxLayout;
-    m_first = button(QStringLiteral("|<"), QStringLiteral("[PREVIEW_FIRST]"), Qt::Key_Home);
-    m_prev = button(QStringLiteral("<"), QStringLiteral("[PREVIEW_PRIOR]"), Qt::Key_PageUp);
-    m_pageBox = new QSpinBox(this);
-    m_pageBox->setAccessibleName(QStringLiteral("[PREVIEW_PAGE]"));
-    m_pageCount = new QLabel(this);
-    m_next = button(QStringLiteral(">"), QStringLiteral("[PREVIEW_NEXT]"), Qt::Key_PageDown);
-    m_last = button(QStringLiteral(">|"), QStringLiteral("[PREVIEW_LAST]"), Qt::Key_End);
-    m_zoomBox = new QComboBox(this);
-    m_zoomBox->setAccessibleName(QStringLiteral("[PREVIEW_ZOOM]"));
+    // The zoom each entry stands for rides along as its data; the two fits are told apart by sign.
     for (int z : kZooms)
-        m_zoomBox->addItem(QStringLiteral("%1 %").arg(z), z);
-    m_zoomBox->addItem(QStringLiteral("[PREVIEW_FIT_WIDTH]"), -1);
-    m_zoomBox->addItem(QStringLiteral("[PREVIEW_FIT_PAGE]"), -2);
-    m_print =
-        button(QStringLiteral("[PREVIEW_PRINT]"), QStringLiteral("[PREVIEW_PRINT]"), QKeySequence::Print);
-    m_export =
-        button(QStringLiteral("[PREVIEW_EXPORT]"), QStringLiteral("[PREVIEW_EXPORT]"), QKeySequence::Save);
-    m_close = button(QStringLiteral("[PREVIEW_CLOSE]"), QStringLiteral("[PREVIEW_CLOSE]"), Qt::Key_Escape);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_first, m_prev, m_pageBox, m_pageCount, m_next, m_last,
-                                                      m_zoomBox, m_print, m_export})
-        bar->addWidget(w);
-    bar->addStretch();
-    bar->addWidget(m_close);
+        ui->zoomBox->addItem(QStringLiteral("%1 %").arg(z), z);
+    ui->zoomBox->addItem(QStringLiteral("[PREVIEW_FIT_WIDTH]"), -1);
+    ui->zoomBox->addItem(QStringLiteral("[PREVIEW_FIT_PAGE]"), -2);
+    addKey(ui->first, Qt::Key_Home);
+    addKey(ui->prior, Qt::Key_PageUp);
+    addKey(ui->next, Qt::Key_PageDown);
+    addKey(ui->last, Qt::Key_End);
+    addKey(ui->printButton, QKeySequence::Print);
+    addKey(ui->exportButton, QKeySequence::Save);
+    addKey(ui->closeButton, Qt::Key_Escape);
+    ui->scroll->setBackgroundRole(QPalette::Dark);
+    ui->view->setReport(&m_report);
 
-    m_view = new ReportPageView;
-    m_view->setReport(&m_report);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidget(m_view);
-    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_scroll->setBackgroundRole(QPalette::Dark);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(m_scroll, 1);
-
-    m_pageBox->setRange(report.pages.isEmpty() ? 0 : 1, std::max<int>(1, report.pages.size()));
-    connect(m_first, &QToolButton::clicked, this, [this] { setPage(0); });
-    connect(m_prev, &QToolButton::clicked, this, [this] { setPage(page() - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { setPage(page() + 1); });
-    connect(m_last, &QToolButton::clicked, this, [this] { setPage(pageCount() - 1); });
-    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setPage(v - 1); });
-    connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
-    connect(m_print, &QToolButton::clicked, this, &ReportPreview::print);
-    connect(m_export, &QToolButton::clicked, this, &ReportPreview::exportReport);
-    connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
-    resize(900, 700);
-    m_zoomBox->setCurrentIndex(m_zoomBox->count() - 2);
+    ui->pageBox->setRange(report.pages.isEmpty() ? 0 : 1, std::max<int>(1, report.pages.size()));
+    connect(ui->first, &QToolButton::clicked, this, [this] { setPage(0); });
+    connect(ui->prior, &QToolButton::clicked, this, [this] { setPage(page() - 1); });
+    connect(ui->next, &QToolButton::clicked, this, [this] { setPage(page() + 1); });
+    connect(ui->last, &QToolButton::clicked, this, [this] { setPage(pageCount() - 1); });
+    connect(ui->pageBox, &QSpinBox::valueChanged, this, [this](int v) { setPage(v - 1); });
+    connect(ui->zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(ui->printButton, &QToolButton::clicked, this, &ReportPreview::print);
+    connect(ui->exportButton, &QToolButton::clicked, this, &ReportPreview::exportReport);
+    connect(ui->closeButton, &QToolButton::clicked, this, &QDialog::accept);
+    ui->zoomBox->setCurrentIndex(ui->zoomBox->count() - 2);
     m_fit = Fit::Width;
     updateControls();
 }
 
-QToolButton* ReportPreview::button(const QString& text, const QString& tip, const QKeySequence& key)
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::addKey(QToolButton* b, const QKeySequence& key)
 {
-    auto* b = new QToolButton(this);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    b->setAutoRaise(true);
     // A shortcut of its own: the button's shortcut is its caption's accelerator, replaced whenever the
     // caption is translated.
     auto* shortcut = new QShortcut(key, this);
@@ -112,7 +88,6 @@ QToolButton* ReportPreview::button(const QString& text, const QString& tip, cons
         if (b->isEnabled())
             b->click();
     });
-    return b;
 }
 
 void ReportPreview::setSeams(PreviewSeams* seams)
@@ -122,21 +97,22 @@ void ReportPreview::setSeams(PreviewSeams* seams)
 
 void ReportPreview::translate(const std::function<QString(const QString&)>& translate)
 {
-    for (QToolButton* b : {m_first, m_prev, m_next, m_last, m_print, m_export, m_close}) {
+    for (QToolButton* b :
+         {ui->first, ui->prior, ui->next, ui->last, ui->printButton, ui->exportButton, ui->closeButton}) {
         b->setToolTip(withoutAccelerator(translate(b->toolTip())));
         b->setAccessibleName(withoutAccelerator(translate(b->accessibleName())));
         if (b->text().startsWith(QLatin1Char('[')))
             b->setText(translate(b->text()));
     }
-    m_pageBox->setAccessibleName(withoutAccelerator(translate(m_pageBox->accessibleName())));
-    m_zoomBox->setAccessibleName(withoutAccelerator(translate(m_zoomBox->accessibleName())));
-    for (int i = 0; i < m_zoomBox->count(); ++i)
-        m_zoomBox->setItemText(i, translate(m_zoomBox->itemText(i)));
+    ui->pageBox->setAccessibleName(withoutAccelerator(translate(ui->pageBox->accessibleName())));
+    ui->zoomBox->setAccessibleName(withoutAccelerator(translate(ui->zoomBox->accessibleName())));
+    for (int i = 0; i < ui->zoomBox->count(); ++i)
+        ui->zoomBox->setItemText(i, translate(ui->zoomBox->itemText(i)));
 }
 
 int ReportPreview::page() const
 {
-    return m_view->page();
+    return ui->view->page();
 }
 
 void ReportPreview::setPage(int page)
@@ -144,38 +120,39 @@ void ReportPreview::setPage(int page)
     if (m_report.pages.isEmpty())
         return;
     page = std::clamp(page, 0, int(m_report.pages.size()) - 1);
-    m_view->setPage(page);
+    ui->view->setPage(page);
     updateControls();
 }
 
 double ReportPreview::zoom() const
 {
-    return m_view->zoom();
+    return ui->view->zoom();
 }
 
 void ReportPreview::setZoomPercent(int percent)
 {
     m_fit = Fit::None;
-    m_view->setZoom(std::clamp(percent, 25, 400) / 100.0);
+    ui->view->setZoom(std::clamp(percent, 25, 400) / 100.0);
     updateControls();
 }
 
 void ReportPreview::fitWidth()
 {
     m_fit = Fit::Width;
-    const QSize real = m_view->pageSizeInPixels(1.0);
+    const QSize real = ui->view->pageSizeInPixels(1.0);
     if (real.width() > 0)
-        m_view->setZoom(std::clamp((m_scroll->viewport()->width() - 30) / double(real.width()), 0.25, 4.0));
+        ui->view->setZoom(
+            std::clamp((ui->scroll->viewport()->width() - 30) / double(real.width()), 0.25, 4.0));
     updateControls();
 }
 
 void ReportPreview::fitPage()
 {
     m_fit = Fit::Page;
-    const QSize real = m_view->pageSizeInPixels(1.0);
+    const QSize real = ui->view->pageSizeInPixels(1.0);
     if (real.width() > 0 && real.height() > 0) {
-        const QSize area = m_scroll->viewport()->size() - QSize(30, 30);
-        m_view->setZoom(std::clamp(
+        const QSize area = ui->scroll->viewport()->size() - QSize(30, 30);
+        ui->view->setZoom(std::clamp(
             std::min(area.width() / double(real.width()), area.height() / double(real.height())), 0.25, 4.0));
     }
     updateControls();
@@ -183,7 +160,7 @@ void ReportPreview::fitPage()
 
 void ReportPreview::zoomChosen(int index)
 {
-    const int z = m_zoomBox->itemData(index).toInt();
+    const int z = ui->zoomBox->itemData(index).toInt();
     if (z == -1)
         fitWidth();
     else if (z == -2)
@@ -205,15 +182,15 @@ void ReportPreview::updateControls()
 {
     const int n = pageCount();
     const int p = page();
-    m_first->setEnabled(p > 0);
-    m_prev->setEnabled(p > 0);
-    m_next->setEnabled(p + 1 < n);
-    m_last->setEnabled(p + 1 < n);
-    const QSignalBlocker block(m_pageBox);
-    m_pageBox->setValue(p + 1);
-    m_pageCount->setText(QStringLiteral("/ %1").arg(n));
-    m_print->setEnabled(n > 0);
-    m_export->setEnabled(n > 0);
+    ui->first->setEnabled(p > 0);
+    ui->prior->setEnabled(p > 0);
+    ui->next->setEnabled(p + 1 < n);
+    ui->last->setEnabled(p + 1 < n);
+    const QSignalBlocker block(ui->pageBox);
+    ui->pageBox->setValue(p + 1);
+    ui->pageCount->setText(QStringLiteral("/ %1").arg(n));
+    ui->printButton->setEnabled(n > 0);
+    ui->exportButton->setEnabled(n > 0);
 }
 
 void ReportPreview::print()

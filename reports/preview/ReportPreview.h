@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class PreviewSeams;
-class QComboBox;
-class QLabel;
-class QScrollArea;
-class QSpinBox;
+class QKeySequence;
 class QToolButton;
-class ReportPageView;
+
+namespace Ui {
+class ReportPreview;
+}
 
 // The preview window: the report's title in the caption, one page at a time with page navigation,
 // zoom from 25 % to 400 % or fit to width or page, printing through the system print dialog and export
@@ -20,6 +22,7 @@ class ReportPreview : public QDialog
     Q_OBJECT
 public:
     ReportPreview(const PreparedReport& report, QWidget* parent = nullptr);
+    ~ReportPreview() override;
 
     void setSeams(PreviewSeams* seams);
     // Translates the captions of the controls (keys such as "[PREVIEW_PRINT]").
@@ -40,17 +43,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QToolButton* button(const QString& text, const QString& tip, const QKeySequence& key);
+    void addKey(QToolButton* button, const QKeySequence& key);
     void zoomChosen(int index);
     void updateControls();
 
+    std::unique_ptr<Ui::ReportPreview> ui;
     PreparedReport m_report;
     PreviewSeams* m_seams;
-    ReportPageView* m_view;
-    QScrollArea* m_scroll;
-    QSpinBox* m_pageBox;
-    QLabel* m_pageCount;
-    QComboBox* m_zoomBox;
-    QToolButton *m_first, *m_prev, *m_next, *m_last, *m_print, *m_export, *m_close;
     enum class Fit { None, Width, Page } m_fit = Fit::None;
 };

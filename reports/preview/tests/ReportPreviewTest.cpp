@@ -114,6 +114,35 @@ private Q_SLOTS:
         QCOMPARE(zoom->itemText(zoom->count() - 1), QStringLiteral("Whole page"));
     }
 
+    void tabOrderFollowsTheBar()
+    {
+        // Keyboard users walk the bar from left to right, then reach the page to scroll it.
+        ReportPreview preview(threePages());
+        preview.translate(english);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QList<QWidget*> expected = {buttonNamed(preview, QStringLiteral("First page")),
+                                          buttonNamed(preview, QStringLiteral("Previous page")),
+                                          preview.findChild<QSpinBox*>(),
+                                          buttonNamed(preview, QStringLiteral("Next page")),
+                                          buttonNamed(preview, QStringLiteral("Last page")),
+                                          preview.findChild<QComboBox*>(),
+                                          buttonNamed(preview, QStringLiteral("Print")),
+                                          buttonNamed(preview, QStringLiteral("Export")),
+                                          buttonNamed(preview, QStringLiteral("Save & close")),
+                                          preview.findChild<QScrollArea*>()};
+        QList<QWidget*> chain;
+        QWidget* w = expected.first();
+        do {
+            if (expected.contains(w))
+                chain << w;
+            w = w->nextInFocusChain();
+        } while (w != expected.first() && chain.size() < expected.size());
+        QCOMPARE(chain, expected);
+        // The page number is the one box, named for screen readers since no label stands beside it.
+        QVERIFY(!preview.findChild<QSpinBox*>()->accessibleName().isEmpty());
+    }
+
     void navigationByButtonsKeysAndNumber()
     {
         ReportPreview preview(threePages());
