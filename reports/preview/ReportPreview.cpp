@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
@@ -140,9 +141,16 @@ void ReportPreview::fitWidth()
 {
     m_fit = Fit::Width;
     const QSize real = ui->view->pageSizeInPixels(1.0);
-    if (real.width() > 0)
-        ui->view->setZoom(
-            std::clamp((ui->scroll->viewport()->width() - 30) / double(real.width()), 0.25, 4.0));
+    if (real.width() > 0) {
+        int width = ui->scroll->viewport()->width();
+        // A page taller than the area brings in the vertical scroll bar, whose width the viewport then
+        // loses: leave room for it, or a horizontal bar follows for the last few pixels.
+        const QScrollBar* bar = ui->scroll->verticalScrollBar();
+        if (!bar->isVisible() &&
+            (width - 30) / double(real.width()) * real.height() + 30 > ui->scroll->viewport()->height())
+            width -= bar->sizeHint().width();
+        ui->view->setZoom(std::clamp((width - 30) / double(real.width()), 0.25, 4.0));
+    }
     updateControls();
 }
 
@@ -172,6 +180,19 @@ void ReportPreview::zoomChosen(int index)
 void ReportPreview::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    refit();
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // On the first showing the window's resize comes before its scroll area is laid out, so the fit
+    // measured a viewport of a hidden widget's size; by now the viewport has its real size.
+    refit();
+}
+
+void ReportPreview::refit()
+{
     if (m_fit == Fit::Width)
         fitWidth();
     else if (m_fit == Fit::Page)

@@ -41,10 +41,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void addKey(QToolButton* button, const QKeySequence& key);
     void zoomChosen(int index);
+    void refit();
     void updateControls();
 
     std::unique_ptr<Ui::ReportPreview> ui;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -208,6 +209,22 @@ private Q_SLOTS:
         const double before = preview.zoom();
         preview.resize(preview.width() + 200, preview.height());
         QTRY_VERIFY(preview.zoom() > before);
+    }
+
+    void opensFittedToTheWidth()
+    {
+        // The window opens on "Page width": the page must fill the width the window really has.
+        ReportPreview preview(threePages());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const QSize real = preview.findChild<ReportPageView*>()->pageSizeInPixels(1.0);
+        const int viewport = preview.findChild<QScrollArea*>()->viewport()->width();
+        QVERIFY(real.width() * preview.zoom() <= viewport);
+        QVERIFY2(real.width() * preview.zoom() > viewport - 60, qPrintable(QString::number(preview.zoom())));
+        // The page is taller than the window: only the vertical scroll bar shows.
+        QScrollArea* scroll = preview.findChild<QScrollArea*>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     void printAndExportGoThroughTheDialogs_data()
