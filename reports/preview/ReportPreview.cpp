@@ -98,6 +98,7 @@ void ReportPreview::setSeams(PreviewSeams* seams)
 
 void ReportPreview::translate(const std::function<QString(const QString&)>& translate)
 {
+    m_noPrinter = translate(QStringLiteral("[PREVIEW_NO_PRINTER]"));
     for (QToolButton* b :
          {ui->first, ui->prior, ui->next, ui->last, ui->printButton, ui->exportButton, ui->closeButton}) {
         b->setToolTip(withoutAccelerator(translate(b->toolTip())));
@@ -224,7 +225,7 @@ void ReportPreview::print()
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        m_seams->showError(this, windowTitle(), QStringLiteral("The printer cannot be used."));
+        m_seams->showError(this, windowTitle(), m_noPrinter);
         return;
     }
     int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;

@@ -52,5 +52,6 @@ private:
     std::unique_ptr<Ui::ReportPreview> ui;
     PreparedReport m_report;
     PreviewSeams* m_seams;
+    QString m_noPrinter = QStringLiteral("The printer cannot be used.");
     enum class Fit { None, Width, Page } m_fit = Fit::None;
 };

@@ -24,9 +24,12 @@ public:
     QString filter; // the format the user picks; empty: none picked
     QStringList errors;
 
-    bool choosePrinter(QPrinter&, QWidget*) override
+    QString printTo; // where the chosen printer writes; empty: the system's printer
+    bool choosePrinter(QPrinter& printer, QWidget*) override
     {
         ++printAsked;
+        if (!printTo.isEmpty())
+            printer.setOutputFileName(printTo);
         return printAnswer;
     }
     QString exportFileName(QWidget*, const QString&, const QString&, QString* selectedFilter) override
@@ -285,6 +288,22 @@ private Q_SLOTS:
         QCOMPARE(seams.errors.size(), 1);
         QVERIFY2(seams.errors.first().contains(QLatin1String("/nonexistent/folder/out.txt")),
                  qPrintable(seams.errors.first()));
+    }
+
+    void unusablePrinterIsShownInTheUsersWords()
+    {
+        ScriptedSeams seams;
+        ReportPreview preview(threePages());
+        preview.setSeams(&seams);
+        preview.translate([](const QString& text) {
+            return text == QLatin1String("[PREVIEW_NO_PRINTER]")
+                       ? QStringLiteral("Stampante non utilizzabile")
+                       : text;
+        });
+        seams.printAnswer = true;
+        seams.printTo = QStringLiteral("/nonexistent/folder/out.pdf");
+        preview.print();
+        QCOMPARE(seams.errors, QStringList{QStringLiteral("Stampante non utilizzabile")});
     }
 
     void emptyReportOffersNothingToPrint()
