@@ -116,15 +116,25 @@ void ReportEdits::setGeometry(Report& report, const ObjectRef& ref, const QRect&
         o->geometry = bounded(geometry.normalized());
 }
 
-void ReportEdits::align(Report& report, const ObjectRefs& refs, Align how)
+// Gives every object after the first a new geometry made from its own and the first one's, which
+// the others follow; nothing happens with fewer than two objects.
+namespace {
+template <typename Change> void followTheFirst(Report& report, const ObjectRefs& refs, Change change)
 {
-    const ObjectRefs list = existing(report, refs);
+    const ObjectRefs list = ReportEdits::existing(report, refs);
     if (list.size() < 2)
         return;
-    const QRect anchor = object(report, list.first())->geometry;
+    const QRect anchor = ReportEdits::object(report, list.first())->geometry;
     for (const ObjectRef& r : list.mid(1)) {
-        ReportObject* o = object(report, r);
-        QRect g = o->geometry;
+        ReportObject* o = ReportEdits::object(report, r);
+        o->geometry = ReportEdits::bounded(change(o->geometry, anchor));
+    }
+}
+} // namespace
+
+void ReportEdits::align(Report& report, const ObjectRefs& refs, Align how)
+{
+    followTheFirst(report, refs, [how](QRect g, const QRect& anchor) {
         switch (how) {
         case Align::Left:
             g.moveLeft(anchor.left());
@@ -145,25 +155,19 @@ void ReportEdits::align(Report& report, const ObjectRefs& refs, Align how)
             g.moveTop(anchor.y() + (anchor.height() - g.height()) / 2);
             break;
         }
-        o->geometry = bounded(g);
-    }
+        return g;
+    });
 }
 
 void ReportEdits::sameSize(Report& report, const ObjectRefs& refs, Size what)
 {
-    const ObjectRefs list = existing(report, refs);
-    if (list.size() < 2)
-        return;
-    const QRect anchor = object(report, list.first())->geometry;
-    for (const ObjectRef& r : list.mid(1)) {
-        ReportObject* o = object(report, r);
-        QRect g = o->geometry;
+    followTheFirst(report, refs, [what](QRect g, const QRect& anchor) {
         if (what != Size::Height)
             g.setWidth(anchor.width());
         if (what != Size::Width)
             g.setHeight(anchor.height());
-        o->geometry = bounded(g);
-    }
+        return g;
+    });
 }
 
 ObjectRefs ReportEdits::bringToFront(Report& report, const ObjectRefs& refs)
