@@ -170,38 +170,35 @@ void ReportEdits::sameSize(Report& report, const ObjectRefs& refs, Size what)
     });
 }
 
-ObjectRefs ReportEdits::bringToFront(Report& report, const ObjectRefs& refs)
+namespace {
+// Takes the chosen objects out of each band, keeping their order among themselves, and puts them back
+// above the others or beneath them; hands back where they stand afterwards.
+ObjectRefs restack(Report& report, const ObjectRefs& refs, bool toFront)
 {
     ObjectRefs out;
-    const auto bands = byBand(existing(report, refs));
+    const auto bands = byBand(ReportEdits::existing(report, refs));
     for (auto it = bands.begin(); it != bands.end(); ++it) {
         QList<ReportObject>& objects = report.pages[it.key().first].bands[it.key().second].objects;
         QList<ReportObject> moved;
         for (int i = int(it.value().size()) - 1; i >= 0; --i)
             moved.prepend(objects.takeAt(it.value()[i]));
-        const int start = int(objects.size());
-        objects.append(moved);
+        const int start = toFront ? int(objects.size()) : 0;
+        objects = toFront ? objects + moved : moved + objects;
         for (int i = 0; i < moved.size(); ++i)
             out.append(ObjectRef{it.key().first, it.key().second, start + i});
     }
     return out;
 }
+} // namespace
+
+ObjectRefs ReportEdits::bringToFront(Report& report, const ObjectRefs& refs)
+{
+    return restack(report, refs, true);
+}
 
 ObjectRefs ReportEdits::sendToBack(Report& report, const ObjectRefs& refs)
 {
-    ObjectRefs out;
-    const auto bands = byBand(existing(report, refs));
-    for (auto it = bands.begin(); it != bands.end(); ++it) {
-        QList<ReportObject>& objects = report.pages[it.key().first].bands[it.key().second].objects;
-        QList<ReportObject> moved;
-        for (int i = int(it.value().size()) - 1; i >= 0; --i)
-            moved.prepend(objects.takeAt(it.value()[i]));
-        for (int i = int(moved.size()) - 1; i >= 0; --i)
-            objects.prepend(moved[i]);
-        for (int i = 0; i < moved.size(); ++i)
-            out.append(ObjectRef{it.key().first, it.key().second, i});
-    }
-    return out;
+    return restack(report, refs, false);
 }
 
 void ReportEdits::remove(Report& report, const ObjectRefs& refs)
