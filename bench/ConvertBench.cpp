@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include "SourceDir.h"
 
 void runConvertBench(std::ostream& out)
 {

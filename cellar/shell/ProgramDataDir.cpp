@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include "SourceDir.h"
 
 #ifndef SORVENA_DATA_FROM_BIN
 #define SORVENA_DATA_FROM_BIN "../share/sorvena"

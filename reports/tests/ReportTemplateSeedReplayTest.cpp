@@ -49,3 +49,4 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(ReportTemplateSeedReplayTest)
 #include "ReportTemplateSeedReplayTest.moc"
+#include "SourceDir.h"

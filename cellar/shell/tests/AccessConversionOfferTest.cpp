@@ -127,3 +127,4 @@ void AccessConversionOfferTest::offer()
 
 QTEST_MAIN(AccessConversionOfferTest)
 #include "AccessConversionOfferTest.moc"
+#include "SourceDir.h"

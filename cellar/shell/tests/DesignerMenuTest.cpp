@@ -202,3 +202,4 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
 
 QTEST_MAIN(DesignerMenuTest)
 #include "DesignerMenuTest.moc"
+#include "SourceDir.h"

@@ -51,3 +51,4 @@ void ProgramDataDirTest::file()
 
 QTEST_GUILESS_MAIN(ProgramDataDirTest)
 #include "ProgramDataDirTest.moc"
+#include "SourceDir.h"

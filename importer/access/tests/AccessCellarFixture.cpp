@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <fcntl.h>
 #include <unistd.h>
+#include "SourceDir.h"
 
 bool AccessCellarFixture::make(const QString& name, const QString& path, int cards, int movements,
                                QString* error)

@@ -28,3 +28,4 @@ void VolgaCorpusReplayTest::replay()
 
 QTEST_APPLESS_MAIN(VolgaCorpusReplayTest)
 #include "VolgaCorpusReplayTest.moc"
+#include "SourceDir.h"

@@ -231,3 +231,4 @@ void DesignerFilesTest::recentFilesRememberTheLastOnes()
 
 QTEST_MAIN(DesignerFilesTest)
 #include "DesignerFilesTest.moc"
+#include "SourceDir.h"
