@@ -239,14 +239,15 @@ void CellarRules::giornaleFilterRecord(const Record& row, bool& accept) const
     const QDate to = in.adata ? in.adata() : QDate();
     if (!from.isValid() && !to.isValid())
         return;
-    // Day numbers, never the time zone: a day whose midnight the zone skips is still that day.
-    // An empty journal date reads as day zero: before any bound.
+    // Whole days, never the time zone: a day whose midnight the zone skips is still that day, and a
+    // row that carries a time of day (converted cellars keep them) belongs to its day, the last one
+    // included. An empty journal date reads as day zero: before any bound.
     qint64 day = 0;
     int msecs = 0;
     const bool dated = dayAndTime(row.asString(QStringLiteral("Data")), &day, &msecs);
     if (from.isValid() && (!dated || day < from.toJulianDay()))
         accept = false;
-    else if (to.isValid() && dated && (day > to.toJulianDay() || (day == to.toJulianDay() && msecs > 0)))
+    else if (to.isValid() && dated && day > to.toJulianDay())
         accept = false;
 }
 

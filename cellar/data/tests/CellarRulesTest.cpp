@@ -514,14 +514,24 @@ void CellarRulesTest::journalRange_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<int>("count");
-    QTest::newRow("no bounds") << QDate() << QDate() << 6;
-    QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4;
-    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 4;
-    QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2;
-    QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0;
-    QTest::newRow("the day whose midnight is skipped") << QDate(2026, 9, 6) << QDate(2026, 9, 6) << 1;
-    QTest::newRow("from the day before the gap") << QDate(2026, 9, 5) << QDate() << 1;
-    QTest::newRow("up to the day before the gap") << QDate(2026, 3, 1) << QDate(2026, 9, 5) << 1;
+    QTest::addColumn<QString>("extra"); // one more row, with a time of day
+    QTest::newRow("no bounds") << QDate() << QDate() << 6 << QString();
+    QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4 << QString();
+    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 4 << QString();
+    QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2 << QString();
+    QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0 << QString();
+    QTest::newRow("the day whose midnight is skipped")
+        << QDate(2026, 9, 6) << QDate(2026, 9, 6) << 1 << QString();
+    QTest::newRow("from the day before the gap") << QDate(2026, 9, 5) << QDate() << 1 << QString();
+    QTest::newRow("up to the day before the gap") << QDate(2026, 3, 1) << QDate(2026, 9, 5) << 1 << QString();
+    // Converted cellars keep times of day: a row belongs to its whole day, the last one included.
+    QTest::newRow("a time on the last day")
+        << QDate(2026, 3, 1) << QDate(2026, 3, 15) << 2 << "2026-03-15T18:45:00";
+    QTest::newRow("a time on the only day")
+        << QDate(2026, 3, 15) << QDate(2026, 3, 15) << 2 << "2026-03-15T00:00:01";
+    QTest::newRow("a time on the day after")
+        << QDate(2026, 3, 1) << QDate(2026, 3, 15) << 1 << "2026-03-16T00:00:01";
+    QTest::newRow("a time on the day before") << QDate(2026, 3, 15) << QDate() << 2 << "2026-03-14T23:59:59";
 }
 
 void CellarRulesTest::journalRange()
@@ -529,6 +539,12 @@ void CellarRulesTest::journalRange()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(int, count);
+    QFETCH(QString, extra);
+    if (!extra.isEmpty()) {
+        m_data->DB().exec(QStringLiteral("INSERT INTO Giornale (Causale, Data) VALUES ('C', ?)"), {extra});
+        m_data->giornale().close();
+        m_data->giornale().open();
+    }
     m_dadata = from;
     m_adata = to;
     m_data->giornale().setFiltered(true);
