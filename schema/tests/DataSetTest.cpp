@@ -720,6 +720,20 @@ void DataSetTest::displayFormats_data()
                                     << "-3.46";
     QTest::newRow("price large") << 1234.5 << "0.00;;#"
                                  << "1234.50";
+    QTest::newRow("mark-up 2.5") << 2.5 << "0.####;;#"
+                                 << "2.5";
+    QTest::newRow("mark-up 2.1") << 2.1 << "0.####;;#"
+                                 << "2.1";
+    QTest::newRow("mark-up whole") << 3.0 << "0.####;;#"
+                                   << "3";
+    QTest::newRow("mark-up four decimals") << 1.3333 << "0.####;;#"
+                                           << "1.3333";
+    QTest::newRow("mark-up past four decimals") << 1.33336 << "0.####;;#"
+                                                << "1.3334";
+    QTest::newRow("mark-up zero") << 0.0 << "0.####;;#"
+                                  << "";
+    QTest::newRow("mark-up negative") << -1.25 << "0.####;;#"
+                                      << "-1.25";
 }
 
 void DataSetTest::displayFormats()
