@@ -261,8 +261,14 @@ void CellarRules::popola_lista(const QString& table, const QString& column, Valu
         QStringLiteral("SELECT DISTINCT [%1] FROM [%2] ORDER BY [%1]").arg(columnName, tableName));
     liste.open();
     QStringList items;
-    for (int i = 0; i < liste.recordCount(); ++i)
-        items << liste.rowAt(i).value(0).toString();
+    for (int i = 0; i < liste.recordCount(); ++i) {
+        const QString item = liste.rowAt(i).value(0).toString();
+        // Older files hold empty texts beside missing ones; the engine orders them side by side, and
+        // the list takes them as the one empty value they are.
+        if (item.isEmpty() && !items.isEmpty() && items.last().isEmpty())
+            continue;
+        items << item;
+    }
     list.replaceItems(items);
     liste.close();
 }

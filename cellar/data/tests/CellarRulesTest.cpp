@@ -632,6 +632,12 @@ void CellarRulesTest::listsRefillFromTheTable()
     m_data->refillValueLists();
     QCOMPARE(m_data->valueList(CellarData::Tipologia).items(), QStringList({"Bianco", "Rosso", "Spumante"}));
     QVERIFY(m_data->valueList(CellarData::Regione).items() == QStringList{QString()});
+    // An older file holds empty texts beside missing ones: the list has one empty item, first.
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Regione = '' WHERE Quantita > 5"));
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Regione = 'Veneto' WHERE Quantita = 0"));
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Regione).items(),
+             QStringList({QString(), QStringLiteral("Veneto")}));
 }
 
 void CellarRulesTest::listQueryTakesOnlyCellarColumns()
