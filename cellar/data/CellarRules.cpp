@@ -189,6 +189,8 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
         }
         if (in.incarta && in.incarta() && !card.asBool(QStringLiteral("Incarta")))
             accept = false;
+        else if (in.convuoti && !in.convuoti() && card.asFloat(QStringLiteral("Quantita")) <= 0.0)
+            accept = false;
     }
 }
 

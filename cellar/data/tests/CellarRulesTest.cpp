@@ -456,39 +456,48 @@ void CellarRulesTest::printSelection_data()
     QTest::addColumn<QString>("produttore");
     QTest::addColumn<QString>("tipologia");
     QTest::addColumn<bool>("incarta");
+    QTest::addColumn<bool>("convuoti"); // cards without bottles too
     QTest::addColumn<int>("count");
     QTest::newRow("all") << ""
                          << ""
                          << ""
-                         << "" << false << 8;
+                         << "" << false << true << 8;
     QTest::newRow("group, exact case") << "Rossi"
                                        << ""
                                        << ""
-                                       << "" << false << 3;
+                                       << "" << false << true << 3;
     QTest::newRow("group in small letters") << "rossi"
                                             << ""
                                             << ""
-                                            << "" << false << 1;
+                                            << "" << false << true << 1;
     QTest::newRow("group and supplier") << "Rossi"
                                         << "Enoteca Po"
                                         << ""
-                                        << "" << false << 2;
+                                        << "" << false << true << 2;
     QTest::newRow("producer") << ""
                               << ""
                               << "Bisol"
-                              << "" << false << 1;
+                              << "" << false << true << 1;
     QTest::newRow("type and wine list") << ""
                                         << ""
                                         << ""
-                                        << "Rosso" << true << 3;
+                                        << "Rosso" << true << true << 3;
     QTest::newRow("wine list only") << ""
                                     << ""
                                     << ""
-                                    << "" << true << 5;
+                                    << "" << true << true << 5;
     QTest::newRow("nothing matches") << "Bianchi"
                                      << ""
                                      << ""
-                                     << "Rosso" << false << 0;
+                                     << "Rosso" << false << true << 0;
+    QTest::newRow("wine list, bottles in the cellar only") << ""
+                                                           << ""
+                                                           << ""
+                                                           << "" << true << false << 3;
+    QTest::newRow("all, bottles in the cellar only") << ""
+                                                     << ""
+                                                     << ""
+                                                     << "" << false << false << 5;
 }
 
 void CellarRulesTest::printSelection()
@@ -498,7 +507,9 @@ void CellarRulesTest::printSelection()
     QFETCH(QString, produttore);
     QFETCH(QString, tipologia);
     QFETCH(bool, incarta);
+    QFETCH(bool, convuoti);
     QFETCH(int, count);
+    m_data->inputs().convuoti = [convuoti] { return convuoti; };
     m_gruppo = gruppo;
     m_fornitore = fornitore;
     m_produttore = produttore;
