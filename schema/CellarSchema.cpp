@@ -46,7 +46,7 @@ QList<TableDef> makeTables()
                   text("Collocazione", 10, "[POSIZIONE]"),
                   real("Quantita", "[QUANTITA]", "#"),
                   real("Prezzo_Acq", "[PREZZO_ACQUISTO]", "0.00;;#"),
-                  real("Ricarico", "[RICARICO]", "#"),
+                  real("Ricarico", "[RICARICO]", "0.####;;#"),
                   real("Prezzo_Ven", "[PREZZO_VENDITA]", "0.00;;#"),
                   real("Prezzo_Bic", "[BICCHIERE]", "0.00;;#"),
                   of("Incarta", FieldKind::YesNo, "[CARTA_VINI]"),

@@ -43,6 +43,19 @@ QString DisplayFormat::format(double value, const QString& pattern, const QLocal
             return plain.toString(0.0, 'f', 2); // a tiny non-zero value still shows its digits
         return plain.toString(r, 'f', 2);
     }
+    if (pattern == QLatin1String("0.####;;#")) {
+        // A multiplier such as the mark-up: the decimals it has, up to four.
+        const double r = roundHalfAway(value, 4);
+        if (r == 0.0)
+            return QString();
+        QString s = plain.toString(r, 'f', 4);
+        const QString point = plain.decimalPoint();
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(point))
+            s.chop(point.size());
+        return s;
+    }
     return plain.toString(value, 'g', 15);
 }
 

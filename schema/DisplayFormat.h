@@ -5,7 +5,8 @@
 #include <QVariant>
 
 // The number formats of the cellar's fields: "#" shows a whole number and nothing for zero;
-// "0.00;;#" shows two decimals, a minus sign when negative, and nothing for zero.
+// "0.00;;#" shows two decimals, a minus sign when negative, and nothing for zero; "0.####;;#" shows
+// the decimals a value has, up to four, and nothing for zero.
 class DisplayFormat
 {
 public:

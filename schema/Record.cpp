@@ -58,9 +58,13 @@ void Record::setValue(int i, const QVariant& v)
         m_values[i] = n;
         break;
     }
-    case FieldKind::Text:
-        m_values[i] = v.toString();
+    case FieldKind::Text: {
+        // An empty text is stored as a missing one, whoever writes it, so sorts and searches see one
+        // kind of empty.
+        const QString t = v.toString();
+        m_values[i] = t.isEmpty() ? QVariant() : QVariant(t);
         break;
+    }
     }
 }
 

@@ -125,8 +125,12 @@ inline unsigned char lowerAscii(unsigned char c)
 int RowStore::compare(int a, int b, int col, bool noCase) const
 {
     const Type ta = type(a, col), tb = type(b, col);
-    const int ca = ta == Null ? 0 : ta == Text ? 2 : 1;
-    const int cb = tb == Null ? 0 : tb == Text ? 2 : 1;
+    int na = 0, nb = 0;
+    const auto* x = ta == Text ? reinterpret_cast<const unsigned char*>(text(a, col, &na)) : nullptr;
+    const auto* y = tb == Text ? reinterpret_cast<const unsigned char*>(text(b, col, &nb)) : nullptr;
+    // Older files hold empty texts beside missing ones; both are the same empty value.
+    const int ca = ta == Null || (ta == Text && na == 0) ? 0 : ta == Text ? 2 : 1;
+    const int cb = tb == Null || (tb == Text && nb == 0) ? 0 : tb == Text ? 2 : 1;
     if (ca != cb)
         return ca < cb ? -1 : 1;
     if (ca == 0)
@@ -139,9 +143,6 @@ int RowStore::compare(int a, int b, int col, bool noCase) const
         const double x = real(a, col), y = real(b, col);
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    int na = 0, nb = 0;
-    const auto* x = reinterpret_cast<const unsigned char*>(text(a, col, &na));
-    const auto* y = reinterpret_cast<const unsigned char*>(text(b, col, &nb));
     const int n = std::min(na, nb);
     if (noCase) {
         for (int i = 0; i < n; ++i) {

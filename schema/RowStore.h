@@ -42,8 +42,9 @@ public:
     }
     QVariant value(int slot, int col) const;
 
-    // -1, 0 or 1 as the engine orders two cells of one column: empty first, then numbers, then texts
-    // (NOCASE folds A to Z only, everything else compares by its UTF-8 bytes).
+    // -1, 0 or 1 as the engine orders two cells of one column: empty first (a missing value and an empty
+    // text alike), then numbers, then texts (NOCASE folds A to Z only, everything else compares by its
+    // UTF-8 bytes).
     int compare(int a, int b, int col, bool noCase) const;
 
     // Gives back what growing left over; the arena keeps texts that a stored row replaced until then.

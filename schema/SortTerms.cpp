@@ -58,7 +58,8 @@ SortTerm SortTerms::parseTerm(const QString& term, const TableDef& table)
     const int index = table.indexOf(name);
     if (!m.hasMatch() || index < 0)
         throw DataSetError(QStringLiteral("Invalid sort term '%1' for table %2").arg(term, table.name));
-    return {table.fields[index].name, m.captured(3).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0};
+    return {table.fields[index].name, m.captured(3).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0,
+            table.fields[index].kind == FieldKind::Text};
 }
 
 QList<SortTerm> SortTerms::parse(const QStringList& terms, const TableDef& table)
@@ -73,7 +74,9 @@ QString SortTerms::orderBy(const QList<SortTerm>& terms)
 {
     QStringList parts;
     for (const SortTerm& t : terms)
-        parts << QStringLiteral("[%1] %2").arg(t.field, t.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+        parts << QStringLiteral("NULLIF([%1], '')%2 %3")
+                     .arg(t.field, t.text ? QStringLiteral(" COLLATE NOCASE") : QString(),
+                          t.descending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     parts << QStringLiteral("rowid ASC");
     return parts.join(QStringLiteral(", "));
 }

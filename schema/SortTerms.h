@@ -9,6 +9,7 @@ struct SortTerm
 {
     QString field;
     bool descending = false;
+    bool text = false; // a text column: compared without regard to case
 };
 
 // Sort terms of a data set, such as "[Descrizione] ASC". Terms that come from the database are never
@@ -24,6 +25,7 @@ public:
     static SortTerm parseTerm(const QString& term, const TableDef& table);
     static QList<SortTerm> parse(const QStringList& terms, const TableDef& table);
 
-    // The ORDER BY list, each column quoted, with the row id last so equal keys keep a fixed order.
+    // The ORDER BY list, each column quoted, with the row id last so equal keys keep a fixed order. An
+    // empty text orders as a missing one, as the data sets order them: older files hold both.
     static QString orderBy(const QList<SortTerm>& terms);
 };

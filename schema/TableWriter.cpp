@@ -94,15 +94,18 @@ void TableWriter::setNull(int column)
 
 void TableWriter::setText(int column, std::string_view utf8)
 {
-    // A view of nothing is still a text: the engine would take a null pointer for a missing value.
-    check(sqlite3_bind_text(m_insert, column + 1, utf8.data() ? utf8.data() : "", int(utf8.size()),
-                            SQLITE_TRANSIENT));
+    // An empty text is stored as a missing one, as the data sets store it: one kind of empty to sort.
+    if (utf8.empty())
+        return setNull(column);
+    check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
     m_set.at(std::size_t(column)) = 1;
 }
 
 void TableWriter::setTextKept(int column, std::string_view utf8)
 {
-    check(sqlite3_bind_text(m_insert, column + 1, utf8.data() ? utf8.data() : "", int(utf8.size()), SQLITE_STATIC));
+    if (utf8.empty())
+        return setNull(column);
+    check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_STATIC));
     m_set.at(std::size_t(column)) = 1;
 }
 

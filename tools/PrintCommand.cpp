@@ -19,8 +19,8 @@ namespace {
 
 const char* const kUsage =
     "usage: sorvena-tool print DIR (--item ID | --template FILE) [--order N] [--group G] [--producer P]\n"
-    "                          [--supplier S] [--type T] [--wine-list] [--from YYYY-MM-DD] [--to "
-    "YYYY-MM-DD]\n"
+    "                          [--supplier S] [--type T] [--wine-list] [--include-empty]\n"
+    "                          [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "                          (--pdf OUT | --text OUT)\n";
 
 struct Options
@@ -28,6 +28,7 @@ struct Options
     QString dir, templateFile, pdf, text, group, producer, supplier, type;
     std::optional<int> item, order;
     bool wineList = false;
+    bool includeEmpty = false; // cards without bottles on the wine list too
     QDate from, to;
     bool fromGiven = false, toGiven = false;
 };
@@ -52,6 +53,10 @@ bool parse(const QStringList& args, Options& o, QString& error)
         const QString a = args[i];
         if (a == QLatin1String("--wine-list")) {
             o.wineList = true;
+            continue;
+        }
+        if (a == QLatin1String("--include-empty")) {
+            o.includeEmpty = true;
             continue;
         }
         static const char* const valued[] = {"--item",     "--template", "--order", "--group",
@@ -168,6 +173,8 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         in.selfornitore = [&o] { return o.supplier; };
         in.seltipologia = [&o] { return o.type; };
         in.incarta = [&o] { return o.wineList; };
+        bool wineListPrint = false; // as the selection window proposes: the wines that have bottles
+        in.convuoti = [&o, &wineListPrint] { return o.includeEmpty || !wineListPrint; };
         in.dadata = [&o] { return o.from; };
         in.adata = [&o] { return o.to; };
 
@@ -191,6 +198,10 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         }
         if (o.order)
             order = *o.order;
+        if (PrintCatalogue::isWineList(templateFile)) {
+            wineListPrint = true;
+            o.wineList = true;
+        }
         if (journal) {
             // Like the selection window: the journal's first and last days unless given.
             const QPair<QDate, QDate> range = prints.journalRange();

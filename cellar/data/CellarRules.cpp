@@ -189,6 +189,8 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
         }
         if (in.incarta && in.incarta() && !card.asBool(QStringLiteral("Incarta")))
             accept = false;
+        else if (in.convuoti && !in.convuoti() && card.asFloat(QStringLiteral("Quantita")) <= 0.0)
+            accept = false;
     }
 }
 
@@ -239,14 +241,15 @@ void CellarRules::giornaleFilterRecord(const Record& row, bool& accept) const
     const QDate to = in.adata ? in.adata() : QDate();
     if (!from.isValid() && !to.isValid())
         return;
-    // Day numbers, never the time zone: a day whose midnight the zone skips is still that day.
-    // An empty journal date reads as day zero: before any bound.
+    // Whole days, never the time zone: a day whose midnight the zone skips is still that day, and a
+    // row that carries a time of day (converted cellars keep them) belongs to its day, the last one
+    // included. An empty journal date reads as day zero: before any bound.
     qint64 day = 0;
     int msecs = 0;
     const bool dated = dayAndTime(row.asString(QStringLiteral("Data")), &day, &msecs);
     if (from.isValid() && (!dated || day < from.toJulianDay()))
         accept = false;
-    else if (to.isValid() && dated && (day > to.toJulianDay() || (day == to.toJulianDay() && msecs > 0)))
+    else if (to.isValid() && dated && day > to.toJulianDay())
         accept = false;
 }
 
@@ -260,8 +263,14 @@ void CellarRules::popola_lista(const QString& table, const QString& column, Valu
         QStringLiteral("SELECT DISTINCT [%1] FROM [%2] ORDER BY [%1]").arg(columnName, tableName));
     liste.open();
     QStringList items;
-    for (int i = 0; i < liste.recordCount(); ++i)
-        items << liste.rowAt(i).value(0).toString();
+    for (int i = 0; i < liste.recordCount(); ++i) {
+        const QString item = liste.rowAt(i).value(0).toString();
+        // Older files hold empty texts beside missing ones; the engine orders them side by side, and
+        // the list takes them as the one empty value they are.
+        if (item.isEmpty() && !items.isEmpty() && items.last().isEmpty())
+            continue;
+        items << item;
+    }
     list.replaceItems(items);
     liste.close();
 }

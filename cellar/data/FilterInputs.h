@@ -15,6 +15,7 @@ struct FilterInputs
     std::function<QString()> selproduttore;
     std::function<QString()> seltipologia;
     std::function<bool()> incarta;          // "only the wine list" option of a card print
+    std::function<bool()> convuoti;         // a card print takes cards without bottles too (unset: yes)
     std::function<QDate()> dadata;          // journal print range; an invalid date reads as zero
     std::function<QDate()> adata;
 };

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "DataSetReportSource.h"
+#include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 
 class CellarData;
 
 // The names by which templates reach the cellar's data: the main window's data sets and the data
 // sources on them, "MainForm.Schede", "MainForm.giornale", "MainForm.intestazione", "MainForm.ds_schede"...
+// and "MainForm.Selezione", one row whose "Testo" says in words what the print was narrowed to.
 class CellarReportSources
 {
 public:
-    explicit CellarReportSources(CellarData& data);
+    explicit CellarReportSources(CellarData& data, const QString& selection = QString());
     const ReportDataSources& sources() const { return m_sources; }
 
 private:
     DataSetReportSource m_schede;
     DataSetReportSource m_giornale;
     DataSetReportSource m_intestazione;
+    MemoryDataSet m_selezione;
     ReportDataSources m_sources;
 };

@@ -6,6 +6,7 @@
 #include "PrintSelection.h"
 
 #include "DataSetError.h"
+#include "DisplayFormat.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportTemplate.h"
@@ -50,6 +51,66 @@ int PrintCatalogue::fixedOrder(const Entry& entry) const
                 .arg(entry.id)
                 .arg(entry.ordinamento));
     return n;
+}
+
+bool PrintCatalogue::isWineList(const QString& templateFile)
+{
+    return QFileInfo(templateFile)
+               .completeBaseName()
+               .compare(QLatin1String("cartavini"), Qt::CaseInsensitive) == 0;
+}
+
+PrintSelection::Choices PrintCatalogue::defaultChoices(const Entry& entry)
+{
+    PrintSelection::Choices c;
+    if (isWineList(entry.tracciato)) {
+        // Guests are shown what can be poured.
+        c.soloCarta = true;
+        c.conVuoti = false;
+    }
+    return c;
+}
+
+QString PrintCatalogue::selectionText(bool journal) const
+{
+    const FilterInputs& in = m_data.inputs();
+    auto tr = [this](const char* key) { return m_data.traduci(QLatin1String(key)); };
+    QStringList parts;
+    if (journal) {
+        const QLocale locale;
+        const struct
+        {
+            const std::function<QDate()>& box;
+            const char* label;
+        } dates[] = {{in.dadata, "[DA_DATA]"}, {in.adata, "[A_DATA]"}};
+        for (const auto& d : dates) {
+            const QDate day = d.box ? d.box() : QDate();
+            if (day.isValid())
+                parts << tr(d.label) + QLatin1Char(' ') +
+                             locale.toString(day, DisplayFormat::shortDateFormat(locale));
+        }
+    } else {
+        const struct
+        {
+            const std::function<QString()>& list;
+            const char* label;
+        } lists[] = {{in.selGruppo, "[GRUPPO]"},
+                     {in.selproduttore, "[PRODUTTORE]"},
+                     {in.selfornitore, "[FORNITORE]"},
+                     {in.seltipologia, "[TIPOLOGIA]"}};
+        for (const auto& l : lists) {
+            const QString value = l.list ? l.list() : QString();
+            if (!value.isEmpty())
+                parts << tr(l.label) + QStringLiteral(": ") + value;
+        }
+        if (in.incarta && in.incarta())
+            parts << tr("[SOLO_CARTA]");
+        if (in.convuoti && !in.convuoti())
+            parts << tr("[REP_SENZA_VUOTI]");
+    }
+    if (parts.isEmpty())
+        return QString();
+    return tr("[REP_SELEZIONE]") + QLatin1Char(' ') + parts.join(QStringLiteral(" · "));
 }
 
 void PrintCatalogue::closeCatalogue()
@@ -97,7 +158,14 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
         selection.selectOrder(fixed - 1);
         selection.setOrderEnabled(false);
     }
-    if (selection.execSelection()) {
+    // Each print comes back with what was chosen for it, never with another print's choice.
+    const PrintSelection::Choices choices = m_choices.value(entry.id, defaultChoices(entry));
+    selection.setChoices(choices);
+    if (entry.ordinamento == QLatin1String("*"))
+        selection.selectOrder(choices.order - 1);
+    const bool confirmed = selection.execSelection();
+    m_choices.insert(entry.id, selection.choices());
+    if (confirmed) {
         const bool journal = selection.page() == PrintSelection::Page::Journal;
         print(percorso + entry.tracciato, journal, journal ? 0 : selection.orderPosition(), preview);
     }
@@ -145,14 +213,14 @@ bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderP
         m_data.setFilterMode(QLatin1Char('P'));
         schede.setFiltered(true);
     }
-    return prepareAndShow(preview);
+    return prepareAndShow(preview, selectionText(journal));
 }
 
-bool PrintCatalogue::prepareAndShow(const Preview& preview)
+bool PrintCatalogue::prepareAndShow(const Preview& preview, const QString& selection)
 {
     PreparedReport prepared;
     try {
-        const CellarReportSources sources(m_data);
+        const CellarReportSources sources(m_data, selection);
         prepared = ReportEngine(m_report, sources.sources()).prepare();
     } catch (const ReportError& e) {
         if (Messenger* m = m_data.messenger())

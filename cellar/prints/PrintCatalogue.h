@@ -1,15 +1,16 @@
 #pragma once
 
 #include "PreparedReport.h"
+#include "PrintSelection.h"
 #include "Report.h"
 
 #include <QDate>
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <functional>
 
 class CellarData;
-class PrintSelection;
 
 // The cellar's prints: the report component (template held, title) and the print of a catalogue row
 // through the selection window, or of the card sheet. Errors of the data layer and of loading a
@@ -43,6 +44,13 @@ public:
     // there is none); checks Ordinamento and returns the fixed order position (0 when the user picks).
     Entry openEntry(int id);
     int fixedOrder(const Entry& entry) const;
+    // The wine list for guests (template "cartavini"): it proposes the wine-list cards that have bottles.
+    static bool isWineList(const QString& templateFile);
+    // What the selection window proposes the first time a print is chosen in a run.
+    static PrintSelection::Choices defaultChoices(const Entry& entry);
+    // The selection the filters will apply, in words, for the first page ("Selection: Group: Reds ·
+    // Wine list only"); empty when the print takes every card or journal row.
+    QString selectionText(bool journal) const;
     // Loads the template, translates it, sets the journal's filter (journal) or the card order and
     // filter (cards, order position counting from 1, 0 keeps the current order), prepares and hands
     // the pages to preview, then resets the filters. Returns false when preparing failed.
@@ -57,9 +65,10 @@ public:
 
 private:
     void load(const QString& file);
-    bool prepareAndShow(const Preview& preview);
+    bool prepareAndShow(const Preview& preview, const QString& selection = QString());
 
     CellarData& m_data;
+    QHash<int, PrintSelection::Choices> m_choices; // by catalogue row, for the rest of the run
     Report m_report;
     QString m_title = QStringLiteral("[STAMPE]");
 };

@@ -4,9 +4,12 @@
 
 #include "CellarData.h"
 #include "DateBox.h"
+#include "Messenger.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 
 TSelezioneForm::TSelezioneForm(CellarData& data, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSelezioneForm>()), m_data(data)
@@ -34,6 +37,7 @@ TSelezioneForm::TSelezioneForm(CellarData& data, QWidget* parent)
     in.selfornitore = [this] { return ui->selfornitore->currentText(); };
     in.seltipologia = [this] { return ui->seltipologia->currentText(); };
     in.incarta = [this] { return ui->incarta->isChecked(); };
+    in.convuoti = [this] { return ui->convuoti->isChecked(); };
     in.dadata = [this] { return ui->dadata->date(); };
     in.adata = [this] { return ui->adata->date(); };
 }
@@ -42,7 +46,7 @@ TSelezioneForm::~TSelezioneForm()
 {
     FilterInputs& in = m_data.inputs();
     in.selGruppo = in.selproduttore = in.selfornitore = in.seltipologia = nullptr;
-    in.incarta = nullptr;
+    in.incarta = in.convuoti = nullptr;
     in.dadata = in.adata = nullptr;
 }
 
@@ -113,6 +117,49 @@ int TSelezioneForm::orderPosition() const
     return i + 1;
 }
 
+void TSelezioneForm::setChoices(const Choices& choices)
+{
+    ui->selGruppo->setEditText(choices.gruppo);
+    ui->selproduttore->setEditText(choices.produttore);
+    ui->selfornitore->setEditText(choices.fornitore);
+    ui->seltipologia->setEditText(choices.tipologia);
+    (choices.soloCarta ? ui->incarta : ui->noincarta)->setChecked(true);
+    ui->convuoti->setChecked(choices.conVuoti);
+}
+
+PrintSelection::Choices TSelezioneForm::choices() const
+{
+    Choices c;
+    c.gruppo = ui->selGruppo->currentText();
+    c.produttore = ui->selproduttore->currentText();
+    c.fornitore = ui->selfornitore->currentText();
+    c.tipologia = ui->seltipologia->currentText();
+    c.soloCarta = ui->incarta->isChecked();
+    c.conVuoti = ui->convuoti->isChecked();
+    c.order = orderPosition();
+    return c;
+}
+
+void TSelezioneForm::accept()
+{
+    if (page() == Page::Journal) {
+        // An unreadable date would read as no bound and widen the print to every row.
+        for (DateBox* box : {ui->dadata, ui->adata}) {
+            if (box->hasAcceptableInput())
+                continue;
+            const QLabel* label = box == ui->dadata ? ui->Label6 : ui->Label7;
+            if (Messenger* m = m_data.messenger())
+                m->warning(m_data.traduci(QStringLiteral("   [MSG_VALORE_ERRATO]   ")) + QLatin1Char('\n') +
+                           label->text().remove(QLatin1Char('&')) + QStringLiteral(": ") +
+                           box->lineEdit()->text());
+            box->setFocus();
+            box->lineEdit()->selectAll();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 bool TSelezioneForm::execSelection()
 {
     return exec() == QDialog::Accepted;
@@ -149,6 +196,10 @@ QRadioButton* TSelezioneForm::incarta() const
 QRadioButton* TSelezioneForm::noincarta() const
 {
     return ui->noincarta;
+}
+QCheckBox* TSelezioneForm::convuoti() const
+{
+    return ui->convuoti;
 }
 DateBox* TSelezioneForm::dadata() const
 {

@@ -9,13 +9,15 @@ namespace Ui {
 class TSelezioneForm;
 }
 class CellarData;
+class QCheckBox;
 class QComboBox;
 class QRadioButton;
 class QStackedWidget;
 class DateBox;
 
-// The print selection window: the cards to print (group, producer, supplier, type, wine list, order)
-// or the journal's date range. Created once; what the user sets stays from one print to the next.
+// The print selection window: the cards to print (group, producer, supplier, type, wine list, cards
+// without bottles, order) or the journal's date range. Created once; each print sets the choices it
+// proposes before showing it.
 class TSelezioneForm : public QDialog, public PrintSelection
 {
     Q_OBJECT
@@ -34,7 +36,12 @@ public:
     void selectOrder(int index) override;
     void setOrderEnabled(bool enabled) override;
     int orderPosition() const override;
+    void setChoices(const Choices& choices) override;
+    Choices choices() const override;
     bool execSelection() override;
+
+    // Confirm: refused, with a message naming the box, while a date box holds what is no date.
+    void accept() override;
 
     QStackedWidget* Notebook1() const;
     QComboBox* selGruppo() const;
@@ -44,6 +51,7 @@ public:
     QComboBox* selOrder() const;
     QRadioButton* incarta() const;
     QRadioButton* noincarta() const;
+    QCheckBox* convuoti() const;
     DateBox* dadata() const;
     DateBox* adata() const;
 

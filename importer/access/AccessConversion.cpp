@@ -121,7 +121,8 @@ void copyTable(const AccessFile& file, Database& db, TableJob& job)
             const bool null = v.kind == AccessValue::Kind::Null;
             switch (c.kind) {
             case FieldKind::Text:
-                // Empty and missing texts are one thing to the library; the cellar keeps empty text.
+                // Empty and missing texts are one thing to the library, and to the cellar, which stores
+                // both as missing.
                 // The row's values stay as they are until it is posted: no copy needed.
                 writer.setTextKept(c.target, null ? std::string_view() : std::string_view(v.text));
                 if (journal && c.name == QLatin1String("Causale") && v.text != "C" && v.text != "S")

@@ -233,7 +233,9 @@ void ImportSequenceTest::cardValue_data()
     QTest::newRow("score never entered") << "PUNTEGGIO2" << V() << "Punti2" << QVariant(0.0);
     QTest::newRow("zero quantity") << "QUANTITA" << V() << "Quantita" << QVariant(0.0);
     QTest::newRow("zero price") << "PREZZOACQ" << V(0.0) << "Prezzo_Acq" << QVariant(0.0);
-    QTest::newRow("empty text") << "DESCRIZION" << V() << "Descrizione" << QVariant("");
+    QTest::newRow("empty text, stored as missing") << "DESCRIZION" << V() << "Descrizione" << QVariant();
+    QTest::newRow("blank text, stored as missing")
+        << "DESCRIZION" << V(std::string()) << "Descrizione" << QVariant();
     QTest::newRow("s text at its length") << "DESCRIZION" << V(std::string(50, 'x')) << "Descrizione"
                                           << QVariant(QString(50, QLatin1Char('x')));
 }

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void postedRowTakesItsSortedPlace();
     void orderEqualsAFreshRead_data();
     void orderEqualsAFreshRead();
+    void emptyTextsAreOneValue();
     void journalInPages_data();
     void journalInPages();
     void newRowRuleAndCalculatedFields();
@@ -720,6 +721,20 @@ void DataSetTest::displayFormats_data()
                                     << "-3.46";
     QTest::newRow("price large") << 1234.5 << "0.00;;#"
                                  << "1234.50";
+    QTest::newRow("mark-up 2.5") << 2.5 << "0.####;;#"
+                                 << "2.5";
+    QTest::newRow("mark-up 2.1") << 2.1 << "0.####;;#"
+                                 << "2.1";
+    QTest::newRow("mark-up whole") << 3.0 << "0.####;;#"
+                                   << "3";
+    QTest::newRow("mark-up four decimals") << 1.3333 << "0.####;;#"
+                                           << "1.3333";
+    QTest::newRow("mark-up past four decimals") << 1.33336 << "0.####;;#"
+                                                << "1.3334";
+    QTest::newRow("mark-up zero") << 0.0 << "0.####;;#"
+                                  << "";
+    QTest::newRow("mark-up negative") << -1.25 << "0.####;;#"
+                                      << "-1.25";
 }
 
 void DataSetTest::displayFormats()
@@ -750,6 +765,55 @@ void DataSetTest::writerAppendsTypedRows()
     QCOMPARE(q.value(1).toDouble(), -2.0);
     QVERIFY(q.next());
     QVERIFY(q.value(0).isNull());
+}
+
+void DataSetTest::emptyTextsAreOneValue()
+{
+    // An older file: the card window wrote missing groups, the importer empty ones.
+    m_db->exec(QStringLiteral("DELETE FROM Schede"));
+    const char* const rows[][2] = {{"Dolcetto", nullptr}, {"Amarone", ""},   {"Barolo", nullptr},
+                                   {"Chianti", ""},       {"Etna", "Rossi"}, {"Arneis", "bianchi"}};
+    for (const auto& r : rows)
+        m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Gruppo) VALUES (?, ?)"),
+                   {QString::fromUtf8(r[0]), r[1] ? QVariant(QString::fromUtf8(r[1])) : QVariant()});
+    const QStringList terms{QStringLiteral("[Gruppo]"), QStringLiteral("[Descrizione]")};
+    m_set->setSortTerms(terms);
+    m_set->refresh();
+    // The cards without a group are one run, in description order.
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Amarone", "Barolo", "Chianti", "Dolcetto", "Arneis", "Etna"}));
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Descrizione FROM Schede ORDER BY %1")
+                                 .arg(SortTerms::orderBy(SortTerms::parse(terms, m_set->tableDef()))));
+    QStringList fresh;
+    while (q.next())
+        fresh << q.value(0).toString();
+    QCOMPARE(fresh, descriptions(*m_set));
+    m_set->setSortTerms({QStringLiteral("[Gruppo] DESC"), QStringLiteral("[Descrizione] DESC")});
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Etna", "Arneis", "Dolcetto", "Chianti", "Barolo", "Amarone"}));
+
+    // Every writer stores an empty text as a missing one.
+    m_set->append();
+    m_set->setValue(QStringLiteral("Descrizione"), QStringLiteral("Soave"));
+    m_set->setValue(QStringLiteral("Gruppo"), QString(""));
+    m_set->post();
+    m_db->transaction();
+    TableWriter writer(*m_db, QStringLiteral("Schede"));
+    writer.setValue(QStringLiteral("Descrizione"), QStringLiteral("Lugana"));
+    writer.setValue(QStringLiteral("Gruppo"), QString(""));
+    writer.setText(writer.columnOf(QStringLiteral("Zona")), std::string_view(""));
+    writer.setTextKept(writer.columnOf(QStringLiteral("Note")), std::string_view());
+    writer.post();
+    m_db->commit();
+    QSqlQuery t = m_db->exec(QStringLiteral("SELECT typeof(Gruppo), typeof(Zona), typeof(Note) FROM Schede "
+                                            "WHERE Descrizione IN ('Soave', 'Lugana')"));
+    int rows2 = 0;
+    while (t.next()) {
+        ++rows2;
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(t.value(c).toString(), QStringLiteral("null"));
+    }
+    QCOMPARE(rows2, 2);
 }
 
 QTEST_GUILESS_MAIN(DataSetTest)

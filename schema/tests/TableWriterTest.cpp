@@ -86,10 +86,9 @@ void TableWriterTest::unsetColumnsGetDefaults()
     w.setValue(QStringLiteral("Codice"), QStringLiteral("second"));
     w.setText(w.columnOf(QStringLiteral("Zona")), std::string_view());
     w.post();
-    QCOMPARE(
-        row(QStringLiteral("SELECT Note IS NULL, Incarta, Scadenza IS NULL, Codice, Zona IS NULL, Zona FROM "
-                           "Schede WHERE ID = 2")),
-        (QVariantList{1, 0, 1, QStringLiteral("second"), 0, QString()}));
+    QCOMPARE(row(QStringLiteral("SELECT Note IS NULL, Incarta, Scadenza IS NULL, Codice, Zona IS NULL FROM "
+                                "Schede WHERE ID = 2")),
+             (QVariantList{1, 0, 1, QStringLiteral("second"), 1})); // an empty text is stored as missing
 }
 
 void TableWriterTest::dateTimes_data()

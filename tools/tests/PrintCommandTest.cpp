@@ -141,31 +141,73 @@ private Q_SLOTS:
 
     void wineListAndCardSheet()
     {
-        const QString list = printText({QStringLiteral("--item"), QStringLiteral("2")});
-        QVERIFY(list.contains(QLatin1String("Wine list")));
-        // Every wine on the list with its bottle price, and no wine that is not on it.
-        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
-        QVERIFY(q.exec(QStringLiteral("SELECT Descrizione, Prezzo_Ven, Incarta <> 0 FROM Schede WHERE Incarta <> 0 OR "
-                                      "Descrizione NOT IN (SELECT Descrizione FROM Schede WHERE Incarta <> 0)")));
-        int listed = 0, unlisted = 0;
-        while (q.next()) {
-            const QString d = q.value(0).toString();
-            if (q.value(2).toBool()) {
-                const int at = list.indexOf(d);
-                QVERIFY2(at >= 0, qPrintable(d));
-                ++listed;
-            } else {
-                QVERIFY2(!list.contains(d), qPrintable(d));
-                ++unlisted;
-            }
+        // A wine on the list whose bottles are all gone.
+        QSqlQuery gone(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(gone.exec(QStringLiteral("UPDATE Schede SET Quantita = 0 WHERE ID = (SELECT min(ID) FROM Schede s "
+                                         "WHERE Incarta <> 0 AND (SELECT count(*) FROM Schede t WHERE "
+                                         "t.Descrizione = s.Descrizione) = 1)")));
+        QVERIFY(sql("SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Quantita <= 0") > 0);
+        for (const bool withEmpty : {false, true}) {
+            QStringList what{QStringLiteral("--item"), QStringLiteral("2")};
+            if (withEmpty)
+                what << QStringLiteral("--include-empty");
+            const QString list = printText(what);
+            QVERIFY(list.contains(QLatin1String("Wine list")));
+            // Every wine on the list that has bottles, with its bottle price, and no other wine; the ones
+            // without bottles when asked for.
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+            q.prepare(QStringLiteral("SELECT Descrizione, Incarta <> 0 AND (Quantita > 0 OR ?) FROM Schede"));
+            q.addBindValue(withEmpty ? 1 : 0);
+            QVERIFY(q.exec());
+            QStringList wanted, unwanted;
+            while (q.next())
+                (q.value(1).toBool() ? wanted : unwanted) << q.value(0).toString();
+            QVERIFY(!wanted.isEmpty() && !unwanted.isEmpty());
+            for (const QString& d : wanted)
+                QVERIFY2(list.contains(d), qPrintable(d));
+            for (const QString& d : unwanted)
+                QVERIFY2(wanted.contains(d) || !list.contains(d), qPrintable(d));
+            QCOMPARE(list.count(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\s+\\d+\\.\\d\\d\\n"))),
+                     int(sql(withEmpty ? "SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Prezzo_Bic > 0"
+                                       : "SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Prezzo_Bic > 0 "
+                                         "AND Quantita > 0")));
         }
-        QVERIFY(listed > 0 && unlisted > 0);
-        QCOMPARE(list.count(QRegularExpression(QStringLiteral("\\d\\.\\d\\d\\s+\\d+\\.\\d\\d\\n"))),
-                 int(sql("SELECT COUNT(*) FROM Schede WHERE Incarta <> 0 AND Prezzo_Bic > 0")));
 
         const QString sheet = printText({QStringLiteral("--template"), QStringLiteral("scheda.frf")});
         QVERIFY(sheet.contains(QLatin1String("Tasting sheet")));
         QVERIFY(!sheet.contains(QLatin1String("[REP_")));
+    }
+
+    void firstPageStatesTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("what");
+        QTest::addColumn<QString>("stated"); // a pattern; empty: no selection line
+        QTest::newRow("every card") << QStringList{"--item", "1"} << QString();
+        QTest::newRow("a group and the wine list")
+            << QStringList{"--item", "3", "--group", "Rossi", "--wine-list"}
+            << "Selection: Group: Rossi \u00b7 Wine list only\n";
+        QTest::newRow("producer, supplier and type")
+            << QStringList{"--item", "1", "--producer", "P", "--supplier", "S", "--type", "T"}
+            << "Selection: Producer: P \u00b7 Supplier: S \u00b7 Type: T\n";
+        QTest::newRow("the wine list for guests")
+            << QStringList{"--item", "2"} << "Selection: Wine list only \u00b7 Wines without bottles left out\n";
+        // The days in the short form of the language's country.
+        QTest::newRow("journal") << QStringList{"--item", "6", "--from", "2026-03-01", "--to", "2026-03-31"}
+                                 << "Selection: From date .*\\b0?1\\b.* \u00b7 To date .*\\b31\\b.*\n";
+    }
+    void firstPageStatesTheSelection()
+    {
+        QFETCH(QStringList, what);
+        QFETCH(QString, stated);
+        const QString t = printText(what);
+        const QString firstPage = t.section(QLatin1Char('\f'), 0, 0);
+        QVERIFY(!firstPage.isEmpty());
+        if (stated.isEmpty()) {
+            QVERIFY2(!t.contains(QLatin1String("Selection:")), qPrintable(firstPage.left(500)));
+        } else {
+            QVERIFY2(firstPage.contains(QRegularExpression(stated)), qPrintable(firstPage.left(500)));
+            QCOMPARE(t.count(QLatin1String("Selection:")), 1); // the first page only
+        }
     }
 
     void everyHeadingIsTranslated_data()

@@ -239,7 +239,7 @@ void TfrmSorvenaTest::stateTable()
     QCOMPARE(book->currentWidget(), single);
     QVERIFY(layoutIs(true));
     QCOMPARE(child<QLineEdit>("EditRicarico")->text(),
-             QStringLiteral("2")); // the configured mark-up, shown as "#"
+             QStringLiteral("1.5")); // the configured mark-up, with its decimals
     click("btnAnnulla");
     QCOMPARE(schede().state(), DataSet::State::Browse);
     QVERIFY(layoutIs(false));
@@ -346,19 +346,23 @@ void TfrmSorvenaTest::invalidNumberKeepsEditing()
 void TfrmSorvenaTest::roundedValueNotOverwritten()
 {
     m_data->DB().exec(
-        QStringLiteral("UPDATE Schede SET Ricarico = 1.3333, Prezzo_Acq = 3 WHERE Codice = 'A1'"));
+        QStringLiteral("UPDATE Schede SET Ricarico = 1.33336, Prezzo_Acq = 3 WHERE Codice = 'A1'"));
     schede().refresh();
     openWindow();
-    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1"));
+    // The mark-up shows its decimals, up to four, in the card and in the list.
+    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1.3334"));
+    const QAbstractItemModel* list = child<CardGrid>("schedeGrid")->model();
+    QCOMPARE(list->headerData(15, Qt::Horizontal).toString(), QStringLiteral("[RICARICO]"));
+    QCOMPARE(list->index(schede().recNo(), 15).data().toString(), QStringLiteral("1.3334"));
     click("btnModify");
     child<QLineEdit>("EditRicarico")->setFocus();
-    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1.3333")); // the whole value to edit
+    QCOMPARE(child<QLineEdit>("EditRicarico")->text(), QStringLiteral("1.33336")); // the whole value to edit
     child<QLineEdit>("EditNOTE")->setFocus();
     child<QLineEdit>("EditNOTE")->setText(QStringLiteral("ok"));
     click("btnConferma");
     QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Ricarico, Note FROM Schede WHERE Codice = 'A1'"));
     QVERIFY(q.next());
-    QCOMPARE(q.value(0).toDouble(), 1.3333);
+    QCOMPARE(q.value(0).toDouble(), 1.33336);
     QCOMPARE(q.value(1).toString(), QStringLiteral("ok"));
 }
 

@@ -456,39 +456,48 @@ void CellarRulesTest::printSelection_data()
     QTest::addColumn<QString>("produttore");
     QTest::addColumn<QString>("tipologia");
     QTest::addColumn<bool>("incarta");
+    QTest::addColumn<bool>("convuoti"); // cards without bottles too
     QTest::addColumn<int>("count");
     QTest::newRow("all") << ""
                          << ""
                          << ""
-                         << "" << false << 8;
+                         << "" << false << true << 8;
     QTest::newRow("group, exact case") << "Rossi"
                                        << ""
                                        << ""
-                                       << "" << false << 3;
+                                       << "" << false << true << 3;
     QTest::newRow("group in small letters") << "rossi"
                                             << ""
                                             << ""
-                                            << "" << false << 1;
+                                            << "" << false << true << 1;
     QTest::newRow("group and supplier") << "Rossi"
                                         << "Enoteca Po"
                                         << ""
-                                        << "" << false << 2;
+                                        << "" << false << true << 2;
     QTest::newRow("producer") << ""
                               << ""
                               << "Bisol"
-                              << "" << false << 1;
+                              << "" << false << true << 1;
     QTest::newRow("type and wine list") << ""
                                         << ""
                                         << ""
-                                        << "Rosso" << true << 3;
+                                        << "Rosso" << true << true << 3;
     QTest::newRow("wine list only") << ""
                                     << ""
                                     << ""
-                                    << "" << true << 5;
+                                    << "" << true << true << 5;
     QTest::newRow("nothing matches") << "Bianchi"
                                      << ""
                                      << ""
-                                     << "Rosso" << false << 0;
+                                     << "Rosso" << false << true << 0;
+    QTest::newRow("wine list, bottles in the cellar only") << ""
+                                                           << ""
+                                                           << ""
+                                                           << "" << true << false << 3;
+    QTest::newRow("all, bottles in the cellar only") << ""
+                                                     << ""
+                                                     << ""
+                                                     << "" << false << false << 5;
 }
 
 void CellarRulesTest::printSelection()
@@ -498,7 +507,9 @@ void CellarRulesTest::printSelection()
     QFETCH(QString, produttore);
     QFETCH(QString, tipologia);
     QFETCH(bool, incarta);
+    QFETCH(bool, convuoti);
     QFETCH(int, count);
+    m_data->inputs().convuoti = [convuoti] { return convuoti; };
     m_gruppo = gruppo;
     m_fornitore = fornitore;
     m_produttore = produttore;
@@ -514,14 +525,24 @@ void CellarRulesTest::journalRange_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<int>("count");
-    QTest::newRow("no bounds") << QDate() << QDate() << 6;
-    QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4;
-    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 4;
-    QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2;
-    QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0;
-    QTest::newRow("the day whose midnight is skipped") << QDate(2026, 9, 6) << QDate(2026, 9, 6) << 1;
-    QTest::newRow("from the day before the gap") << QDate(2026, 9, 5) << QDate() << 1;
-    QTest::newRow("up to the day before the gap") << QDate(2026, 3, 1) << QDate(2026, 9, 5) << 1;
+    QTest::addColumn<QString>("extra"); // one more row, with a time of day
+    QTest::newRow("no bounds") << QDate() << QDate() << 6 << QString();
+    QTest::newRow("up to a day, inclusive") << QDate() << QDate(2026, 2, 1) << 4 << QString();
+    QTest::newRow("from a day, inclusive") << QDate(2026, 2, 1) << QDate() << 4 << QString();
+    QTest::newRow("one day") << QDate(2026, 2, 1) << QDate(2026, 2, 1) << 2 << QString();
+    QTest::newRow("empty range") << QDate(2026, 4, 1) << QDate(2026, 5, 1) << 0 << QString();
+    QTest::newRow("the day whose midnight is skipped")
+        << QDate(2026, 9, 6) << QDate(2026, 9, 6) << 1 << QString();
+    QTest::newRow("from the day before the gap") << QDate(2026, 9, 5) << QDate() << 1 << QString();
+    QTest::newRow("up to the day before the gap") << QDate(2026, 3, 1) << QDate(2026, 9, 5) << 1 << QString();
+    // Converted cellars keep times of day: a row belongs to its whole day, the last one included.
+    QTest::newRow("a time on the last day")
+        << QDate(2026, 3, 1) << QDate(2026, 3, 15) << 2 << "2026-03-15T18:45:00";
+    QTest::newRow("a time on the only day")
+        << QDate(2026, 3, 15) << QDate(2026, 3, 15) << 2 << "2026-03-15T00:00:01";
+    QTest::newRow("a time on the day after")
+        << QDate(2026, 3, 1) << QDate(2026, 3, 15) << 1 << "2026-03-16T00:00:01";
+    QTest::newRow("a time on the day before") << QDate(2026, 3, 15) << QDate() << 2 << "2026-03-14T23:59:59";
 }
 
 void CellarRulesTest::journalRange()
@@ -529,6 +550,12 @@ void CellarRulesTest::journalRange()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(int, count);
+    QFETCH(QString, extra);
+    if (!extra.isEmpty()) {
+        m_data->DB().exec(QStringLiteral("INSERT INTO Giornale (Causale, Data) VALUES ('C', ?)"), {extra});
+        m_data->giornale().close();
+        m_data->giornale().open();
+    }
     m_dadata = from;
     m_adata = to;
     m_data->giornale().setFiltered(true);
@@ -616,6 +643,12 @@ void CellarRulesTest::listsRefillFromTheTable()
     m_data->refillValueLists();
     QCOMPARE(m_data->valueList(CellarData::Tipologia).items(), QStringList({"Bianco", "Rosso", "Spumante"}));
     QVERIFY(m_data->valueList(CellarData::Regione).items() == QStringList{QString()});
+    // An older file holds empty texts beside missing ones: the list has one empty item, first.
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Regione = '' WHERE Quantita > 5"));
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Regione = 'Veneto' WHERE Quantita = 0"));
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Regione).items(),
+             QStringList({QString(), QStringLiteral("Veneto")}));
 }
 
 void CellarRulesTest::listQueryTakesOnlyCellarColumns()

@@ -3,6 +3,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "DisplayFormat.h"
 #include "Messenger.h"
 #include "PrintCatalogue.h"
 #include "PrintSelection.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -28,6 +30,9 @@ public:
     bool answer = true;
     int position = -1; // -1: the selected entry
     int execs = 0;
+    Choices current;                       // what the window shows
+    QList<Choices> proposed;               // what each print proposed, in turn
+    std::function<void(Choices&)> user;    // what the user changes before confirming
 
     void showPage(Page p) override { shown = p; }
     Page page() const override { return shown; }
@@ -40,9 +45,19 @@ public:
     void selectOrder(int index) override { selected = index >= 0 && index < entries.size() ? index : -1; }
     void setOrderEnabled(bool e) override { enabled = e; }
     int orderPosition() const override { return position >= 0 ? position : selected + 1; }
+    void setChoices(const Choices& c) override { current = c; }
+    Choices choices() const override
+    {
+        Choices c = current;
+        c.order = orderPosition();
+        return c;
+    }
     bool execSelection() override
     {
         ++execs;
+        proposed << current;
+        if (user)
+            user(current);
         return answer;
     }
 };
@@ -137,9 +152,12 @@ private Q_SLOTS:
         db.exec(QStringLiteral("INSERT INTO Stampe (Stampa, Ordine, Tracciato, Ordinamento, Selezione) VALUES "
                                "('missing', 10, 'nothere', '*', 'C'), ('bad order', 11, 'cards', 'x', 'C'), "
                                "('bad data', 12, 'broken.FRF', '*', 'C'), ('by group', 13, 'cards', '2', 'C'), "
-                               "('journal', 14, 'journal', 'G', 'G'), ('cards', 15, 'cards', '*', 'C')"));
+                               "('journal', 14, 'journal', 'G', 'G'), ('cards', 15, 'cards', '*', 'C'), "
+                               "('wine list', 16, 'CartaVini.frf', '1', 'C')"));
         db.close();
         writeTemplate(QStringLiteral("cards.frf"), QStringLiteral("MainForm.Schede"),
+                      QStringLiteral("MainForm.Schede.\"Descrizione\""), QStringLiteral("MainForm.Schede.\"Quantita\""));
+        writeTemplate(QStringLiteral("CartaVini.frf"), QStringLiteral("MainForm.Schede"),
                       QStringLiteral("MainForm.Schede.\"Descrizione\""), QStringLiteral("MainForm.Schede.\"Quantita\""));
         writeTemplate(QStringLiteral("journal.frf"), QStringLiteral("MainForm.giornale"),
                       QStringLiteral("MainForm.giornale.\"Descrizione\""),
@@ -153,8 +171,12 @@ private Q_SLOTS:
         m_data->connectTo(m_percorso + CellarSchema::fileName());
         m_data->openTables();
         FilterInputs& in = m_data->inputs();
-        in.selGruppo = in.selproduttore = in.selfornitore = in.seltipologia = [] { return QString(); };
-        in.incarta = [] { return false; };
+        in.selGruppo = [this] { return m_sel.current.gruppo; };
+        in.selproduttore = [this] { return m_sel.current.produttore; };
+        in.selfornitore = [this] { return m_sel.current.fornitore; };
+        in.seltipologia = [this] { return m_sel.current.tipologia; };
+        in.incarta = [this] { return m_sel.current.soloCarta; };
+        in.convuoti = [this] { return m_sel.current.conVuoti; };
         in.dadata = [this] { return m_sel.from; };
         in.adata = [this] { return m_sel.to; };
     }
@@ -227,6 +249,118 @@ private Q_SLOTS:
         m_sel.to = QDate(2024, 2, 1);
         prints.print(m_percorso + QStringLiteral("journal"), true, 0, preview());
         QCOMPARE(m_printed.last(), QStringLiteral("row2|row3|5"));
+    }
+
+    void eachPrintProposesItsOwnChoices()
+    {
+        PrintCatalogue prints(*m_data);
+        const int cards = idOf(QStringLiteral("cards")), byGroup = idOf(QStringLiteral("by group"));
+        // The wine list for the guests: only its wines, and of those only the ones in the cellar.
+        m_data->DB().exec(QStringLiteral("INSERT INTO Schede (Descrizione, Gruppo, Quantita, Incarta) VALUES "
+                                         "('Lugana', 'Bianchi', 0, 1)"));
+        m_data->Schede().close();
+        m_data->Schede().open();
+        prints.StampeClick(idOf(QStringLiteral("wine list")), m_percorso, m_sel, preview());
+        QVERIFY(m_sel.proposed.last().soloCarta && !m_sel.proposed.last().conVuoti);
+        QCOMPARE(m_printed.last(), QStringLiteral("Barolo|Soave|10"));
+        // The user may take the wines without bottles too, and the wine list remembers it.
+        m_sel.user = [](PrintSelection::Choices& c) { c.conVuoti = true; };
+        prints.StampeClick(idOf(QStringLiteral("wine list")), m_percorso, m_sel, preview());
+        QCOMPARE(m_printed.last(), QStringLiteral("Barolo|Lugana|Soave|10"));
+        m_sel.user = nullptr;
+
+        // The next print starts from its own defaults, not from the wine list's "only the wine list".
+        prints.StampeClick(cards, m_percorso, m_sel, preview());
+        QVERIFY(!m_sel.proposed.last().soloCarta && m_sel.proposed.last().conVuoti);
+        QCOMPARE(m_printed.last(), QStringLiteral("Arneis|Barolo|Lugana|Soave|12"));
+        m_sel.user = [this](PrintSelection::Choices& c) {
+            c.gruppo = QStringLiteral("Bianchi");
+            m_sel.selected = 2; // by zone, then description
+        };
+        prints.StampeClick(cards, m_percorso, m_sel, preview());
+        m_sel.user = nullptr;
+        QCOMPARE(m_printed.last(), QStringLiteral("Arneis|Lugana|Soave|6"));
+        prints.StampeClick(byGroup, m_percorso, m_sel, preview());
+        QCOMPARE(m_sel.proposed.last().gruppo, QString());
+        QCOMPARE(m_sel.selected, 1); // its fixed order, whatever the other print chose
+        // Back to the first print: what was chosen for it, order included.
+        prints.StampeClick(cards, m_percorso, m_sel, preview());
+        QCOMPARE(m_sel.proposed.last().gruppo, QStringLiteral("Bianchi"));
+        QCOMPARE(m_sel.selected, 2);
+        // Cancelled choices are kept too: the user comes back to what was typed.
+        m_sel.answer = false;
+        m_sel.user = [](PrintSelection::Choices& c) { c.tipologia = QStringLiteral("Fermo"); };
+        prints.StampeClick(byGroup, m_percorso, m_sel, preview());
+        m_sel.answer = true;
+        m_sel.user = nullptr;
+        prints.StampeClick(byGroup, m_percorso, m_sel, preview());
+        QCOMPARE(m_sel.proposed.last().tipologia, QStringLiteral("Fermo"));
+        m_data->DB().exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Lugana'"));
+        m_data->Schede().close();
+        m_data->Schede().open();
+    }
+
+    void firstPageStatesTheSelection_data()
+    {
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<QString>("gruppo");
+        QTest::addColumn<bool>("soloCarta");
+        QTest::addColumn<bool>("conVuoti");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("stated");
+        QTest::newRow("every card") << false << QString() << false << true << QDate() << QDate() << QString();
+        QTest::newRow("group and wine list") << false << "Rossi" << true << true << QDate() << QDate()
+                                             << "<REP_SELEZIONE> <GRUPPO>: Rossi · <SOLO_CARTA>";
+        QTest::newRow("with bottles only") << false << QString() << false << false << QDate() << QDate()
+                                           << "<REP_SELEZIONE> <REP_SENZA_VUOTI>";
+        QTest::newRow("journal range") << true << QString() << false << true << QDate(2024, 1, 5)
+                                       << QDate(2024, 2, 1) << "<REP_SELEZIONE> <DA_DATA> %1 · <A_DATA> %2";
+        QTest::newRow("journal up to a day") << true << QString() << false << true << QDate() << QDate(2024, 2, 1)
+                                             << "<REP_SELEZIONE> <A_DATA> %2";
+        QTest::newRow("whole journal") << true << "Rossi" << true << false << QDate() << QDate() << QString();
+    }
+    void firstPageStatesTheSelection()
+    {
+        QFETCH(bool, journal);
+        QFETCH(QString, gruppo);
+        QFETCH(bool, soloCarta);
+        QFETCH(bool, conVuoti);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, stated);
+        // Days in the short form of the language's country.
+        for (const QDate& day : {from, to})
+            if (day.isValid())
+                stated = stated.arg(QLocale().toString(day, DisplayFormat::shortDateFormat()));
+        m_sel.current.gruppo = gruppo;
+        m_sel.current.soloCarta = soloCarta;
+        m_sel.current.conVuoti = conVuoti;
+        m_sel.from = from;
+        m_sel.to = to;
+        m_data->setTranslator([](const QString& t) {
+            return t.startsWith(QLatin1Char('[')) && !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('('))
+                       ? QStringLiteral("<%1>").arg(t.mid(1, t.size() - 2))
+                       : t;
+        });
+        QFile f(m_percorso + QStringLiteral("stated.frf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report format="1">
+ <page width="2100" height="2970" left="100" top="100" right="100" bottom="100">
+  <band kind="title" height="50" printif="MainForm.Selezione.&quot;Testo&quot; &lt;&gt; ''">
+   <text x="0" y="0" width="1900" height="50">[MainForm.Selezione.&quot;Testo&quot;]</text>
+  </band>
+  <band kind="masterdata" height="50" dataset="MainForm.Schede"/>
+ </page>
+</report>
+)"));
+        f.close();
+        PrintCatalogue prints(*m_data);
+        QCOMPARE(prints.selectionText(journal), stated);
+        prints.print(f.fileName(), journal, 0, preview());
+        m_data->setTranslator([](const QString& t) { return t == QLatin1String("[ORD_GRUPPO]") ? QStringLiteral("By group") : t; });
+        QCOMPARE(m_printed.last(), stated);
     }
 
     void cancelPrintsNothing()

@@ -3,8 +3,10 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
 #include "DateBox.h"
+#include "Messenger.h"
 #include "ValueList.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +19,22 @@
 #include <QtTest>
 #include <memory>
 
+namespace {
+class RecordingMessenger : public Messenger
+{
+public:
+    void warning(const QString& text) override { warnings << text; }
+    bool question(const QString&) override { return false; }
+    QStringList warnings;
+};
+} // namespace
+
 class TSelezioneFormTest : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    RecordingMessenger m_msg;
     std::unique_ptr<CellarData> m_data;
     std::unique_ptr<TSelezioneForm> m_form;
 
@@ -46,6 +59,7 @@ private Q_SLOTS:
         m_data->setTranslator([](const QString& t) {
             return t.startsWith(QLatin1Char('[')) ? QStringLiteral("<%1>").arg(t.mid(1, t.size() - 2)) : t;
         });
+        m_data->setMessenger(&m_msg);
         m_data->connectTo(path);
     }
 
@@ -57,6 +71,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("<SELEZIONE>"));
         QCOMPARE(m_form->incarta()->text(), QStringLiteral("<SOLO_CARTA>"));
         QCOMPARE(m_form->noincarta()->text(), QStringLiteral("<TUTTI>"));
+        QCOMPARE(m_form->convuoti()->text(), QStringLiteral("<CON_VUOTI>"));
         QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text(),
                  QStringLiteral("<CONFERMA>"));
         QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->text(),
@@ -149,6 +164,79 @@ private Q_SLOTS:
         QVERIFY(!m_data->inputs().selGruppo && !m_data->inputs().incarta && !m_data->inputs().dadata);
     }
 
+    void choicesGoToTheControlsAndBack()
+    {
+        const FilterInputs& in = m_data->inputs();
+        PrintSelection::Choices wanted;
+        wanted.gruppo = QStringLiteral("Rossi");
+        wanted.produttore = QStringLiteral("Bucci");
+        wanted.fornitore = QStringLiteral("Enoteca Sud");
+        wanted.tipologia = QStringLiteral("Fermo");
+        wanted.soloCarta = true;
+        wanted.conVuoti = false;
+        m_form->setOrderEntries({QStringLiteral("By name"), QStringLiteral("By producer")});
+        m_form->selectOrder(1);
+        m_form->setChoices(wanted);
+        QVERIFY(m_form->incarta()->isChecked() && !m_form->noincarta()->isChecked());
+        QVERIFY(!m_form->convuoti()->isChecked());
+        QVERIFY(in.incarta() && !in.convuoti());
+        QCOMPARE(in.selfornitore(), QStringLiteral("Enoteca Sud"));
+        const PrintSelection::Choices back = m_form->choices();
+        QCOMPARE(back.gruppo, wanted.gruppo);
+        QCOMPARE(back.produttore, wanted.produttore);
+        QCOMPARE(back.fornitore, wanted.fornitore);
+        QCOMPARE(back.tipologia, wanted.tipologia);
+        QVERIFY(back.soloCarta && !back.conVuoti);
+        QCOMPARE(back.order, 2);
+        // The defaults empty every list and take every card again.
+        m_form->setChoices(PrintSelection::Choices());
+        QVERIFY(m_form->noincarta()->isChecked() && m_form->convuoti()->isChecked());
+        QVERIFY(in.selGruppo().isEmpty() && in.seltipologia().isEmpty() && !in.incarta() && in.convuoti());
+    }
+
+    void unreadableDateIsNamedAndNothingElse_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("first day") << true << "31.03.2024x"
+                                   << "<DA_DATA>";
+        QTest::newRow("last day") << false << "2024-13-01"
+                                  << "<A_DATA>";
+    }
+    void unreadableDateIsNamedAndNothingElse()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, typed);
+        QFETCH(QString, label);
+        m_msg.warnings.clear();
+        m_form->showPage(PrintSelection::Page::Journal);
+        m_form->setDates(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        DateBox* box = first ? m_form->dadata() : m_form->adata();
+        box->lineEdit()->setText(typed);
+        bool stayedOpen = false, focused = false;
+        QTimer::singleShot(0, m_form.get(), [&] {
+            QTRY_VERIFY(m_form->isVisible());
+            QPushButton* ok = m_form->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+            ok->click();
+            stayedOpen = m_form->isVisible();
+            focused = m_form->focusWidget() == box->lineEdit();
+            box->setDate(QDate(2024, 3, 15));
+            ok->click();
+        });
+        QVERIFY(m_form->execSelection());
+        QVERIFY(stayedOpen);
+        QVERIFY(focused);
+        QCOMPARE(m_msg.warnings.size(), 1);
+        QVERIFY2(m_msg.warnings.first().contains(label + QStringLiteral(": ") + typed),
+                 qPrintable(m_msg.warnings.first()));
+        // A card print reads no dates: what the hidden journal page holds stops nothing.
+        box->lineEdit()->setText(typed);
+        m_form->showPage(PrintSelection::Page::Cards);
+        QVERIFY(execAnswering(Qt::Key_Return));
+        QCOMPARE(m_msg.warnings.size(), 1);
+    }
+
     void pages()
     {
         m_form->showPage(PrintSelection::Page::Journal);
@@ -227,7 +315,7 @@ private Q_SLOTS:
             visited << (w ? w->objectName() : QString());
         }
         QCOMPARE(visited, (QStringList{"selOrder", "selGruppo", "selproduttore", "selfornitore",
-                                       "seltipologia", "BitBtn1"}));
+                                       "seltipologia", "convuoti"}));
     }
 };
 

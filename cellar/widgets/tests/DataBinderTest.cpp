@@ -27,7 +27,7 @@ private Q_SLOTS:
         m_db->setFileName(path);
         m_db->open();
         m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Ricarico, Produttore, Incarta, Scadenza) "
-                                  "VALUES ('Arneis', 1.3333, 'Bruno', 0, '2030-03-31T00:00:00')"));
+                                  "VALUES ('Arneis', 1.33336, 'Bruno', 0, '2030-03-31T00:00:00')"));
         m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Ricarico) VALUES ('Barbera', 2)"));
         m_set = std::make_unique<DataSet>(*m_db, QStringLiteral("Schede"));
         m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(m_text->isReadOnly());
         QVERIFY(m_date->isReadOnly());
         QCOMPARE(m_text->text(), QStringLiteral("Arneis"));
-        QCOMPARE(m_number->text(), QStringLiteral("1")); // the column's "#" format
+        QCOMPARE(m_number->text(), QStringLiteral("1.3334")); // the mark-up's format: up to four decimals
         QCOMPARE(m_date->date(), QDate(2030, 3, 31));
         m_combo->setCurrentIndex(0);
         Q_EMIT m_combo->textActivated(QStringLiteral("Altare"));
@@ -89,14 +89,14 @@ private Q_SLOTS:
         m_set->edit();
         QVERIFY(!m_text->isReadOnly());
         m_number->setFocus();
-        QCOMPARE(m_number->text(), QStringLiteral("1.3333"));
+        QCOMPARE(m_number->text(), QStringLiteral("1.33336"));
         m_text->setFocus(); // leaving the number box unchanged
-        QCOMPARE(m_number->text(), QStringLiteral("1"));
+        QCOMPARE(m_number->text(), QStringLiteral("1.3334"));
         m_text->setText(QStringLiteral("Arneis Riserva"));
         m_check->click();
         QVERIFY(m_binder->commit());
         QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Arneis Riserva"));
-        QCOMPARE(m_set->asFloat(QStringLiteral("Ricarico")), 1.3333);
+        QCOMPARE(m_set->asFloat(QStringLiteral("Ricarico")), 1.33336);
         QVERIFY(m_set->asBool(QStringLiteral("Incarta")));
     }
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTest::newRow("empty is null") << "en_US"
                                        << "" << true << QVariant();
         QTest::newRow("letters refused") << "en_US"
-                                         << "2x" << false << QVariant(1.3333);
+                                         << "2x" << false << QVariant(1.33336);
     }
     void numbers()
     {

@@ -115,19 +115,21 @@ void AccessConverterTest::convertsEveryRowAndValue()
     QVERIFY(converter.error().isEmpty());
     QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList{"sorvena.mdb"});
 
-    // IDs kept; numbers to the last bit; days before 1899-12-30 with their time; empty and missing texts.
-    QCOMPARE(rows(cellar,
-                  QStringLiteral("SELECT ID, Codice, Descrizione, Composizione, Quantita, "
-                                 "Prezzo_Acq, Incarta, Ultimo_carico, Scadenza, Note FROM Schede WHERE ID IN "
-                                 "(7, 9) ORDER BY ID")),
-             (QStringList{
-                 QStringLiteral("7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|\u4e2d\u6587|"
-                                "0.30000000000000004|32.5|1|1899-12-29T06:00:00|1600-02-29T23:59:59|"),
-                 QStringLiteral(
-                     "9||Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|Nota 2")}));
+    // IDs kept; numbers to the last bit; days before 1899-12-30 with their time; empty and missing texts,
+    // both stored as missing.
+    QCOMPARE(
+        rows(cellar,
+             QStringLiteral("SELECT ID, Codice, Descrizione, Composizione, Quantita, "
+                            "Prezzo_Acq, Incarta, Ultimo_carico, Scadenza, Note FROM Schede WHERE ID IN "
+                            "(7, 9) ORDER BY ID")),
+        (QStringList{
+            QStringLiteral("7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|\u4e2d\u6587|"
+                           "0.30000000000000004|32.5|1|1899-12-29T06:00:00|1600-02-29T23:59:59|NULL"),
+            QStringLiteral(
+                "9|NULL|Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|Nota 2")}));
     QCOMPARE(rows(cellar, QStringLiteral(
                               "SELECT count(*), min(ID), max(ID), count(Codice), sum(Incarta) FROM Schede")),
-             QStringList{"22|7|29|22|11"});
+             QStringList{"22|7|29|21|11"}); // card 9's empty code is stored as missing
     QCOMPARE(
         rows(cellar, QStringLiteral("SELECT count(*), min(ID), max(ID), sum(Causale = 'C') FROM Giornale")),
         QStringList{"300|1|300|100"});
@@ -237,21 +239,21 @@ void AccessConverterTest::jet3File()
     AccessConverter converter;
     converter.setLog([&log](const QString& line) { log << line; });
     QVERIFY2(converter.convert(access, cellar), qPrintable(converter.error()));
-    QCOMPARE(
-        rows(cellar,
-             QStringLiteral("SELECT ID, Codice, Descrizione, Composizione, Quantita, Prezzo_Acq, Incarta, "
-                            "Ultimo_carico, Scadenza, Scorta, Punti1, Punti2, Punti3, Note FROM Schede "
-                            "WHERE ID IN (7, 9, 12) ORDER BY ID")),
-        (QStringList{
-            QStringLiteral(
-                "7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|Gr\u00fcner \u00abV\u00e9ltliner\u00bb "
-                "\u0152\u2030|0.30000000000000004|12.3456|1|1899-12-29T06:00:00|"
-                "1600-02-29T23:59:59|7|0.3|-2|200|Memo \u00e8 ") +
-                QString(90, QLatin1Char('x')),
-            QStringLiteral("9||Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|6|2|0|1|"
-                           "Nota 2"),
-            QStringLiteral("12|8000005|Vino n. 5|Nebbiolo|5|12.5|1|2003-06-06T00:00:00|NULL|6|5|"
-                           "0|1|Nota 5")}));
+    QCOMPARE(rows(cellar, QStringLiteral(
+                              "SELECT ID, Codice, Descrizione, Composizione, Quantita, Prezzo_Acq, Incarta, "
+                              "Ultimo_carico, Scadenza, Scorta, Punti1, Punti2, Punti3, Note FROM Schede "
+                              "WHERE ID IN (7, 9, 12) ORDER BY ID")),
+             (QStringList{
+                 QStringLiteral(
+                     "7|8000001|Citt\u00e0 \u20ac 5 \u2013 R\u00f6d|Gr\u00fcner \u00abV\u00e9ltliner\u00bb "
+                     "\u0152\u2030|0.30000000000000004|12.3456|1|1899-12-29T06:00:00|"
+                     "1600-02-29T23:59:59|7|0.3|-2|200|Memo \u00e8 ") +
+                     QString(90, QLatin1Char('x')),
+                 QStringLiteral(
+                     "9|NULL|Vino n. 2|Nebbiolo|NULL|9.5|0|1899-12-30T12:00:00|9999-12-31T23:59:59|6|2|0|1|"
+                     "Nota 2"),
+                 QStringLiteral("12|8000005|Vino n. 5|Nebbiolo|5|12.5|1|2003-06-06T00:00:00|NULL|6|5|"
+                                "0|1|Nota 5")}));
     QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*), min(ID), max(ID) FROM Schede")),
              QStringList{"20|7|29"});
     QCOMPARE(rows(cellar, QStringLiteral("SELECT count(*), sum(Causale = 'C'), sum(Quantita) FROM Giornale")),
@@ -294,8 +296,12 @@ void AccessConverterTest::jet3FileAsTheLibraryReadsIt()
     mdb_free_tabledef(table);
     mdb_close(mdb);
     QCOMPARE(byLibrary.size(), 22);
+    // The library gives an empty text for a missing one, which is how the cellar stores both.
+    QStringList stored;
+    for (const QString& t : texts)
+        stored << QStringLiteral("ifnull(%1, '')").arg(t);
     QCOMPARE(byLibrary,
-             rows(cellar, QStringLiteral("SELECT %1 FROM Schede ORDER BY ID").arg(texts.join(", "))));
+             rows(cellar, QStringLiteral("SELECT %1 FROM Schede ORDER BY ID").arg(stored.join(", "))));
     QVERIFY(
         byLibrary.first().contains(QStringLiteral("Gr\u00fcner \u00abV\u00e9ltliner\u00bb \u0152\u2030")));
 }
