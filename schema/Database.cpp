@@ -58,7 +58,12 @@ void Database::open()
         return;
     if (m_fileName.isEmpty())
         throw DataSetError(QStringLiteral("No database file has been named."));
-    if (!QFileInfo(m_fileName).isFile())
+    const QFileInfo file(m_fileName);
+    // A folder, pipe or device is not opened: a pipe would block for good.
+    if (file.exists() && !file.isFile())
+        throw DataSetError(QStringLiteral("'%1' is not a regular file (it is a folder, a pipe or a device).")
+                               .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    if (!file.isFile())
         throw DataSetError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(
             QFileInfo(m_fileName).absoluteFilePath())));
     if (!m_db.isValid())

@@ -41,6 +41,10 @@ QString StorageErrorText::text(const QString& file, const QString& engineText, c
     const QString k = key(engineText);
     if (k.isEmpty() || file.isEmpty())
         return engineText;
-    return QDir::toNativeSeparators(file) + QStringLiteral("\n\n") + traduci(k) + QStringLiteral("\n(") +
-           engineText.trimmed() + QLatin1Char(')');
+    const QString name = QDir::toNativeSeparators(file);
+    const QString head = name + QStringLiteral("\n\n") + traduci(k);
+    // The file is named once: words that name it themselves add nothing the entry does not say.
+    if (engineText.contains(name))
+        return head;
+    return head + QStringLiteral("\n(") + engineText.trimmed() + QLatin1Char(')');
 }

@@ -62,6 +62,9 @@ void StorageErrorTextTest::words_data()
                                 << "[ARCHIVIO_ERRORE_DISCO]";
     QTest::newRow("cannot open") << "unable to open database file Error opening database"
                                  << "[ARCHIVIO_ACCESSO]";
+    QTest::newRow("a folder or pipe, named once")
+        << "'/cellars/home/sorvena.mdb' is not a regular file (it is a folder, a pipe or a device)."
+        << "[FILE_NON_REGOLARE]";
     QTest::newRow("the program's own words stay as they are") << "Could not find file '/x/sorvena.mdb'."
                                                               << "";
 }
@@ -78,8 +81,12 @@ void StorageErrorTextTest::words()
         return;
     }
     // The file once, what is wrong and what to do, then the engine's words for support.
-    QCOMPARE(text, QDir::toNativeSeparators(file) + QStringLiteral("\n\n<") + key + QStringLiteral(">\n(") +
-                       engineText + QLatin1Char(')'));
+    QCOMPARE(text.count(QDir::toNativeSeparators(file)), 1);
+    QVERIFY2(
+        text.startsWith(QDir::toNativeSeparators(file) + QStringLiteral("\n\n<") + key + QLatin1Char('>')),
+        qPrintable(text));
+    if (!engineText.contains(file))
+        QVERIFY2(text.endsWith(QStringLiteral("\n(") + engineText + QLatin1Char(')')), qPrintable(text));
 }
 
 void StorageErrorTextTest::realEngineFailures()
