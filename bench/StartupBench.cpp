@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -217,11 +218,14 @@ void runStartupBench(std::ostream& out, const QString& self)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     std::vector<double> times, peaks, cpu;
     for (int run = 0; run < 3; ++run) {
-        // The marker of a program that holds the cellar: the start-up goes straight to the tables.
+        // The marker of a program that holds the cellar (this one holds its lock while the child
+        // starts): the start-up goes straight to the tables.
         QFile marker(dir.filePath(CellarSchema::markerFileName()));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             marker.write("1 Sorvena\n");
-        marker.close();
+            marker.flush();
+            ::flock(marker.handle(), LOCK_SH);
+        }
         QProcess child;
         child.setProcessEnvironment(env);
         QElapsedTimer t;

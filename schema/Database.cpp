@@ -16,7 +16,11 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString markerEntry()
@@ -54,7 +58,12 @@ void Database::open()
         return;
     if (m_fileName.isEmpty())
         throw DataSetError(QStringLiteral("No database file has been named."));
-    if (!QFileInfo(m_fileName).isFile())
+    const QFileInfo file(m_fileName);
+    // A folder, pipe or device is not opened: a pipe would block for good.
+    if (file.exists() && !file.isFile())
+        throw DataSetError(QStringLiteral("'%1' is not a regular file (it is a folder, a pipe or a device).")
+                               .arg(QDir::toNativeSeparators(file.absoluteFilePath())));
+    if (!file.isFile())
         throw DataSetError(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(
             QFileInfo(m_fileName).absoluteFilePath())));
     if (!m_db.isValid())
@@ -183,44 +192,88 @@ bool Database::heldElsewhere()
     return busy;
 }
 
+bool Database::markerHeld(const QString& databasePath)
+{
+    const QString path = markerPathFor(databasePath);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENOENT; // a marker this account may not even read is not ours to judge
+    struct stat mine;
+    bool held = true;
+    if (::fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = false;
+        // Only the file that was locked goes, not one another program made meanwhile.
+        struct stat now;
+        if (::stat(name.constData(), &now) == 0 && now.st_ino == mine.st_ino && now.st_dev == mine.st_dev)
+            ::unlink(name.constData());
+    }
+    ::close(fd);
+    return held;
+}
+
 void Database::enterMarker()
 {
     const QString path = markerPathFor(m_fileName);
+    const QByteArray name = QFile::encodeName(path);
     QLockFile guard(path + QStringLiteral(".lock"));
     guard.tryLock(2000);
-    QFile marker(path);
-    if (marker.open(QIODevice::Append | QIODevice::Text)) {
-        marker.write(markerEntry().toUtf8() + '\n');
-        m_inMarker = true;
+    for (int attempt = 0; attempt < 5 && m_markerFd < 0; ++attempt) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        struct stat locked, now;
+        if (::flock(fd, LOCK_SH) != 0 || ::fstat(fd, &locked) != 0) {
+            ::close(fd);
+            return;
+        }
+        // A marker found stale and removed between the open and the lock: make a new one.
+        if (::stat(name.constData(), &now) != 0 || now.st_ino != locked.st_ino || now.st_dev != locked.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        // Whoever may write the cellar may use the marker: it takes the cellar's group and mode.
+        struct stat cellar;
+        if (locked.st_size == 0 && locked.st_uid == ::geteuid() &&
+            ::stat(QFile::encodeName(m_fileName).constData(), &cellar) == 0) {
+            if (::fchown(fd, cellar.st_uid, cellar.st_gid) != 0)
+                (void)::fchown(fd, uid_t(-1), cellar.st_gid);
+            ::fchmod(fd, (cellar.st_mode & 0666) | 0600);
+        }
+        const QByteArray line = markerEntry().toUtf8() + '\n';
+        if (::write(fd, line.constData(), size_t(line.size())) < 0) {
+            // Without its line the marker still does its work: the lock is what counts.
+        }
+        m_markerFd = fd;
     }
 }
 
 void Database::leaveMarker()
 {
-    if (!m_inMarker)
+    if (m_markerFd < 0)
         return;
-    m_inMarker = false;
     const QString path = markerPathFor(m_fileName);
     QLockFile guard(path + QStringLiteral(".lock"));
     guard.tryLock(2000);
     QFile marker(path);
-    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
+    QList<QByteArray> lines;
+    if (marker.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        lines = marker.readAll().split('\n');
+        marker.close();
+    }
+    ::close(m_markerFd);
+    m_markerFd = -1;
+    // Nobody else holds it: it goes.
+    if (!markerHeld(m_fileName))
         return;
-    QList<QByteArray> lines = marker.readAll().split('\n');
-    marker.close();
     const QByteArray mine = markerEntry().toUtf8();
     lines.removeAll(QByteArray());
     lines.removeOne(mine);
-    // Entries of programs that ended without closing are dropped too, so that one crash does not
-    // keep the marker (and with it the start-up backup) away for good.
+    // Entries of programs that ended without closing are dropped too.
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QByteArray& line) {
                     return !processAlive(line.split(' ').first().toLongLong());
                 }),
                 lines.end());
-    if (lines.isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
     if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        marker.write(lines.join('\n') + '\n');
+        marker.write(lines.isEmpty() ? QByteArray() : lines.join('\n') + '\n');
 }

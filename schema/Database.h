@@ -10,7 +10,8 @@ struct sqlite3;
 
 // One connection to a cellar file. Opening never creates a database: a missing file is an error.
 // While open, the program is listed in the in-use marker beside the file ("sorvena.ldb" for
-// "sorvena.mdb"); a clean close takes it off and removes the marker when nobody else is listed.
+// "sorvena.mdb") and holds a shared lock on it, which ends with the process however it ends; a clean
+// close takes it off and removes the marker when nobody else holds it.
 class Database
 {
 public:
@@ -45,6 +46,9 @@ public:
     bool heldElsewhere();
 
     static QString markerPathFor(const QString& databasePath);
+    // True when a running program holds the database's in-use marker. A marker that nobody holds was
+    // left by a program that ended without closing (whatever process ids it names): it is removed.
+    static bool markerHeld(const QString& databasePath);
 
 private:
     void enterMarker();
@@ -53,5 +57,5 @@ private:
     QString m_connectionName;
     QString m_fileName;
     QSqlDatabase m_db;
-    bool m_inMarker = false;
+    int m_markerFd = -1; // holds the shared lock on the marker while open
 };

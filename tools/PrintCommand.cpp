@@ -1,5 +1,6 @@
 #include "PrintCommand.h"
 
+#include "BuiltInFiles.h"
 #include "CellarData.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
@@ -8,10 +9,12 @@
 #include "ReportError.h"
 #include "ReportExport.h"
 #include "ReportTemplate.h"
+#include "StorageErrorText.h"
 #include "Translator.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <exception>
 #include <optional>
 
@@ -227,7 +230,18 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         err << "sorvena-tool: " << e.message().toStdString() << "\n";
         return 1;
     } catch (const DataSetError& e) {
-        err << "sorvena-tool: " << e.message().toStdString() << "\n";
+        // The cellar's failures in the user's words, from the folder's language or the built-in one.
+        Translator words;
+        try {
+            words.load(percorso + QStringLiteral("language.ini"));
+        } catch (...) {
+            words.setLines(Translator::readLines(BuiltInFiles::languageFileFor(QLocale())));
+        }
+        err << "sorvena-tool: "
+            << StorageErrorText::text(percorso + CellarSchema::fileName(), e.message(),
+                                      [&words](const QString& t) { return words.traduci(t); })
+                   .toStdString()
+            << "\n";
         return 1;
     } catch (const std::exception& e) {
         err << "sorvena-tool: " << e.what() << "\n";

@@ -9,6 +9,7 @@
 #include "DataSetError.h"
 #include "Desktop.h"
 #include "Messenger.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -284,6 +285,8 @@ void TfrmSorvena::setupGrid()
     grid->warn = [this](const QString& text) { warn(text); };
     grid->saveLayoutRequested = [this] { savePlacement(); };
     grid->loadLayoutRequested = [this] {
+        if (!WindowPlacement::fileUsable(formIni()))
+            return;
         QSettings settings(formIni(), QSettings::IniFormat);
         settings.beginGroup(kSection);
         ui->schedeGrid->loadLayout(settings);
@@ -599,9 +602,13 @@ void TfrmSorvena::openDocument(const QString& field)
 
 void TfrmSorvena::savePlacement()
 {
+    // A folder or pipe under the name would block the settings reader (the main window tells).
+    if (!WindowPlacement::fileUsable(formIni()))
+        return;
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
-    const QRect rect = isMaximized() ? normalGeometry() : geometry();
+    const QRect rect =
+        WindowPlacement::clampToScreens(isMaximized() ? normalGeometry() : geometry(), QSize(320, 200));
     settings.setValue(QStringLiteral("Left"), rect.x());
     settings.setValue(QStringLiteral("Top"), rect.y());
     settings.setValue(QStringLiteral("Width"), rect.width());
@@ -613,20 +620,19 @@ void TfrmSorvena::savePlacement()
 
 void TfrmSorvena::restorePlacement()
 {
+    if (!WindowPlacement::fileUsable(formIni()))
+        return;
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
     ui->schedeGrid->loadLayout(settings);
     if (!settings.contains(QStringLiteral("Width")))
         return;
-    QRect rect(settings.value(QStringLiteral("Left")).toInt(), settings.value(QStringLiteral("Top")).toInt(),
-               settings.value(QStringLiteral("Width")).toInt(),
-               settings.value(QStringLiteral("Height")).toInt());
-    rect.setSize(rect.size().expandedTo(QSize(320, 200)));
-    // A placement from another screen arrangement would put the window out of reach.
-    if (QGuiApplication::screenAt(rect.topLeft()))
-        setGeometry(rect);
-    else
-        resize(rect.size());
+    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
+    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
+                                                settings.value(QStringLiteral("Top")).toLongLong(),
+                                                settings.value(QStringLiteral("Width")).toLongLong(),
+                                                settings.value(QStringLiteral("Height")).toLongLong(),
+                                                QSize(320, 200)));
     if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
 }

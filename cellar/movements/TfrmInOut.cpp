@@ -6,6 +6,7 @@
 #include "CellarData.h"
 #include "DataSetModel.h"
 #include "Messenger.h"
+#include "WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -287,14 +288,17 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
 
 void TfrmInOut::restorePlacement()
 {
-    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("INOUT"));
-    const QPoint stored(settings.value(QStringLiteral("Left"), -1).toInt(),
-                        settings.value(QStringLiteral("Top"), -1).toInt());
-    // A placement from another screen arrangement would put the window out of reach.
-    if (settings.contains(QStringLiteral("Left")) && QGuiApplication::screenAt(stored + QPoint(20, 20))) {
-        move(stored);
-        return;
+    // A folder or pipe under the name would block the settings reader (the main window tells).
+    if (WindowPlacement::fileUsable(QStringLiteral("form.ini"))) {
+        QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("INOUT"));
+        const QPoint stored(settings.value(QStringLiteral("Left"), -1).toInt(),
+                            settings.value(QStringLiteral("Top"), -1).toInt());
+        // A placement from another screen arrangement would put the window out of reach.
+        if (settings.contains(QStringLiteral("Left")) && QGuiApplication::screenAt(stored + QPoint(20, 20))) {
+            move(WindowPlacement::clampToScreens(QRect(stored, size()), size()).topLeft());
+            return;
+        }
     }
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen)
@@ -303,8 +307,11 @@ void TfrmInOut::restorePlacement()
 
 void TfrmInOut::savePlacement()
 {
+    if (!WindowPlacement::fileUsable(QStringLiteral("form.ini")))
+        return;
     QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("INOUT"));
-    settings.setValue(QStringLiteral("Left"), x());
-    settings.setValue(QStringLiteral("Top"), y());
+    const QPoint at = WindowPlacement::clampToScreens(QRect(pos(), size()), size()).topLeft();
+    settings.setValue(QStringLiteral("Left"), at.x());
+    settings.setValue(QStringLiteral("Top"), at.y());
 }

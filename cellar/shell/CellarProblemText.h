@@ -12,7 +12,8 @@ class CellarProblemText
 public:
     using Translate = std::function<QString(const QString&)>;
 
-    // The key whose entry says what is wrong and what to do.
-    static QString key(Housekeeping::Problem problem);
+    // The key whose entry says what is wrong and what to do; without a backup copy the words promise
+    // none.
+    static QString key(Housekeeping::Problem problem, bool noBackup = false);
     static QString text(const Housekeeping::Report& report, const Translate& traduci);
 };

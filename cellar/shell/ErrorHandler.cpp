@@ -5,6 +5,19 @@
 
 #include <exception>
 
+namespace {
+ErrorHandler::Words& storageWords()
+{
+    static ErrorHandler::Words words;
+    return words;
+}
+} // namespace
+
+void ErrorHandler::setStorageWords(Words words)
+{
+    storageWords() = std::move(words);
+}
+
 bool ErrorHandler::guard(Mymsg& msg, const std::function<void()>& step)
 {
     try {
@@ -21,7 +34,7 @@ void ErrorHandler::showCurrent(Mymsg& msg)
     try {
         throw;
     } catch (const DataSetError& e) {
-        msg.error(e.message());
+        msg.error(storageWords() ? storageWords()(e.message()) : e.message());
     } catch (const std::exception& e) {
         msg.error(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "Housekeeping.h"
 
 #include "CellarSchema.h"
+#include "Database.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -94,6 +95,58 @@ Problem fromSystem(int error)
     default:
         return Problem::Other;
     }
+}
+
+// The engine's rule for the kind of value a declared column type stores.
+QString affinity(const QString& declared)
+{
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return QStringLiteral("INTEGER");
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+        t.contains(QLatin1String("TEXT")))
+        return QStringLiteral("TEXT");
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return QStringLiteral("BLOB");
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")))
+        return QStringLiteral("REAL");
+    return QStringLiteral("NUMERIC");
+}
+
+QString affinityOf(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text:
+    case FieldKind::DateTime:
+        return QStringLiteral("TEXT");
+    case FieldKind::Float:
+        return QStringLiteral("REAL");
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::YesNo:
+    case FieldKind::Integer:
+        break;
+    }
+    return QStringLiteral("INTEGER");
+}
+
+// The cellar's files take the cellar's owner where this account may give it (an administrator's), and
+// otherwise its group, and its mode: whoever may read the cellar may read them too.
+void followCellar(int fd, const struct stat& cellar)
+{
+    if (::fchown(fd, cellar.st_uid, cellar.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), cellar.st_gid);
+    ::fchmod(fd, (cellar.st_mode & 0666) | 0600);
+}
+
+// Anything at the cellar's name that is not a plain file (a folder, a pipe that would block the
+// reader, a device) is refused before it is opened.
+void requireRegular(const QString& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        throw Failure{Problem::NotAFile, path,
+                      QString::fromLatin1(S_ISDIR(st.st_mode) ? "a folder" : "not a regular file")};
 }
 
 [[noreturn]] void failSystem(const QString& file)
@@ -196,6 +249,37 @@ public:
         for (const TableDef& table : CellarSchema::tables())
             if (!names.contains(table.name, Qt::CaseInsensitive))
                 throw Failure{Problem::NotACellar, m_path, QStringLiteral("no table %1").arg(table.name)};
+        // A table without one of its columns (or with one that stores another kind of value) opens
+        // with an error only later, once its backup would already have been replaced.
+        QStringList faults;
+        for (const TableDef& table : CellarSchema::tables()) {
+            QString quoted = table.name;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            const QString info = QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted);
+            const QStringList columns = column(info, 1);
+            const QStringList types = column(info, 2);
+            QStringList missing, wrong;
+            for (const FieldDef& field : table.fields) {
+                if (field.calculated)
+                    continue;
+                qsizetype at = -1;
+                for (qsizetype i = 0; i < columns.size() && at < 0; ++i)
+                    if (columns[i].compare(field.name, Qt::CaseInsensitive) == 0)
+                        at = i;
+                if (at < 0)
+                    missing << field.name;
+                else if (affinity(types[at]) != affinityOf(field.kind))
+                    wrong << QStringLiteral("%1 (%2)").arg(field.name, types[at]);
+            }
+            if (!missing.isEmpty())
+                faults << QStringLiteral("Table '%1' lacks the column(s) %2")
+                              .arg(table.name, missing.join(QStringLiteral(", ")));
+            if (!wrong.isEmpty())
+                faults << QStringLiteral("Table '%1' has columns of another type: %2")
+                              .arg(table.name, wrong.join(QStringLiteral(", ")));
+        }
+        if (!faults.isEmpty())
+            throw Failure{Problem::Incomplete, m_path, faults.join(QStringLiteral("; "))};
     }
 
     // Another connection holds a lock on the file right now.
@@ -223,7 +307,7 @@ private:
 class TempFile
 {
 public:
-    TempFile(const QString& folder, mode_t mode, const QString& errorFile)
+    TempFile(const QString& folder, const struct stat& cellar, const QString& errorFile)
     {
         static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -238,7 +322,7 @@ public:
         if (m_fd < 0)
             failSystem(errorFile);
         ::flock(m_fd, LOCK_EX);
-        ::fchmod(m_fd, mode);
+        followCellar(m_fd, cellar);
     }
     ~TempFile()
     {
@@ -425,8 +509,9 @@ bool readOnly(const QString& file, const QString& folder, const struct stat& st,
 
 bool Housekeeping::Report::cellarUnusable() const
 {
-    return outcome == Outcome::Problem && (problem == Problem::Empty || problem == Problem::NotADatabase ||
-                                           problem == Problem::Damaged || problem == Problem::NotACellar);
+    return outcome == Outcome::Problem &&
+           (problem == Problem::Empty || problem == Problem::NotADatabase || problem == Problem::Damaged ||
+            problem == Problem::NotACellar || problem == Problem::Incomplete);
 }
 
 Housekeeping::Housekeeping(const QString& folder) : m_folder(folder) {}
@@ -489,6 +574,7 @@ Housekeeping::Report Housekeeping::check(const QString& path) const
         struct stat st;
         if (::stat(native(path).constData(), &st) != 0)
             failSystem(path);
+        requireRegular(path, st);
         if (st.st_size == 0)
             throw Failure{Problem::Empty, path, QString()};
         // The cellar is opened as the program opens it, so that a journal left by a crash is rolled back.
@@ -496,6 +582,7 @@ Housekeeping::Report Housekeeping::check(const QString& path) const
         db.checkCellar();
     } catch (const Failure& failure) {
         failure.into(report);
+        report.noBackup = !QFileInfo(backupPath()).isFile();
     }
     return report;
 }
@@ -508,17 +595,21 @@ bool Housekeeping::backupIsValid() const
 Housekeeping::Report Housekeeping::run()
 {
     Report report;
-    if (QFileInfo::exists(QDir(m_folder).filePath(CellarSchema::markerFileName()))) {
+    const QString cellar = cellarPath();
+    const QString backup = backupPath();
+    // Only a running program's lock on the marker keeps the housekeeping off; a marker that nobody
+    // holds was left by a program that ended without closing, and goes.
+    if (Database::markerHeld(cellar)) {
         report.outcome = Outcome::Skipped;
         return report;
     }
-    const QString cellar = cellarPath();
-    const QString backup = backupPath();
-    if (!QFileInfo(cellar).isFile()) {
+    struct stat found;
+    if (::stat(native(cellar).constData(), &found) != 0) {
         report.outcome = Outcome::NoDatabase;
         return report;
     }
     try {
+        requireRegular(cellar, found);
         removeStaleTemporaries();
         step("stale-removed");
 
@@ -619,6 +710,7 @@ Housekeeping::Report Housekeeping::run()
         report.outcome = Outcome::Done;
     } catch (const Failure& failure) {
         failure.into(report);
+        report.noBackup = !QFileInfo(backup).isFile();
     }
     return report;
 }
@@ -627,7 +719,7 @@ void Housekeeping::writeBackup(sqlite3* source, const struct stat& cellarStat,
                                const std::function<void()>& beforeRename)
 {
     const QString backup = backupPath();
-    TempFile temp(m_folder, (cellarStat.st_mode & 0666) | 0600, backup);
+    TempFile temp(m_folder, cellarStat, backup);
     if (pragmaText(source, "PRAGMA journal_mode", cellarPath()).compare("wal", Qt::CaseInsensitive) == 0)
         copyByPages(source, temp.path());
     else
@@ -711,6 +803,10 @@ Housekeeping::Report Housekeeping::restoreBackup(QString& keptAs)
     try {
         // The damaged file is kept aside first: whatever happens next, its bytes are not lost.
         const QString stampText = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        struct stat cellarStat;
+        if (::stat(native(cellar).constData(), &cellarStat) != 0)
+            failSystem(cellar);
+        requireRegular(cellar, cellarStat);
         QString aside;
         int asideFd = -1;
         for (int n = 1; asideFd < 0; ++n) {
@@ -721,6 +817,7 @@ Housekeeping::Report Housekeeping::restoreBackup(QString& keptAs)
             if (asideFd < 0 && (errno != EEXIST || n > 100))
                 failSystem(aside);
         }
+        followCellar(asideFd, cellarStat);
         try {
             copyInto(cellar, asideFd, aside);
         } catch (...) {

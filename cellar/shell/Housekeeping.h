@@ -25,7 +25,7 @@ class Housekeeping
 {
 public:
     enum class Outcome {
-        Skipped,    // the in-use marker is there: nothing touched
+        Skipped,    // a running program holds the in-use marker: nothing touched
         NoDatabase, // no database file: nothing to do here
         UpToDate,   // the backup already holds the cellar as it is and there is nothing to compact
         Done,       // backup replaced, and the database compacted when it had free pages
@@ -37,6 +37,8 @@ public:
         NotADatabase, // not a database file
         Damaged,      // a database that fails the engine's quick check
         NotACellar,   // a database without the cellar's tables
+        Incomplete,   // a cellar table lacks a column, or has one of another type
+        NotAFile,     // the name is taken by a folder, a pipe or a device
         ReadOnly,     // the cellar or its folder cannot be written
         NoAccess,     // the file cannot be opened by this account
         InUse,        // another program holds the database
@@ -51,8 +53,10 @@ public:
         QString file;   // the file the problem is about
         QString detail; // the engine's or the system's own words
         bool compacted = false;
+        bool noBackup = false; // no backup copy exists, so no message may speak of one
 
-        // The cellar itself is unusable (empty, not a cellar, damaged): the backup may be put back.
+        // The cellar itself is unusable (empty, not a cellar, damaged, incomplete): the backup may be put
+        // back.
         bool cellarUnusable() const;
     };
 

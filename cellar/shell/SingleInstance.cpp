@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,19 +69,30 @@ QString SingleInstance::keyForThisProgram()
     return exe.left(40) + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
-QString SingleInstance::privateFolder(const QString& runtimeDir, const QString& fallbackBase)
+QString SingleInstance::privateFolder(const QString& runtimeDir, const QString& fallbackBase,
+                                      const QString& homeBase)
 {
     if (isPrivateFolder(runtimeDir))
         return runtimeDir;
-    const QString own = QDir(fallbackBase).filePath(QStringLiteral("sorvena-%1").arg(::geteuid()));
-    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    return isPrivateFolder(own) ? own : QString();
+    for (const QString& base : {fallbackBase, homeBase}) {
+        if (base.isEmpty())
+            continue;
+        const QString own = QDir(base).filePath(QStringLiteral("sorvena-%1").arg(::geteuid()));
+        if (base == homeBase)
+            QDir().mkpath(base);
+        if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST)
+            continue;
+        // A folder made first by another account, or opened to others, is passed over.
+        if (isPrivateFolder(own))
+            return own;
+    }
+    return QString();
 }
 
 QString SingleInstance::socketFolder()
 {
-    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    return privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(),
+                         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
 }
 
 bool SingleInstance::claim(const QString& startFolder)

@@ -20,10 +20,14 @@ public:
     static QString keyForThisProgram();
 
     // The folder for the socket: runtimeDir when it is a real folder of this account that nobody else
-    // may enter; otherwise fallbackBase/sorvena-UID, created private, under the same rule. Empty when
-    // neither can be trusted: the single-copy rule is then off rather than open to another account.
-    static QString privateFolder(const QString& runtimeDir, const QString& fallbackBase);
-    // privateFolder for this process: XDG_RUNTIME_DIR, falling back under the system's temporary folder.
+    // may enter; otherwise fallbackBase/sorvena-UID, created private, under the same rule; when another
+    // account took that name first, homeBase/sorvena-UID, in the user's own home where nobody else can
+    // make it. Empty when none can be trusted: the single-copy rule is then off rather than open to
+    // another account.
+    static QString privateFolder(const QString& runtimeDir, const QString& fallbackBase,
+                                 const QString& homeBase = QString());
+    // privateFolder for this process: XDG_RUNTIME_DIR, falling back under the system's temporary folder,
+    // then under the user's cache folder.
     static QString socketFolder();
 
     // True when this copy is the first one and now holds the name. False when another copy runs; that

@@ -17,6 +17,7 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
@@ -24,6 +25,7 @@
 #include "TfrmInOut.h"
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,7 +76,10 @@ TMainForm::TMainForm(QWidget* parent)
     connect(ui->Uscita1, &QAction::triggered, this, [this] { command([this] { actFineExecute(); }); });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    ErrorHandler::setStorageWords({});
+}
 
 void TMainForm::setDesktop(Desktop* desktop)
 {
@@ -109,10 +114,19 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     m_data.setFilterMode(QLatin1Char(' '));
     m_data.disconnect();
     m_percorso = QDir::currentPath() + QLatin1Char('/');
+    // Every database error from here on names the cellar and says in the user's words what to do.
+    ErrorHandler::setStorageWords([this](const QString& engineText) {
+        return StorageErrorText::text(m_percorso + CellarSchema::fileName(), engineText,
+                                      [this](const QString& text) { return traduci(text); });
+    });
+    // A folder, pipe or device under the cellar's name is opened by nothing: a pipe would block the
+    // start for good. Told once the language is known.
+    const QString cellar = m_percorso + CellarSchema::fileName();
+    const QFileInfo cellarInfo(cellar);
+    const bool notAFile = cellarInfo.exists() && !cellarInfo.isFile();
     // An Access cellar that stays unconverted (declined, or the conversion failed and said why) is the
     // user's only copy: no backup, compaction or restore of the start-up may touch it.
-    if (!AccessConversionOffer(m_mymsg).run(m_percorso) &&
-        AccessFile::isAccessFile(m_percorso + CellarSchema::fileName()))
+    if (!notAFile && !AccessConversionOffer(m_mymsg).run(m_percorso) && AccessFile::isAccessFile(cellar))
         return false;
     ui->Image1->setStatusTip(siteAddress());
     ui->Image1->setToolTip(siteAddress());
@@ -121,6 +135,11 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     loadLanguage();
     m_title = traduci(m_title);
     m_mymsg.setCaption(m_title);
+    if (notAFile) {
+        m_mymsg.error(QDir::toNativeSeparators(cellar) + QStringLiteral("\n\n") +
+                      traduci(QStringLiteral("[FILE_NON_REGOLARE]")));
+        return false;
+    }
 
     if (!keepCellarFiles() || !connectDatabase())
         return false;
@@ -137,9 +156,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
 
 bool TMainForm::keepCellarFiles()
 {
-    // Somebody has the cellar open (or a crash left the marker): its files are not touched.
-    if (QFileInfo::exists(m_percorso + CellarSchema::markerFileName()))
-        return true;
+    // Skipped by itself while another running program holds the cellar.
     const Housekeeping::Report report = Housekeeping(m_percorso).run();
     return report.outcome != Housekeeping::Outcome::Problem || cellarProblem(report);
 }
@@ -375,7 +392,8 @@ void TMainForm::Personalizzazionestampe1Click()
         });
     ReportDesigner designer(&host, &DesignerDialogs::system(), this);
     designer.setFolder(m_percorso);
-    designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));
+    if (WindowPlacement::fileUsable(m_percorso + QStringLiteral("form.ini")))
+        designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));
     designer.setReport(m_prints->report());
     designer.exec();
 }
@@ -427,28 +445,36 @@ void TMainForm::anotherStart(const QString& startFolder)
 
 void TMainForm::restorePlacement()
 {
-    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    const QString file = QStringLiteral("form.ini");
+    // A folder or pipe under the name would block the settings reader: the placement is left out.
+    if (!WindowPlacement::fileUsable(file)) {
+        m_mymsg.warning(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) +
+                        QStringLiteral("\n\n") + traduci(QStringLiteral("[FILE_NON_REGOLARE]")));
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
     if (!settings.contains(QStringLiteral("Width")))
         return;
-    QRect rect(settings.value(QStringLiteral("Left")).toInt(), settings.value(QStringLiteral("Top")).toInt(),
-               settings.value(QStringLiteral("Width")).toInt(),
-               settings.value(QStringLiteral("Height")).toInt());
-    rect.setSize(rect.size().expandedTo(minimumSize()));
-    // A placement from another screen arrangement would put the window out of reach.
-    if (QGuiApplication::screenAt(rect.topLeft()))
-        setGeometry(rect);
-    else
-        resize(rect.size());
+    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
+    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
+                                                settings.value(QStringLiteral("Top")).toLongLong(),
+                                                settings.value(QStringLiteral("Width")).toLongLong(),
+                                                settings.value(QStringLiteral("Height")).toLongLong(),
+                                                minimumSize()));
     if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::savePlacement()
 {
-    QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
+    const QString file = QStringLiteral("form.ini");
+    if (!WindowPlacement::fileUsable(file))
+        return;
+    QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
-    const QRect rect = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    const QRect rect = WindowPlacement::clampToScreens(
+        isMaximized() || isMinimized() ? normalGeometry() : geometry(), minimumSize());
     settings.setValue(QStringLiteral("Left"), rect.x());
     settings.setValue(QStringLiteral("Top"), rect.y());
     settings.setValue(QStringLiteral("Width"), rect.width());

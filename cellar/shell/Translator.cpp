@@ -1,9 +1,14 @@
 #include "Translator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,20 @@ std::runtime_error fileError(const QString& what, const QFileDevice& file)
 
 } // namespace
 
+void Translator::setLines(const QStringList& lines)
+{
+    m_lines = lines;
+    m_entries.clear();
+    for (const QString& line : m_lines) {
+        const qsizetype eq = QStringView(line).left(kMaxKey + 1).indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).toCaseFolded();
+        if (!m_entries.contains(key))
+            m_entries.insert(key, line.mid(eq + 1, kMaxText));
+    }
+}
+
 QString Translator::traduci(const QString& text) const
 {
     const qsizetype p1 = text.indexOf(QLatin1Char('['));
@@ -45,16 +64,7 @@ QString Translator::traduci(const QString& text) const
     // The menu may have put an accelerator marker anywhere, even inside the key.
     QString name = key;
     name.remove(QLatin1Char('&'));
-    QString found;
-    for (const QString& line : m_lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            found = line.mid(eq + 1);
-            break;
-        }
-    }
+    QString found = m_entries.value(name.toCaseFolded());
     if (found.isEmpty())
         found = key;
     return text.left(p1) + found + text.mid(p2 + 1, 255);
@@ -117,8 +127,21 @@ QStringList Translator::splitLines(const QString& text)
 
 QStringList Translator::readLines(const QString& path)
 {
+    // Opened without waiting and looked at before a byte is read: a pipe under the name would block
+    // the start for good, a folder or device has no text.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        throw std::runtime_error(
+            QStringLiteral("%1 is not a regular file (it is a folder, a pipe or a device), "
+                           "so it was not read. Move it away or rename it.")
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+                .toStdString());
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (fd < 0 ? !file.open(QIODevice::ReadOnly)
+               : !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw fileError(QStringLiteral("Cannot open file"), file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -128,7 +151,7 @@ QStringList Translator::readLines(const QString& path)
 
 void Translator::load(const QString& path)
 {
-    m_lines = readLines(path);
+    setLines(readLines(path));
 }
 
 void Translator::save(const QString& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -11,12 +12,12 @@ class Translator
 {
 public:
     const QStringList& lines() const { return m_lines; }
-    void setLines(const QStringList& lines) { m_lines = lines; }
+    void setLines(const QStringList& lines);
 
     QString traduci(const QString& text) const;
 
     // Replaces the table by the file's lines; throws std::runtime_error and keeps the table as it was
-    // when the file cannot be read.
+    // when the file cannot be read or is not a plain file (a folder, or a pipe that would never end).
     void load(const QString& path);
     // Writes every line followed by CR LF (UTF-8), replacing the file; throws std::runtime_error.
     void save(const QString& path) const;
@@ -34,6 +35,14 @@ public:
     static QStringList splitLines(const QString& text);
     static QStringList readLines(const QString& path);
 
+    // No key of the program is longer; a longer key part never matches and is not indexed.
+    static constexpr qsizetype kMaxKey = 256;
+    // An entry's text is cut here: no caption or message is longer, and a huge one would only cost
+    // the layout of every window that shows it.
+    static constexpr qsizetype kMaxText = 4096;
+
 private:
     QStringList m_lines;
+    // The first entry of each key, by its case-folded key: one look-up per text, whatever the file's size.
+    QHash<QString, QString> m_entries;
 };

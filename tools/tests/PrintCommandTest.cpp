@@ -254,6 +254,43 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
+
+    // A cellar that cannot be printed from is named once, with what is wrong in the user's words.
+    void brokenCellarNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("not a database") << "garbage" << "is not a cellar of this program";
+        QTest::newRow("a table lacking a column") << "no column" << "lacks a table or column";
+    }
+    void brokenCellarNamesTheFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        QTemporaryDir dir;
+        const QString cellar = dir.filePath(QStringLiteral("sorvena.mdb"));
+        QVERIFY(QFile::copy(m_cellar + QStringLiteral("/language.ini"), dir.filePath(QStringLiteral("language.ini"))));
+        if (kind == QLatin1String("garbage")) {
+            QFile f(cellar);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        } else {
+            QVERIFY(QFile::copy(m_cellar + QStringLiteral("/sorvena.mdb"), cellar));
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("broken"));
+                db.setDatabaseName(cellar);
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("ALTER TABLE Schede DROP COLUMN Note")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("broken"));
+        }
+        const Run r = tool({QStringLiteral("print"), dir.path(), QStringLiteral("--item"), QStringLiteral("1"),
+                            QStringLiteral("--text"), dir.filePath(QStringLiteral("out.txt"))});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(words), qPrintable(r.err));
+        QCOMPARE(r.err.count(QDir::toNativeSeparators(cellar)), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(PrintCommandTest)

@@ -1,14 +1,19 @@
 // Runs the start-up housekeeping on a folder and ends itself abruptly at a chosen point, as a power cut
 // or a kill would: "step:NAME" right after that step, "write:SUFFIX:N" just before the N-th write into
 // a file whose name ends with SUFFIX. Prints the steps with "--steps". Exit 0 when the point never came.
+// With "--hold FOLDER" it opens the cellar there as the program does, says "ready" and waits to be killed.
+#include "CellarSchema.h"
+#include "Database.h"
 #include "FaultyDisk.h"
 #include "Housekeeping.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +22,15 @@ int main(int argc, char** argv)
         for (const char* const* s = Housekeeping::stepNames(); *s; ++s)
             std::printf("%s\n", *s);
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0) {
+        Database db;
+        db.setFileName(QDir(QString::fromLocal8Bit(argv[2])).filePath(CellarSchema::fileName()));
+        db.open();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
     }
     if (argc != 3)
         return 2;

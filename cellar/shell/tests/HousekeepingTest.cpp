@@ -116,7 +116,8 @@ class HousekeepingTest : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void markerPresentTouchesNothing();
+    void markerHeldOnlyByARunningProgram_data();
+    void markerHeldOnlyByARunningProgram();
     void backupReplacedAndDatabaseCompacted_data();
     void backupReplacedAndDatabaseCompacted();
     void cellarKeepsItsIdentity_data();
@@ -129,6 +130,10 @@ private Q_SLOTS:
     void unusableCellarIsLeftAlone_data();
     void unusableCellarIsLeftAlone();
     void readOnlyCellarIsLeftAlone();
+    void nameTakenByAFolderOrPipe_data();
+    void nameTakenByAFolderOrPipe();
+    void filesFollowTheCellarsProtection();
+    void firstBackupOnAFullDiskPromisesNone();
     void restoreKeepsTheDamagedFileAside();
     void staleTemporariesAreRemoved();
     void missingDatabaseIsNoError();
@@ -157,15 +162,52 @@ void HousekeepingTest::cleanup()
     FaultyDisk::uninstall();
 }
 
-void HousekeepingTest::markerPresentTouchesNothing()
+void HousekeepingTest::markerHeldOnlyByARunningProgram_data()
 {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("skipped");
+    QTest::newRow("held by a running program") << "running" << true;
+    QTest::newRow("left by a program that was killed") << "killed" << false;
+    QTest::newRow("naming a live process that holds nothing") << "live pid" << false;
+}
+
+void HousekeepingTest::markerHeldOnlyByARunningProgram()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, skipped);
     makeCellar(m_dir->path(), 5);
     writeFile(m_backup, "old backup");
-    writeFile(m_marker, "1 Sorvena\n");
+    QProcess helper;
+    if (holder == QLatin1String("live pid")) {
+        // A process id reused after a crash or a reboot, or one of another account's programs.
+        writeFile(m_marker, QByteArray::number(qint64(::getppid())) + " Sorvena\n" +
+                                QByteArray::number(qint64(::getpid())) + " Sorvena\n");
+    } else {
+        helper.start(QStringLiteral(CRASH_HELPER_PATH), {QStringLiteral("--hold"), m_dir->path()});
+        QVERIFY(helper.waitForReadyRead(60000));
+        QCOMPARE(helper.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(QFileInfo::exists(m_marker));
+        if (holder == QLatin1String("killed")) {
+            helper.kill();
+            QVERIFY(helper.waitForFinished(60000));
+            QVERIFY2(QFileInfo::exists(m_marker), "a killed program leaves its marker behind");
+        }
+    }
     const QByteArray before = bytesOf(m_db);
-    QCOMPARE(Housekeeping(m_dir->path()).run().outcome, Outcome::Skipped);
-    QCOMPARE(bytesOf(m_backup), QByteArray("old backup"));
-    QCOMPARE(bytesOf(m_db), before);
+    const Housekeeping::Report report = Housekeeping(m_dir->path()).run();
+    if (skipped) {
+        QCOMPARE(report.outcome, Outcome::Skipped);
+        QCOMPARE(bytesOf(m_backup), QByteArray("old backup"));
+        QCOMPARE(bytesOf(m_db), before);
+        QVERIFY(QFileInfo::exists(m_marker));
+        helper.kill();
+        QVERIFY(helper.waitForFinished(60000));
+    } else {
+        // Nobody holds the marker: it is stale, it goes, and the backup and compaction are done.
+        QVERIFY2(report.outcome == Outcome::Done, qPrintable(describe(report)));
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QCOMPARE(cardCount(m_backup), 5);
+    }
 }
 
 void HousekeepingTest::backupReplacedAndDatabaseCompacted_data()
@@ -377,6 +419,8 @@ void HousekeepingTest::unusableCellarIsLeftAlone_data()
     QTest::newRow("not a database") << "garbage" << int(Problem::NotADatabase);
     QTest::newRow("a database without the cellar's tables") << "foreign" << int(Problem::NotACellar);
     QTest::newRow("damaged pages") << "damaged" << int(Problem::Damaged);
+    QTest::newRow("a table lacking a column") << "no column" << int(Problem::Incomplete);
+    QTest::newRow("a column of another type") << "other type" << int(Problem::Incomplete);
 }
 
 void HousekeepingTest::unusableCellarIsLeftAlone()
@@ -395,6 +439,21 @@ void HousekeepingTest::unusableCellarIsLeftAlone()
         other.close();
         other = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    } else if (content == QLatin1String("no column") || content == QLatin1String("other type")) {
+        makeCellar(m_dir->path(), 20, false);
+        Database db;
+        db.setFileName(m_db);
+        db.open();
+        if (content == QLatin1String("no column")) {
+            db.exec(QStringLiteral("ALTER TABLE Schede DROP COLUMN Note"));
+        } else {
+            db.exec(QStringLiteral("DROP TABLE Giornale"));
+            db.exec(
+                QStringLiteral("CREATE TABLE Giornale (ID INTEGER PRIMARY KEY, Causale TEXT, Data TEXT, "
+                               "Codice TEXT, Descrizione TEXT, Anno TEXT, Quantita TEXT, Prezzo_acq REAL, "
+                               "Prezzo_ven REAL)"));
+        }
+        db.close();
     } else {
         makeCellar(m_dir->path(), 200, false);
         // Scribble over the middle of the file, where the cards' pages lie.
@@ -419,6 +478,13 @@ void HousekeepingTest::unusableCellarIsLeftAlone()
     QVERIFY(tempFiles(m_dir->path()).isEmpty());
     QVERIFY(keeping.backupIsValid());
     QCOMPARE(int(keeping.diagnose().problem), problem);
+    // What is missing is named.
+    if (content == QLatin1String("no column"))
+        QVERIFY2(report.detail.contains(QStringLiteral("'Schede'")) &&
+                     report.detail.contains(QStringLiteral("Note")),
+                 qPrintable(report.detail));
+    if (content == QLatin1String("other type"))
+        QVERIFY2(report.detail.contains(QStringLiteral("Quantita")), qPrintable(report.detail));
 }
 
 void HousekeepingTest::readOnlyCellarIsLeftAlone()
@@ -435,6 +501,88 @@ void HousekeepingTest::readOnlyCellarIsLeftAlone()
     QCOMPARE(statOf(m_db).st_mode & 0777, mode_t(0444));
     QCOMPARE(bytesOf(m_backup), QByteArray("old backup"));
     ::chmod(QFile::encodeName(m_db).constData(), 0644);
+}
+
+void HousekeepingTest::nameTakenByAFolderOrPipe_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe, which would block the reader") << "fifo";
+}
+
+void HousekeepingTest::nameTakenByAFolderOrPipe()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir->path()).mkdir(CellarSchema::fileName()));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(m_db).constData(), 0600), 0);
+    Housekeeping keeping(m_dir->path());
+    for (const Housekeeping::Report& report : {keeping.run(), keeping.diagnose()}) {
+        // Neither a permission problem nor a damaged cellar that a restore could write over.
+        QVERIFY2(report.problem == Problem::NotAFile, qPrintable(describe(report)));
+        QCOMPARE(report.file, m_db);
+        QVERIFY(!report.cellarUnusable());
+        QCOMPARE(CellarProblemText::key(report.problem), QStringLiteral("[FILE_NON_REGOLARE]"));
+    }
+    QVERIFY(!QFileInfo::exists(m_backup));
+}
+
+void HousekeepingTest::filesFollowTheCellarsProtection()
+{
+    // A group the cellar may be given: any other group for the administrator, else one of the runner's.
+    gid_t group = ::getegid();
+    if (::geteuid() == 0) {
+        group = group == 65534 ? 100 : 65534;
+    } else {
+        gid_t groups[64];
+        const int n = ::getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != ::getegid())
+                group = groups[i];
+    }
+    if (group == ::getegid())
+        QSKIP("the runner belongs to one group only");
+    makeCellar(m_dir->path(), 4);
+    const QByteArray name = QFile::encodeName(m_db);
+    QCOMPARE(::chown(name.constData(), uid_t(-1), group), 0);
+    QCOMPARE(::chmod(name.constData(), 0640), 0);
+
+    Housekeeping keeping(m_dir->path());
+    const Housekeeping::Report report = keeping.run();
+    QVERIFY2(report.outcome == Outcome::Done, qPrintable(describe(report)));
+    QCOMPARE(statOf(m_backup).st_gid, group);
+    QCOMPARE(statOf(m_backup).st_mode & 0777, mode_t(0640));
+
+    {
+        Database db;
+        db.setFileName(m_db);
+        db.open();
+        QCOMPARE(statOf(m_marker).st_gid, group);
+        QCOMPARE(statOf(m_marker).st_mode & 0777, mode_t(0640));
+    }
+
+    writeFile(m_db, QByteArray(4096, 'x'));
+    QString keptAs;
+    QCOMPARE(keeping.restoreBackup(keptAs).outcome, Outcome::Done);
+    QCOMPARE(statOf(keptAs).st_gid, group);
+    QCOMPARE(statOf(keptAs).st_mode & 0777, mode_t(0640));
+}
+
+void HousekeepingTest::firstBackupOnAFullDiskPromisesNone()
+{
+    makeCellar(m_dir->path(), 3);
+    FaultyDisk::install([](const std::string& file, int) {
+        return file.size() > 4 && file.compare(file.size() - 4, 4, ".tmp") == 0 ? SQLITE_FULL : SQLITE_OK;
+    });
+    const Housekeeping::Report report = Housekeeping(m_dir->path()).run();
+    FaultyDisk::uninstall();
+    QVERIFY2(report.problem == Problem::DiskFull, qPrintable(describe(report)));
+    QVERIFY(report.noBackup);
+    QCOMPARE(CellarProblemText::key(report.problem, report.noBackup),
+             QStringLiteral("[HK_DISCO_PIENO_SENZA_COPIA]"));
+    const QString text = CellarProblemText::text(report, [](const QString& key) { return key; });
+    QVERIFY2(text.contains(QStringLiteral("[HK_DISCO_PIENO_SENZA_COPIA]")), qPrintable(text));
 }
 
 void HousekeepingTest::restoreKeepsTheDamagedFileAside()

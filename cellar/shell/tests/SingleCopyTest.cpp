@@ -45,39 +45,55 @@ void SingleCopyTest::privateFolder_data()
 {
     QTest::addColumn<QString>("runtime");  // private, open, link, missing, foreign
     QTest::addColumn<QString>("fallback"); // absent, private, open, foreign
-    QTest::addColumn<QString>("expected"); // runtime, fallback, none
+    QTest::addColumn<QString>("home");     // usable, foreign
+    QTest::addColumn<QString>("expected"); // runtime, fallback, home, none
     QTest::newRow("the user's runtime folder") << "private"
                                                << "absent"
+                                               << "usable"
                                                << "runtime";
     QTest::newRow("runtime folder others may enter") << "open"
                                                      << "absent"
+                                                     << "usable"
                                                      << "fallback";
     QTest::newRow("runtime folder through a link") << "link"
                                                    << "absent"
+                                                   << "usable"
                                                    << "fallback";
     QTest::newRow("no runtime folder: private folder made") << "missing"
                                                             << "absent"
+                                                            << "usable"
                                                             << "fallback";
     QTest::newRow("private folder made earlier") << "missing"
                                                  << "private"
+                                                 << "usable"
                                                  << "fallback";
     QTest::newRow("private folder made open by someone") << "missing"
                                                          << "open"
-                                                         << "none";
+                                                         << "usable"
+                                                         << "home";
     QTest::newRow("runtime folder of another account") << "foreign"
                                                        << "absent"
+                                                       << "usable"
                                                        << "fallback";
     QTest::newRow("private folder name taken by another account") << "missing"
                                                                   << "foreign"
-                                                                  << "none";
+                                                                  << "usable"
+                                                                  << "home";
+    QTest::newRow("no folder of ours anywhere: the rule is off") << "missing"
+                                                                 << "foreign"
+                                                                 << "foreign"
+                                                                 << "none";
 }
 
 void SingleCopyTest::privateFolder()
 {
     QFETCH(QString, runtime);
     QFETCH(QString, fallback);
+    QFETCH(QString, home);
     QFETCH(QString, expected);
-    if ((runtime == QLatin1String("foreign") || fallback == QLatin1String("foreign")) && ::geteuid() != 0)
+    if ((runtime == QLatin1String("foreign") || fallback == QLatin1String("foreign") ||
+         home == QLatin1String("foreign")) &&
+        ::geteuid() != 0)
         QSKIP("giving a folder to another account needs the administrator");
     QTemporaryDir base;
     const QString runtimeDir = base.filePath(QStringLiteral("run"));
@@ -103,10 +119,19 @@ void SingleCopyTest::privateFolder()
             QCOMPARE(::chown(QFile::encodeName(own).constData(), 4242, 4242), 0);
     }
 
+    // The user's cache folder, which may not exist yet.
+    const QString homeBase = base.filePath(QStringLiteral("home/.cache"));
+    const QString inHome = QDir(homeBase).filePath(QStringLiteral("sorvena-%1").arg(::geteuid()));
+    if (home == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkpath(inHome));
+        QCOMPARE(::chown(QFile::encodeName(inHome).constData(), 4242, 4242), 0);
+    }
+
     const QString chosen = SingleInstance::privateFolder(
-        runtime == QLatin1String("missing") ? QString() : runtimeDir, fallbackBase);
+        runtime == QLatin1String("missing") ? QString() : runtimeDir, fallbackBase, homeBase);
     const QString want = expected == QLatin1String("runtime")    ? runtimeDir
                          : expected == QLatin1String("fallback") ? own
+                         : expected == QLatin1String("home")     ? inHome
                                                                  : QString();
     QCOMPARE(chosen, want);
     if (!chosen.isEmpty()) {

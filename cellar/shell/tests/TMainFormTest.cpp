@@ -1,20 +1,28 @@
 #include "TMainForm.h"
 #include "CellarSchema.h"
 #include "DataSet.h"
+#include "DataSetError.h"
 #include "Database.h"
 #include "Desktop.h"
+#include "ErrorHandler.h"
 #include "Mymsg.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +64,30 @@ const QByteArray kItalian =
 const QByteArray kEnglish =
     "[TITOLO]=Cellar\r\n[MENU_SCHEDE]=&Wine cards\r\n[CARICO_LINGUA]=Language loaded\r\n";
 
+// A running program's hold on the in-use marker, taken as the database layer takes it.
+class MarkerHold
+{
+public:
+    explicit MarkerHold(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))
+    {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_SH);
+            (void)!::write(m_fd, "1 Sorvena\n", 10);
+        }
+    }
+    ~MarkerHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MarkerHold(const MarkerHold&) = delete;
+    MarkerHold& operator=(const MarkerHold&) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 class TMainFormTest : public QObject
@@ -66,8 +98,12 @@ private Q_SLOTS:
     void cleanup();
     void startUpTranslatesAndBuildsThePrintMenu();
     void cleanCloseRemovesMarkerAndKeepsPlacement();
-    void markerLeftBehindSkipsHousekeeping();
+    void markerHeldSkipsHousekeeping();
     void minimumSize();
+    void hugePlacementIsClamped();
+    void namesTakenByFoldersOrPipes_data();
+    void namesTakenByFoldersOrPipes();
+    void storageErrorsNameTheCellar();
     void missingLanguageFileFallsBackToBuiltIn();
     void missingDatabase_data();
     void missingDatabase();
@@ -187,9 +223,9 @@ void TMainFormTest::cleanCloseRemovesMarkerAndKeepsPlacement()
     again->close();
 }
 
-void TMainFormTest::markerLeftBehindSkipsHousekeeping()
+void TMainFormTest::markerHeldSkipsHousekeeping()
 {
-    writeFile(file(CellarSchema::markerFileName()), "1 Sorvena\n");
+    const MarkerHold running(file(CellarSchema::markerFileName()));
     writeFile(file(CellarSchema::backupFileName()), "old backup");
     const QByteArray before = bytesOf(file(CellarSchema::fileName()));
     auto form = start();
@@ -208,6 +244,73 @@ void TMainFormTest::minimumSize()
     QCOMPARE(form->size(), QSize(600, 200));
     form->resize(500, 400);
     QCOMPARE(form->size(), QSize(600, 400));
+    form->close();
+}
+
+void TMainFormTest::hugePlacementIsClamped()
+{
+    writeFile(file(QStringLiteral("form.ini")),
+              "[MAIN]\nLeft=0\nTop=0\nWidth=2147483647\nHeight=2147483647\nState=Normal\n");
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->restorePlacement();
+    QVERIFY2(form->width() <= screen.width() && form->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(form->width()).arg(form->height())));
+    // A huge size that reached the window by another road is not saved for the next start either.
+    form->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    form->resize(60000, 60000);
+    form->close();
+    QSettings placement(file(QStringLiteral("form.ini")), QSettings::IniFormat);
+    QVERIFY(placement.value(QStringLiteral("MAIN/Width")).toInt() <= screen.width());
+    QVERIFY(placement.value(QStringLiteral("MAIN/Height")).toInt() <= screen.height());
+}
+
+void TMainFormTest::namesTakenByFoldersOrPipes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("a folder named as the cellar") << "sorvena.mdb" << false << false;
+    QTest::newRow("a pipe named as the cellar") << "sorvena.mdb" << true << false;
+    QTest::newRow("a pipe named as the language file") << "language.ini" << true << true;
+    QTest::newRow("a pipe named as the placement file") << "form.ini" << true << true;
+}
+
+void TMainFormTest::namesTakenByFoldersOrPipes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fifo);
+    QFETCH(bool, starts);
+    QFile::remove(file(name));
+    if (fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(file(name)).constData(), 0600), 0);
+    else
+        QVERIFY(QDir(m_dir->path()).mkdir(name));
+    auto form = start();
+    QCOMPARE(form->FormCreate(nullptr), starts);
+    form->restorePlacement();
+    form->close();
+    // One message, naming the file; never a permission problem.
+    QCOMPARE(m_script.shown.size(), 1);
+    const QString text = m_script.shown.first().text;
+    QVERIFY2(text.contains(QDir::toNativeSeparators(file(name))), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("[HK_ACCESSO]")), qPrintable(text));
+    QVERIFY(fifo || QFileInfo(file(name)).isDir());
+}
+
+void TMainFormTest::storageErrorsNameTheCellar()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    // What a movement or a print meets when another program holds the cellar.
+    Mymsg msg;
+    QVERIFY(!ErrorHandler::guard(
+        msg, [] { throw DataSetError(QStringLiteral("database is locked Unable to execute statement")); }));
+    QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(m_script.shown.first().text,
+             QDir::toNativeSeparators(file(CellarSchema::fileName())) +
+                 QStringLiteral("\n\n[ARCHIVIO_BLOCCATO]\n(database is locked Unable to execute statement)"));
     form->close();
 }
 
@@ -272,9 +375,9 @@ void TMainFormTest::unusableCellarAtStart_data()
         << QByteArray(4096, 'x') << false << false << false << QList<int>{error};
     QTest::newRow("not a database, backup put back")
         << QByteArray(4096, 'x') << true << false << true << QList<int>{question, warning};
-    QTest::newRow("marker left behind, backup put back")
+    QTest::newRow("marker held, backup put back")
         << QByteArray(4096, 'x') << true << true << true << QList<int>{question, warning};
-    QTest::newRow("marker left behind, empty file, no backup")
+    QTest::newRow("marker held, empty file, no backup")
         << QByteArray() << false << true << false << QList<int>{error};
 }
 
@@ -291,8 +394,9 @@ void TMainFormTest::unusableCellarAtStart()
         QVERIFY(QFile::copy(cellar, backup));
     const QByteArray backupBytes = bytesOf(backup);
     writeFile(cellar, content);
+    std::optional<MarkerHold> running;
     if (marker)
-        writeFile(file(CellarSchema::markerFileName()), "1 Sorvena\n");
+        running.emplace(file(CellarSchema::markerFileName()));
     m_script.answers = {answer};
 
     auto form = start();

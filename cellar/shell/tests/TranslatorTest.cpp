@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <stdexcept>
+#include <sys/stat.h>
 
 class TranslatorTest : public QObject
 {
@@ -17,6 +18,9 @@ private Q_SLOTS:
     void splitLines_data();
     void splitLines();
     void unreadableFileKeepsTable();
+    void onlyPlainFilesAreRead_data();
+    void onlyPlainFilesAreRead();
+    void hugeLinesAreBounded();
     void saveWritesCrLf();
     void deliveredFilesAreComplete_data();
     void deliveredFilesAreComplete();
@@ -138,6 +142,59 @@ void TranslatorTest::unreadableFileKeepsTable()
     QCOMPARE(t.traduci(QStringLiteral("[A]")), QStringLiteral("old"));
 }
 
+void TranslatorTest::onlyPlainFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a pipe, which would block the start") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TranslatorTest::onlyPlainFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("language.ini"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("language.ini")));
+    Translator t;
+    t.setLines({QStringLiteral("[A]=old")});
+    try {
+        t.load(path);
+        QFAIL("a file that is not a plain file was read");
+    } catch (const std::runtime_error& e) {
+        const QString text = QString::fromUtf8(e.what());
+        QVERIFY2(text.contains(path) && text.contains(QStringLiteral("not a regular file")),
+                 qPrintable(text));
+    }
+    QCOMPARE(t.traduci(QStringLiteral("[A]")), QStringLiteral("old"));
+}
+
+void TranslatorTest::hugeLinesAreBounded()
+{
+    // Forty lines of a megabyte each, then the entries: loaded once, every look-up costs the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("language.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 40; ++i)
+        f.write(QByteArray(1 << 20, 'x') + "\r\n");
+    const QString longKey =
+        QLatin1Char('[') + QString(Translator::kMaxKey, QLatin1Char('K')) + QLatin1Char(']');
+    f.write(longKey.toUtf8() + "=never\r\n");
+    f.write("[LONG]=" + QByteArray(Translator::kMaxText * 3, 'y') + "\r\n[A]=a\r\n");
+    f.close();
+    Translator t;
+    t.load(path);
+    QCOMPARE(t.lines().size(), 43);
+    for (int i = 0; i < 5000; ++i)
+        QCOMPARE(t.traduci(QStringLiteral("[a] %1").arg(i)), QStringLiteral("a %1").arg(i));
+    // A key part longer than any key of the program matches nothing; a text is cut at its bound.
+    QCOMPARE(t.traduci(longKey), longKey);
+    QCOMPARE(t.traduci(QStringLiteral("[LONG]")), QString(Translator::kMaxText, QLatin1Char('y')));
+}
+
 void TranslatorTest::saveWritesCrLf()
 {
     QTemporaryDir dir;
@@ -187,7 +244,12 @@ void TranslatorTest::deliveredFilesAreComplete()
         // Start-up messages about the cellar's files, the language file and a second start.
         "HK_VUOTO", "HK_NON_ARCHIVIO", "HK_DANNEGGIATO", "HK_SOLA_LETTURA", "HK_ACCESSO", "HK_IN_USO",
         "HK_DISCO_PIENO", "HK_ERRORE_DISCO", "HK_ERRORE", "HK_RIPRISTINO", "HK_NESSUN_BACKUP",
-        "HK_RIPRISTINATO", "LINGUA_VUOTA", "GIA_APERTO"};
+        "HK_RIPRISTINATO", "LINGUA_VUOTA", "GIA_APERTO",
+        // Storage failures in any window and in sorvena-tool, and names taken by folders or pipes.
+        "HK_DISCO_PIENO_SENZA_COPIA", "HK_ERRORE_DISCO_SENZA_COPIA", "HK_ERRORE_SENZA_COPIA", "HK_INCOMPLETO",
+        "FILE_NON_REGOLARE", "ARCHIVIO_BLOCCATO", "ARCHIVIO_PIENO", "ARCHIVIO_NON_VALIDO",
+        "ARCHIVIO_DANNEGGIATO", "ARCHIVIO_INCOMPLETO", "ARCHIVIO_SOLA_LETTURA", "ARCHIVIO_ERRORE_DISCO",
+        "ARCHIVIO_ACCESSO"};
     Translator t;
     t.load(file);
     for (const char* k : keys) {
