@@ -1,4 +1,5 @@
 #include "ReportTemplateFuzzCheck.h"
+#include "SourceDir.h"
 
 #include "ReportTemplate.h"
 
@@ -49,4 +50,3 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(ReportTemplateSeedReplayTest)
 #include "ReportTemplateSeedReplayTest.moc"
-#include "SourceDir.h"

@@ -1,4 +1,5 @@
 #include "AccessConversionOffer.h"
+#include "SourceDir.h"
 #include "AccessCellarFixture.h"
 #include "AccessFile.h"
 #include "Mymsg.h"
@@ -127,4 +128,3 @@ void AccessConversionOfferTest::offer()
 
 QTEST_MAIN(AccessConversionOfferTest)
 #include "AccessConversionOfferTest.moc"
-#include "SourceDir.h"

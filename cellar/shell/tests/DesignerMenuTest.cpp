@@ -1,4 +1,5 @@
 #include "TMainForm.h"
+#include "SourceDir.h"
 
 #include "CellarSchema.h"
 #include "Desktop.h"
@@ -202,4 +203,3 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
 
 QTEST_MAIN(DesignerMenuTest)
 #include "DesignerMenuTest.moc"
-#include "SourceDir.h"

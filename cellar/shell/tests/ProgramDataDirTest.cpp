@@ -1,4 +1,5 @@
 #include "ProgramDataDir.h"
+#include "SourceDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,4 +52,3 @@ void ProgramDataDirTest::file()
 
 QTEST_GUILESS_MAIN(ProgramDataDirTest)
 #include "ProgramDataDirTest.moc"
-#include "SourceDir.h"

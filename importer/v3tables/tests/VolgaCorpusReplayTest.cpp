@@ -1,4 +1,5 @@
 #include "VolgaFuzzExercise.h"
+#include "SourceDir.h"
 
 #include <QtTest>
 
@@ -28,4 +29,3 @@ void VolgaCorpusReplayTest::replay()
 
 QTEST_APPLESS_MAIN(VolgaCorpusReplayTest)
 #include "VolgaCorpusReplayTest.moc"
-#include "SourceDir.h"

@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "SourceDir.h"
 #include "ScriptedDialogs.h"
 
 #include <DesignerDocument.h>
@@ -231,4 +232,3 @@ void DesignerFilesTest::recentFilesRememberTheLastOnes()
 
 QTEST_MAIN(DesignerFilesTest)
 #include "DesignerFilesTest.moc"
-#include "SourceDir.h"
