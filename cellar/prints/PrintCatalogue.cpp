@@ -11,6 +11,7 @@
 #include "ReportTemplate.h"
 #include "SortTerms.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 PrintCatalogue::PrintCatalogue(CellarData& data) : m_data(data) {}
@@ -99,7 +100,12 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
     }
     if (selection.execSelection()) {
         const bool journal = selection.page() == PrintSelection::Page::Journal;
-        print(percorso + entry.tracciato, journal, journal ? 0 : selection.orderPosition(), preview);
+        // The working folder's own template wins; a cellar without one prints with the shipped one.
+        QString file = percorso + entry.tracciato;
+        const QString shipped = QDir(m_programTemplates).filePath(entry.tracciato);
+        if (!QFileInfo::exists(file) && !m_programTemplates.isEmpty() && QFileInfo::exists(shipped))
+            file = shipped;
+        print(file, journal, journal ? 0 : selection.orderPosition(), preview);
     }
     closeCatalogue();
 }

@@ -38,6 +38,8 @@ public:
 
     // The whole print of catalogue row id, the selection window answering the questions.
     void StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview);
+    // Where a template the working folder lacks is taken from: the program's shipped templates.
+    void setProgramTemplates(const QString& folder) { m_programTemplates = folder; }
 
     // Steps without a window, for scripted prints: opens the catalogue and finds row id (throws when
     // there is none); checks Ordinamento and returns the fixed order position (0 when the user picks).
@@ -62,4 +64,5 @@ private:
     CellarData& m_data;
     Report m_report;
     QString m_title = QStringLiteral("[STAMPE]");
+    QString m_programTemplates;
 };

@@ -45,25 +45,30 @@ QString Translator::traduci(const QString& text) const
     // The menu may have put an accelerator marker anywhere, even inside the key.
     QString name = key;
     name.remove(QLatin1Char('&'));
-    QString found;
-    for (const QString& line : m_lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            found = line.mid(eq + 1);
-            break;
-        }
-    }
+    QString found = entry(m_lines, name);
+    if (found.isEmpty())
+        found = entry(m_fallback, name);
     if (found.isEmpty())
         found = key;
     return text.left(p1) + found + text.mid(p2 + 1, 255);
 }
 
+QString Translator::entry(const QStringList& lines, const QString& name)
+{
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
 bool Translator::givesAnyOf(const QStringList& keys) const
 {
     for (const QString& key : keys)
-        if (traduci(key) != key)
+        if (!entry(m_lines, key).isEmpty())
             return true;
     return false;
 }
