@@ -104,7 +104,8 @@ int ProgramEntry::run(int& argc, char** argv)
     stopWatch.start(200);
     if (!startUp(main, &splash, windows)) {
         main.data().disconnect();
-        return 1;
+        // A start-up question left unanswered by a stop request is no failure.
+        return g_stopRequested ? 0 : 1;
     }
 
     splash.hideSplash();
