@@ -67,7 +67,9 @@ void ProgramEntry::stop(TMainForm& main, Windows& windows)
         if (modal->isVisible())
             modal->hide();
     }
-    main.close();
+    // Not yet shown: the start-up itself ends, and nothing of a window that never was is saved.
+    if (main.isVisible())
+        main.close();
     // Every nested event loop ends, not only the outer one; quit() could be refused by a window.
     QCoreApplication::exit(0);
 }

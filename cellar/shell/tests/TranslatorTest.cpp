@@ -187,7 +187,11 @@ void TranslatorTest::deliveredFilesAreComplete()
         // Start-up messages about the cellar's files, the language file and a second start.
         "HK_VUOTO", "HK_NON_ARCHIVIO", "HK_DANNEGGIATO", "HK_SOLA_LETTURA", "HK_ACCESSO", "HK_IN_USO",
         "HK_DISCO_PIENO", "HK_ERRORE_DISCO", "HK_ERRORE", "HK_RIPRISTINO", "HK_NESSUN_BACKUP",
-        "HK_RIPRISTINATO", "LINGUA_VUOTA", "GIA_APERTO"};
+        "HK_RIPRISTINATO", "LINGUA_VUOTA", "GIA_APERTO",
+        // The answers of a question, the language picker, the card window's question and hints, and the
+        // locale that dates and numbers follow.
+        "RISPOSTA_SI", "RISPOSTA_NO", "FILTRO_LINGUA", "FILTRO_TUTTI", "MSG_SCARTA_MODIFICHE", "HINT_SCHEDA",
+        "SUGG_NUMERO", "SUGG_ANNO", "LOCALE"};
     Translator t;
     t.load(file);
     for (const char* k : keys) {
