@@ -20,8 +20,7 @@ int newdbCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     }
     const QString path = dir.filePath(CellarSchema::fileName());
     try {
-        CellarSchema::createDatabase(path);
-        BuiltInFiles::installTemplates(dir.path());
+        BuiltInFiles::createCellar(dir.path());
     } catch (const DataSetError& e) {
         err << "sorvena-tool: " << e.message().toStdString() << "\n";
         return 1;

@@ -10,13 +10,16 @@
 #include "Desktop.h"
 #include "Messenger.h"
 #include "WindowPlacement.h"
+#include "NumberValidator.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
@@ -107,6 +110,7 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     setupIcons();
     setupBindings();
     setupGrid();
+    setupNumberBoxes();
     FormCreate();
     fine_modifica();
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
@@ -257,11 +261,42 @@ void TfrmSorvena::setupBindings()
     m_binder->bind(ui->Editcarta, QStringLiteral("Incarta"));
     m_binder->bind(ui->EditUltimoCarico, QStringLiteral("Ultimo_carico"));
     m_binder->bind(ui->EditScadenza, QStringLiteral("Scadenza"));
+    setupBindingsInvalidHandler();
+}
+
+void TfrmSorvena::setupBindingsInvalidHandler()
+{
     m_binder->setInvalidHandler([this](QWidget* box, const QString&) {
         const QLabel* label = labelOf(box);
         warn(traduci(QStringLiteral("   [MSG_VALORE_ERRATO]   ")) + QStringLiteral("\n") +
              (label ? plainLabel(label->text()) : box->objectName()));
     });
+}
+
+void TfrmSorvena::setupNumberBoxes()
+{
+    // Each number box refuses a wrong key as it is typed, and its tooltip says what it takes.
+    const struct
+    {
+        QLineEdit* box;
+        double minimum;
+        double maximum;
+        int decimals;
+    } numbers[] = {
+        {ui->EditP1, 0, 100, 2},        {ui->EditP2, 0, 100, 2},        {ui->EditP3, 0, 100, 2},
+        {ui->EditPrezzoAcq, 0, 1e9, 4}, {ui->EditRicarico, 0, 1000, 4}, {ui->EditPrezzoVen, 0, 1e9, 4},
+        {ui->EditScorta, 0, 1e9, 2},    {ui->EditPrezzoBic, 0, 1e9, 4}, {ui->EditGiacenza, -1e9, 1e9, 2},
+    };
+    const QLocale locale;
+    for (const auto& n : numbers) {
+        n.box->setValidator(new NumberValidator(n.minimum, n.maximum, n.decimals, n.box));
+        n.box->setToolTip(traduci(QStringLiteral("[SUGG_NUMERO]"))
+                              .arg(locale.toString(n.minimum, 'f', 0), locale.toString(n.maximum, 'f', 0)));
+    }
+    // A vintage is a year; the field holds four characters.
+    ui->EditANNO->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), ui->EditANNO));
+    ui->EditANNO->setToolTip(traduci(QStringLiteral("[SUGG_ANNO]")));
 }
 
 QLabel* TfrmSorvena::labelOf(QWidget* box) const
@@ -333,7 +368,7 @@ void TfrmSorvena::FormCreate()
     for (QLabel* l : labels)
         l->setText(traduci(l->text()));
     ui->BitBtn1->setText(traduci(ui->BitBtn1->text()));
-    const QString sheetHint = QStringLiteral("Stampa Scheda per degustazione");
+    const QString sheetHint = traduci(QStringLiteral("[HINT_SCHEDA]"));
     ui->BitBtn1->setToolTip(sheetHint);
     ui->BitBtn1->setStatusTip(sheetHint);
     ui->BitBtn1->setAccessibleName(ui->BitBtn1->text());
@@ -389,14 +424,63 @@ void TfrmSorvena::FormClose()
 
 void TfrmSorvena::reject()
 {
+    if (Schede().isEditing()) {
+        actAnnullaExecute();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TfrmSorvena::closeEvent(QCloseEvent* event)
+{
     // Closing while a card is being edited saves it through the checks of confirm; an empty
     // description keeps the window open with its warning.
     if (Schede().isEditing()) {
         actConfermaExecute();
-        if (Schede().isEditing())
+        if (Schede().isEditing()) {
+            event->ignore();
             return;
+        }
     }
+    event->accept();
     QDialog::reject();
+}
+
+void TfrmSorvena::closeForStop()
+{
+    DataSet& s = Schede();
+    if (s.isEditing()) {
+        // No box may ask anything now: a refused text drops the card rather than showing a message.
+        m_binder->setInvalidHandler({});
+        bool stored = false;
+        if (m_binder->commit() && !s.asString(QStringLiteral("Descrizione")).isEmpty()) {
+            try {
+                if (s.asFloat(kSalePrice) == 0.0)
+                    s.setValue(kSalePrice, s.asFloat(QStringLiteral("Prezzo_Acq")) *
+                                               s.asFloat(QStringLiteral("Ricarico")));
+                s.post();
+                stored = true;
+            } catch (const DataSetError& e) {
+                qWarning("Sorvena: the card being edited could not be stored: %s", qPrintable(e.message()));
+            } catch (const std::exception& e) {
+                qWarning("Sorvena: the card being edited could not be stored: %s", e.what());
+            }
+        }
+        if (!stored) {
+            qWarning("Sorvena: stop requested; the card being edited (code \"%s\") was not complete and "
+                     "was dropped",
+                     qPrintable(s.asString(QStringLiteral("Codice"))));
+            try {
+                s.cancel();
+            } catch (...) {
+            }
+        }
+        setupBindingsInvalidHandler();
+        m_binder->refresh();
+        fine_modifica();
+    }
+    if (isVisible())
+        QDialog::reject();
 }
 
 void TfrmSorvena::done(int result)
@@ -444,10 +528,12 @@ void TfrmSorvena::actEsciExecute()
 void TfrmSorvena::actNuovoExecute()
 {
     inizio_modifica();
-    if (!guard([this] { Schede().append(); }))
+    if (!guard([this] { Schede().append(); })) {
         fine_modifica();
-    // The new card's defaults are filled after the table announced the insert.
-    m_binder->refresh();
+        m_binder->refresh();
+        return;
+    }
+    beginEditing();
 }
 
 void TfrmSorvena::actModificaExecute()
@@ -457,7 +543,22 @@ void TfrmSorvena::actModificaExecute()
         fine_modifica();
         return;
     }
+    beginEditing();
+}
+
+void TfrmSorvena::beginEditing()
+{
+    // The defaults of a new card are filled after the table announced the insert, also when a change
+    // on an empty search result turns into a new card: the boxes show them only from here.
+    m_binder->refresh();
+    m_editStart = Schede().current();
     ui->EditCODICE->setFocus();
+    ui->EditCODICE->selectAll();
+}
+
+bool TfrmSorvena::cardChanged() const
+{
+    return m_binder->edited() || !Schede().current().sameStoredValues(m_editStart);
 }
 
 void TfrmSorvena::actEliminaExecute()
@@ -502,7 +603,14 @@ void TfrmSorvena::actConfermaExecute()
 
 void TfrmSorvena::actAnnullaExecute()
 {
-    Schede().cancel();
+    DataSet& s = Schede();
+    // Asked without writing the boxes first, so a text a box would refuse never stands in the way.
+    if (s.isEditing() && cardChanged()) {
+        Messenger* m = m_data.messenger();
+        if (m && !m->questionDefaultNo(traduci(QStringLiteral("   [MSG_SCARTA_MODIFICHE]   "))))
+            return;
+    }
+    s.cancel();
     m_binder->refresh();
     fine_modifica();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Record.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -57,10 +59,16 @@ public:
     void savePlacement();
     void restorePlacement();
 
+    // Esc: while a card is being edited, the same as Cancel; otherwise closes the window.
     void reject() override;
     void done(int result) override;
+    // The program is asked to stop: closes without a question. A card being edited is stored when it
+    // passes the checks of confirm and dropped otherwise (with a line in the log).
+    void closeForStop();
 
 protected:
+    // The title bar's close box stores a card being edited, as confirm does.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -73,6 +81,12 @@ private:
     void setupIcons();
     void setupBindings();
     void setupGrid();
+    void setupNumberBoxes();
+    void setupBindingsInvalidHandler();
+    // The boxes show the card now being edited, the focus goes to its code.
+    void beginEditing();
+    // True when the card being edited differs from how it stood when the editing began.
+    bool cardChanged() const;
     void openDocument(const QString& field);
     void applySort(const QStringList& terms);
     bool guard(const std::function<void()>& step);
@@ -92,4 +106,6 @@ private:
     std::function<bool(const std::function<void()>&)> m_guard;
     std::function<void()> m_cardSheet;
     QString m_working;
+    // The card as it stood when the editing began, defaults of a new card included.
+    Record m_editStart;
 };

@@ -10,4 +10,6 @@ public:
     virtual ~Messenger() = default;
     virtual void warning(const QString& text) = 0;
     virtual bool question(const QString& text) = 0;
+    // A question whose careless answer would lose work: Enter means No.
+    virtual bool questionDefaultNo(const QString& text) { return question(text); }
 };

@@ -12,6 +12,7 @@
 #include "ReportTemplate.h"
 #include "SortTerms.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 PrintCatalogue::PrintCatalogue(CellarData& data) : m_data(data) {}
@@ -167,7 +168,12 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
     m_choices.insert(entry.id, selection.choices());
     if (confirmed) {
         const bool journal = selection.page() == PrintSelection::Page::Journal;
-        print(percorso + entry.tracciato, journal, journal ? 0 : selection.orderPosition(), preview);
+        // The working folder's own template wins; a cellar without one prints with the shipped one.
+        QString file = percorso + entry.tracciato;
+        const QString shipped = QDir(m_programTemplates).filePath(entry.tracciato);
+        if (!QFileInfo::exists(file) && !m_programTemplates.isEmpty() && QFileInfo::exists(shipped))
+            file = shipped;
+        print(file, journal, journal ? 0 : selection.orderPosition(), preview);
     }
     closeCatalogue();
 }

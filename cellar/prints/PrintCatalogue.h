@@ -39,6 +39,8 @@ public:
 
     // The whole print of catalogue row id, the selection window answering the questions.
     void StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview);
+    // Where a template the working folder lacks is taken from: the program's shipped templates.
+    void setProgramTemplates(const QString& folder) { m_programTemplates = folder; }
 
     // Steps without a window, for scripted prints: opens the catalogue and finds row id (throws when
     // there is none); checks Ordinamento and returns the fixed order position (0 when the user picks).
@@ -71,4 +73,5 @@ private:
     QHash<int, PrintSelection::Choices> m_choices; // by catalogue row, for the rest of the run
     Report m_report;
     QString m_title = QStringLiteral("[STAMPE]");
+    QString m_programTemplates;
 };

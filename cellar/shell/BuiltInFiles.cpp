@@ -1,5 +1,6 @@
 #include "BuiltInFiles.h"
 
+#include "CellarSchema.h"
 #include "ProgramDataDir.h"
 
 #include <QDir>
@@ -82,4 +83,10 @@ void BuiltInFiles::installTemplates(const QString& folder)
         QFile::setPermissions(target,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
+}
+
+void BuiltInFiles::createCellar(const QString& folder)
+{
+    CellarSchema::createDatabase(QDir(folder).filePath(CellarSchema::fileName()));
+    installTemplates(folder);
 }

@@ -20,4 +20,8 @@ public:
     static void installInto(const QString& folder, const QLocale& locale);
     // Copies the delivered report templates into folder, leaving alone those the user already has there.
     static void installTemplates(const QString& folder);
+    // A new, empty cellar in folder with what it needs to print: the database file and the report
+    // templates. The same for "sorvena-tool newdb" and the program's own offer. Throws DataSetError or
+    // std::runtime_error.
+    static void createCellar(const QString& folder);
 };

@@ -1,9 +1,9 @@
 #include "ProgramDataDir.h"
 
+#include "SourceDir.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include "SourceDir.h"
 
 #ifndef SORVENA_DATA_FROM_BIN
 #define SORVENA_DATA_FROM_BIN "../share/sorvena"
@@ -29,4 +29,12 @@ QString ProgramDataDir::file(const QString& relative)
         return {};
     const QString candidate = QDir(dir).filePath(relative);
     return QFileInfo::exists(candidate) ? candidate : QString();
+}
+
+QString ProgramDataDir::preferring(const QString& workingFile, const QString& relative)
+{
+    if (QFileInfo::exists(workingFile))
+        return workingFile;
+    const QString shipped = file(relative);
+    return shipped.isEmpty() ? workingFile : shipped;
 }

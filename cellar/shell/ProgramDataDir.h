@@ -12,4 +12,7 @@ public:
     static QString path();
     // path() + "/" + relative when that file exists, otherwise empty.
     static QString file(const QString& relative);
+    // The working folder's own copy when it has one (the user's copy wins), otherwise the shipped
+    // one under relative; workingFile itself when neither exists, so a message names where it belongs.
+    static QString preferring(const QString& workingFile, const QString& relative);
 };

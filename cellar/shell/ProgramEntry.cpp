@@ -11,6 +11,8 @@
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QIcon>
 #include <QTimer>
@@ -45,6 +47,33 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     return true;
 }
 
+void ProgramEntry::stop(TMainForm& main, Windows& windows)
+{
+    // Nobody answers at logout: no further message or question, a card being edited is stored when it
+    // is complete, every open window and message closes, and the main window closes as by its close
+    // box (placement saved, cellar closed, marker removed).
+    Mymsg::setStopping(true);
+    if (windows.schede)
+        windows.schede->closeForStop();
+    // Innermost first; a window that refuses to go is left to the event loops' exit below.
+    for (int i = 0; i < 32; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible())
+            modal->hide();
+    }
+    // Not yet shown: the start-up itself ends, and nothing of a window that never was is saved.
+    if (main.isVisible())
+        main.close();
+    // Every nested event loop ends, not only the outer one; quit() could be refused by a window.
+    QCoreApplication::exit(0);
+}
+
 int ProgramEntry::run(int& argc, char** argv)
 {
     SorvenaApplication app(argc, argv);
@@ -68,19 +97,17 @@ int ProgramEntry::run(int& argc, char** argv)
         QTimer::singleShot(0, &main, [&main, folder] { main.anotherStart(folder); });
     });
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main] {
-        if (g_stopRequested) {
-            // A modal window may be open: the event loop may not notice the last window closing.
-            QApplication::closeAllWindows();
-            main.close();
-            QCoreApplication::quit();
-        }
+    ProgramEntry::Windows windows;
+    // Runs again at every tick once asked: a stop during the start-up ends the event loop that follows.
+    QObject::connect(&stopWatch, &QTimer::timeout, &main, [&main, &windows] {
+        if (g_stopRequested)
+            stop(main, windows);
     });
     stopWatch.start(200);
-    ProgramEntry::Windows windows;
     if (!startUp(main, &splash, windows)) {
         main.data().disconnect();
-        return 1;
+        // A start-up question left unanswered by a stop request is no failure.
+        return g_stopRequested ? 0 : 1;
     }
 
     splash.hideSplash();

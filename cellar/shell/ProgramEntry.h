@@ -32,4 +32,6 @@ public:
     // The main window's start-up, then every other window in its order; the splash stays up. False
     // when the program cannot go on. Everything up to the event loop but the splash's wait.
     static bool startUp(TMainForm& main, TSplashForm* splash, Windows& windows);
+    // The program was asked to stop (SIGTERM, SIGINT): ends it within moments, asking nothing.
+    static void stop(TMainForm& main, Windows& windows);
 };

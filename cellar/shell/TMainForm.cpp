@@ -9,6 +9,7 @@
 #include "CellarProblemText.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
+#include "DeliveredLanguage.h"
 #include "Desktop.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
@@ -212,7 +213,7 @@ bool TMainForm::connectDatabase()
                           QDir::toNativeSeparators(m_percorso)))
         return false;
     return ErrorHandler::guard(m_mymsg, [&] {
-        CellarSchema::createDatabase(path);
+        BuiltInFiles::createCellar(m_percorso);
         m_data.connectTo(path);
     });
 }
@@ -221,13 +222,23 @@ void TMainForm::loadLanguage()
 {
     const QString file = QStringLiteral("language.ini");
     const QString builtIn = BuiltInFiles::languageFileFor(QLocale());
+    // A first start: nothing to complain about, the system's language is used and kept.
+    if (!QFileInfo::exists(file)) {
+        m_translator.setLines(Translator::readLines(builtIn));
+        command([this] { m_translator.save(QStringLiteral("language.ini")); });
+        languageChanged();
+        return;
+    }
     try {
         m_translator.load(file);
         // A file that gives none of the program's texts (another encoding, garbage) would leave every
         // caption showing its key: the built-in language is used instead, and the file left alone.
-        if (m_translator.givesAnyOf(Translator::keysOf(Translator::readLines(builtIn))))
+        if (m_translator.givesAnyOf(Translator::keysOf(Translator::readLines(builtIn)))) {
+            languageChanged();
             return;
+        }
         m_translator.setLines(Translator::readLines(builtIn));
+        languageChanged();
         m_mymsg.warning(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) +
                         QStringLiteral("\n\n") + traduci(QStringLiteral("[LINGUA_VUOTA]")));
         return;
@@ -236,7 +247,19 @@ void TMainForm::loadLanguage()
     }
     // Go on in the system's language, and keep it for the next start.
     m_translator.setLines(Translator::readLines(builtIn));
+    languageChanged();
     command([this] { m_translator.save(QStringLiteral("language.ini")); });
+}
+
+void TMainForm::languageChanged()
+{
+    // Keys newer than the user's copy come from the delivered file of the same language.
+    const QString delivered = DeliveredLanguage::fileFor(m_translator.lines());
+    m_translator.setFallback(delivered.isEmpty() ? QStringList() : Translator::readLines(delivered));
+    // Dates and numbers as the language file says; a file naming no locale leaves them as they are.
+    if (traduci(QStringLiteral("[LOCALE]")) != QLatin1String("[LOCALE]"))
+        QLocale::setDefault(DeliveredLanguage::localeFor(m_translator, QLocale::system()));
+    m_mymsg.setAnswers(traduci(QStringLiteral("[RISPOSTA_SI]")), traduci(QStringLiteral("[RISPOSTA_NO]")));
 }
 
 void TMainForm::buildPrintMenu()
@@ -363,7 +386,8 @@ void TMainForm::Manutenzione1Click()
 
 void TMainForm::Manuale1Click()
 {
-    m_desktop->openUrl(QUrl::fromLocalFile(m_percorso + traduci(QStringLiteral("[MANUALE]"))));
+    const QString manual = traduci(QStringLiteral("[MANUALE]"));
+    m_desktop->openUrl(QUrl::fromLocalFile(ProgramDataDir::preferring(m_percorso + manual, manual)));
 }
 
 void TMainForm::SitoQuarvelde1Click()
@@ -400,12 +424,20 @@ void TMainForm::Personalizzazionestampe1Click()
 
 void TMainForm::CambioLinguaClick()
 {
-    const QString file = m_desktop->openFileName(this, QString(), m_percorso,
-                                                 QStringLiteral("files lng (*.lng);;all files (*.*)"));
+    // A cellar without language files of its own offers the shipped ones.
+    QString folder = m_percorso;
+    const QString shipped = ProgramDataDir::file(QStringLiteral("lang"));
+    if (QDir(m_percorso).entryList({QStringLiteral("*.lng")}, QDir::Files).isEmpty() && !shipped.isEmpty())
+        folder = shipped;
+    const QString file =
+        m_desktop->openFileName(this, QString(), folder,
+                                traduci(QStringLiteral("[FILTRO_LINGUA]")) + QStringLiteral(";;") +
+                                    traduci(QStringLiteral("[FILTRO_TUTTI]")));
     if (file.isEmpty())
         return;
     // An unreadable file changes nothing: it is read whole before the table is touched.
     m_translator.setLines(Translator::readLines(file));
+    languageChanged();
     m_translator.save(m_percorso + QStringLiteral("language.ini"));
     m_mymsg.warning(traduci(QStringLiteral("[CARICO_LINGUA]")));
 }

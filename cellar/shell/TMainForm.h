@@ -98,6 +98,8 @@ private:
     bool cellarProblem(const Housekeeping::Report& report);
     bool connectDatabase();
     void loadLanguage();
+    // What follows the language table: the fallback for missing keys, the locale, the answers' captions.
+    void languageChanged();
     void buildPrintMenu();
     void translateMenu();
     void previewReport(const PreparedReport& report);

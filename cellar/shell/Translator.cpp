@@ -39,18 +39,29 @@ std::runtime_error fileError(const QString& what, const QFileDevice& file)
 
 } // namespace
 
-void Translator::setLines(const QStringList& lines)
+QHash<QString, QString> Translator::index(const QStringList& lines)
 {
-    m_lines = lines;
-    m_entries.clear();
-    for (const QString& line : m_lines) {
+    QHash<QString, QString> entries;
+    for (const QString& line : lines) {
         const qsizetype eq = QStringView(line).left(kMaxKey + 1).indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
         const QString key = line.left(eq).toCaseFolded();
-        if (!m_entries.contains(key))
-            m_entries.insert(key, line.mid(eq + 1, kMaxText));
+        if (!entries.contains(key))
+            entries.insert(key, line.mid(eq + 1, kMaxText));
     }
+    return entries;
+}
+
+void Translator::setLines(const QStringList& lines)
+{
+    m_lines = lines;
+    m_entries = index(m_lines);
+}
+
+void Translator::setFallback(const QStringList& lines)
+{
+    m_fallback = index(lines);
 }
 
 QString Translator::traduci(const QString& text) const
@@ -64,7 +75,10 @@ QString Translator::traduci(const QString& text) const
     // The menu may have put an accelerator marker anywhere, even inside the key.
     QString name = key;
     name.remove(QLatin1Char('&'));
-    QString found = m_entries.value(name.toCaseFolded());
+    const QString folded = name.toCaseFolded();
+    QString found = m_entries.value(folded);
+    if (found.isEmpty())
+        found = m_fallback.value(folded);
     if (found.isEmpty())
         found = key;
     return text.left(p1) + found + text.mid(p2 + 1, 255);
@@ -73,7 +87,7 @@ QString Translator::traduci(const QString& text) const
 bool Translator::givesAnyOf(const QStringList& keys) const
 {
     for (const QString& key : keys)
-        if (traduci(key) != key)
+        if (!m_entries.value(key.toCaseFolded()).isEmpty())
             return true;
     return false;
 }

@@ -16,13 +16,17 @@ public:
 
     QString traduci(const QString& text) const;
 
+    // Entries looked up when the table lacks a key or leaves it empty: the delivered file of the same
+    // language, so that a file copied before an upgrade still gives the newer keys.
+    void setFallback(const QStringList& lines);
+
     // Replaces the table by the file's lines; throws std::runtime_error and keeps the table as it was
     // when the file cannot be read or is not a plain file (a folder, or a pipe that would never end).
     void load(const QString& path);
     // Writes every line followed by CR LF (UTF-8), replacing the file; throws std::runtime_error.
     void save(const QString& path) const;
 
-    // True when at least one of the keys has a non-empty entry in the table.
+    // True when at least one of the keys has a non-empty entry in the table itself (not its fallback).
     bool givesAnyOf(const QStringList& keys) const;
     // The keys of the entries of a language file's lines, as they are written there.
     static QStringList keysOf(const QStringList& lines);
@@ -42,7 +46,10 @@ public:
     static constexpr qsizetype kMaxText = 4096;
 
 private:
-    QStringList m_lines;
     // The first entry of each key, by its case-folded key: one look-up per text, whatever the file's size.
+    static QHash<QString, QString> index(const QStringList& lines);
+
+    QStringList m_lines;
     QHash<QString, QString> m_entries;
+    QHash<QString, QString> m_fallback;
 };

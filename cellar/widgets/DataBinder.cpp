@@ -303,6 +303,14 @@ bool DataBinder::write(Binding& b)
     return true;
 }
 
+bool DataBinder::edited() const
+{
+    for (const Binding& b : m_bindings)
+        if (b.box && textOf(b) != b.shown)
+            return true;
+    return false;
+}
+
 bool DataBinder::commit()
 {
     for (Binding& b : m_bindings) {

@@ -49,6 +49,9 @@ public:
     // Writes every changed box into the edit buffer. False (after telling the invalid handler and
     // moving the focus to the box) when a box holds a text its field cannot take.
     bool commit();
+    // True when a box holds a text typed since it was last shown or written; tells nothing about a
+    // text's validity, so nothing is refused while asking.
+    bool edited() const;
     // Shows the current row again in every box, dropping what was typed.
     void refresh();
 

@@ -132,6 +132,37 @@ for f in language.ini deutsch.lng manual/sorvena_de.html; do
 done
 cmp -s "$home/Sorvena/english.lng" "$share/sorvena/lang/english.lng" || fail "a missing language file was not added"
 cmp -s "$home/Sorvena/manual/sorvena_en.html" "$share/sorvena/manual/sorvena_en.html" || fail "a missing manual page was not added"
+# An upgrade replaces what the launcher delivered earlier and the user left alone; the user's own
+# changes stay. The shipped files are a copy here, so that the "upgrade" can change them.
+fake_shipped=$work/fake-upgrade
+mkdir -p "$fake_shipped/bin" "$fake_shipped/share"
+cp "$fake"/bin/* "$fake_shipped/bin/"
+cp -R "$share/sorvena" "$fake_shipped/share/sorvena"
+home=$work/launch-upgrade
+run_upgraded() {
+  rm -f "$work/started-in"
+  env -i "PATH=/usr/bin:/bin" "HOME=$home" LANG=it_IT.UTF-8 "$fake_shipped/bin/sorvena-launcher"
+}
+run_upgraded || fail "launcher before the upgrade"
+shipped_copy=$fake_shipped/share/sorvena
+echo mine >>"$home/Sorvena/deutsch.lng"
+echo mine >>"$home/Sorvena/valore.frf"
+for f in lang/italiano.lng lang/deutsch.lng lang/english.lng templates/valore.frf templates/cartavini.frf; do
+  printf '[NUOVA_CHIAVE]=nuova\r\n' >>"$shipped_copy/$f"
+done
+run_upgraded || fail "launcher after the upgrade"
+for f in lang/italiano.lng lang/english.lng templates/cartavini.frf; do
+  cmp -s "$home/Sorvena/${f#*/}" "$shipped_copy/$f" || fail "the upgrade did not refresh ${f#*/}"
+done
+cmp -s "$home/Sorvena/language.ini" "$shipped_copy/lang/italiano.lng" || fail "the upgrade did not refresh language.ini"
+for f in deutsch.lng valore.frf; do
+  [ "$(tail -n 1 "$home/Sorvena/$f")" = mine ] || fail "the upgrade replaced the user's $f"
+done
+# A language file the user changed, active, is theirs too.
+echo mine >>"$home/Sorvena/language.ini"
+printf '[ALTRA_CHIAVE]=altra\r\n' >>"$shipped_copy/lang/italiano.lng"
+run_upgraded || fail "launcher after a second upgrade"
+[ "$(tail -n 1 "$home/Sorvena/language.ini")" = mine ] || fail "the upgrade replaced the user's language.ini"
 # SORVENA_HOME wins over HOME, and is made with its parents.
 launch "HOME=$work/launch-home" "SORVENA_HOME=$work/launch-elsewhere/cellar" LANG=C || fail "launcher with SORVENA_HOME"
 [ "$(cat "$work/started-in")" = "Sorvena $work/launch-elsewhere/cellar" ] || fail "program not started in SORVENA_HOME"

@@ -95,6 +95,12 @@ private Q_SLOTS:
     void salePriceButton();
     void closeWhileEditing_data();
     void closeWhileEditing();
+    void cancelAndEscape_data();
+    void cancelAndEscape();
+    void numberBoxes_data();
+    void numberBoxes();
+    void stopRequest_data();
+    void stopRequest();
     void titleClickSort_data();
     void titleClickSort();
     void search();
@@ -257,10 +263,10 @@ void TfrmSorvenaTest::stateTable()
     QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
     QCOMPARE(schede().asString(QStringLiteral("Descrizione")), QStringLiteral("Amarone Classico"));
 
-    // The new-card command leaves the focus where it was.
+    // The new-card command too puts the focus in the code, so nothing typed is lost.
     child<QLineEdit>("EditGRADI")->setFocus();
     click("btnNew");
-    QCOMPARE(m_form->focusWidget(), child<QWidget>("EditGRADI"));
+    QCOMPARE(m_form->focusWidget(), child<QWidget>("EditCODICE"));
     click("btnAnnulla");
 
     // Every opening starts browsing on the card page; closing leaves no search in force.
@@ -408,6 +414,166 @@ void TfrmSorvenaTest::closeWhileEditing()
     QCOMPARE(m_data->filterMode(), closes ? QLatin1Char(' ') : QLatin1Char('S'));
 }
 
+// Cancel and Esc drop the changes, after a question (default No) once something was typed; a card
+// nobody touched goes without one.
+void TfrmSorvenaTest::cancelAndEscape_data()
+{
+    QTest::addColumn<QString>("start"); // btnNew or btnModify
+    QTest::addColumn<bool>("escape");   // Esc rather than the Cancel button
+    QTest::addColumn<QString>("typed"); // into the description; empty: nothing typed
+    QTest::addColumn<bool>("answer");   // to the question
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("discarded");
+    QTest::newRow("new card, nothing typed") << "btnNew" << false << "" << false << false << true;
+    QTest::newRow("new card typed, kept") << "btnNew" << false << "Nebbiolo" << false << true << false;
+    QTest::newRow("new card typed, dropped") << "btnNew" << false << "Nebbiolo" << true << true << true;
+    QTest::newRow("Esc on a changed card, kept") << "btnModify" << true << "Soave" << false << true << false;
+    QTest::newRow("Esc on a changed card, dropped") << "btnModify" << true << "Soave" << true << true << true;
+    QTest::newRow("Esc on an untouched card") << "btnModify" << true << "" << false << false << true;
+}
+
+void TfrmSorvenaTest::cancelAndEscape()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, escape);
+    QFETCH(QString, typed);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, discarded);
+    openWindow();
+    click(qPrintable(start));
+    auto* description = child<QLineEdit>("EditDESCRIZION");
+    const QString before = description->text();
+    if (!typed.isEmpty()) {
+        description->setFocus();
+        QTest::keyClick(description, Qt::Key_End);
+        QTest::keyClicks(description, typed);
+    }
+    m_msg.answers << answer;
+    if (escape)
+        QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    else
+        click("btnAnnulla");
+    QCOMPARE(m_msg.questions.size(), asked ? 1 : 0);
+    if (asked)
+        QCOMPARE(m_msg.questions[0], QStringLiteral("   [MSG_SCARTA_MODIFICHE]   "));
+    QVERIFY(m_msg.warnings.isEmpty());
+    QCOMPARE(schede().isEditing(), !discarded);
+    // Neither way closes the window or stores anything.
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+    QCOMPARE(description->text(),
+             discarded ? schede().asString(QStringLiteral("Descrizione")) : before + typed);
+    if (!discarded) {
+        m_msg.answers << true;
+        click("btnAnnulla");
+        QVERIFY(!schede().isEditing());
+    }
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT COUNT(*) FROM Schede WHERE Descrizione LIKE "
+                                                   "'%Nebbiolo%' OR Descrizione LIKE '%Soave%'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// Number boxes refuse a wrong key as it is typed, say what they take, and never stand in the way of
+// Cancel.
+void TfrmSorvenaTest::numberBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("score takes digits") << "EditP1"
+                                        << "87"
+                                        << "87";
+    QTest::newRow("score refuses words") << "EditP2"
+                                         << "good"
+                                         << "";
+    QTest::newRow("score refuses past its top") << "EditP3"
+                                                << "1000"
+                                                << "100";
+    QTest::newRow("score refuses a minus") << "EditP1"
+                                           << "-5"
+                                           << "5";
+    QTest::newRow("price takes decimals") << "EditPrezzoAcq"
+                                          << "12.50x"
+                                          << "12.50";
+    QTest::newRow("price takes one point only") << "EditPrezzoVen"
+                                                << "1.2.3"
+                                                << "1.23";
+    QTest::newRow("mark-up") << "EditRicarico"
+                             << "1.3333a"
+                             << "1.3333";
+    QTest::newRow("vintage takes a year") << "EditANNO"
+                                          << "20a19x"
+                                          << "2019";
+    QTest::newRow("vintage has four digits") << "EditANNO"
+                                             << "201999"
+                                             << "2019";
+    QTest::newRow("stock may go below zero") << "EditGiacenza"
+                                             << "-3"
+                                             << "-3";
+}
+
+void TfrmSorvenaTest::numberBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    openWindow();
+    click("btnNew");
+    auto* line = child<QLineEdit>(qPrintable(box));
+    QVERIFY2(!line->toolTip().isEmpty(), qPrintable(box));
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, keys);
+    QCOMPARE(line->text(), shown);
+    QVERIFY(m_msg.warnings.isEmpty());
+
+    // A text that is not yet a number (typed in part) does not block Cancel.
+    line->setText(QStringLiteral("-"));
+    line->setFocus();
+    m_msg.answers << true;
+    click("btnAnnulla");
+    QVERIFY(m_msg.warnings.isEmpty());
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+}
+
+// A stop request closes the window without a word: a complete card is stored, an incomplete one
+// dropped.
+void TfrmSorvenaTest::stopRequest_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("complete card stored") << "Gavi"
+                                          << "7.5" << true;
+    QTest::newRow("no description: dropped") << ""
+                                             << "7.5" << false;
+    QTest::newRow("unreadable price: dropped") << "Gavi"
+                                               << "7,x" << false;
+}
+
+void TfrmSorvenaTest::stopRequest()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, price);
+    QFETCH(bool, stored);
+    openWindow();
+    click("btnNew");
+    child<QLineEdit>("EditCODICE")->setText(QStringLiteral("S1"));
+    child<QLineEdit>("EditDESCRIZION")->setText(description);
+    child<QLineEdit>("EditPrezzoAcq")->setText(price);
+    m_form->closeForStop();
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_msg.warnings.isEmpty());
+    QVERIFY(m_msg.questions.isEmpty());
+    QVERIFY(!schede().isEditing());
+    QCOMPARE(sqlCodes(QStringLiteral("rowid")).contains(QStringLiteral("S1")), stored);
+    QCOMPARE(m_data->filterMode(), QLatin1Char(' '));
+}
+
 void TfrmSorvenaTest::titleClickSort_data()
 {
     QTest::addColumn<QString>("field");
@@ -466,6 +632,9 @@ void TfrmSorvenaTest::search()
     click("btnModify"); // editing an empty table starts a new card
     QCOMPARE(schede().state(), DataSet::State::Insert);
     QCOMPARE(m_form->focusWidget(), child<QWidget>("EditCODICE"));
+    // ... and shows its defaults, as the new-card command does.
+    QCOMPARE(schede().asFloat(QStringLiteral("Ricarico")), 1.5);
+    QVERIFY(!child<QLineEdit>("EditRicarico")->text().isEmpty());
     click("btnAnnulla");
 
     // Reopening keeps the text and its search.
@@ -561,6 +730,7 @@ void TfrmSorvenaTest::documents()
     click("BitBtn2");
     QCOMPARE(m_desktop.opened.last(),
              QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("archivi/CNova.rtf"))));
+    m_msg.answers << true; // discard the typed name
     click("btnAnnulla");
     QVERIFY(m_msg.warnings.isEmpty());
 }
@@ -702,7 +872,7 @@ void TfrmSorvenaTest::accessibility()
     }
     QCOMPARE(child<QToolButton>("SpeedButton2")->accessibleName(), QStringLiteral("[HINT_CERCA]"));
     QCOMPARE(child<QToolButton>("BitBtn3")->accessibleName(), QStringLiteral("[DOC_FORNITORE]"));
-    QCOMPARE(child<QToolButton>("BitBtn1")->toolTip(), QStringLiteral("Stampa Scheda per degustazione"));
+    QCOMPARE(child<QToolButton>("BitBtn1")->toolTip(), QStringLiteral("[HINT_SCHEDA]"));
     // The hint of the control under the mouse goes to the status bar.
     QStatusTipEvent tip(QStringLiteral("[HINT_NUOVO]"));
     QApplication::sendEvent(child<QToolButton>("btnNew"), &tip);

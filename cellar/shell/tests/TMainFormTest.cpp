@@ -7,16 +7,21 @@
 #include "ErrorHandler.h"
 #include "Mymsg.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <fcntl.h>
 #include <optional>
@@ -32,13 +37,15 @@ public:
     QList<QUrl> opened;
     QString chosenFile;
     QString filters;
+    QString folder;
     bool openUrl(const QUrl& url) override
     {
         opened << url;
         return true;
     }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString& f) override
+    QString openFileName(QWidget*, const QString&, const QString& dir, const QString& f) override
     {
+        folder = dir;
         filters = f;
         return chosenFile;
     }
@@ -49,6 +56,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The delivered Italian text of a key: what the short Italian file of these tests falls back on.
+QString delivered(const char* key)
+{
+    Translator italian;
+    italian.load(QStringLiteral(":/lang/italiano.lng"));
+    return italian.traduci(QLatin1String(key));
 }
 
 QByteArray bytesOf(const QString& path)
@@ -94,6 +109,7 @@ class TMainFormTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { m_locale = QLocale(); }
     void init();
     void cleanup();
     void startUpTranslatesAndBuildsThePrintMenu();
@@ -123,6 +139,12 @@ private Q_SLOTS:
     void movementFilterLeftOnIsShown();
     void trasferisci_data();
     void trasferisci();
+    void languageOfAnOlderCopy_data();
+    void languageOfAnOlderCopy();
+    void answersInTheUserLanguage_data();
+    void answersInTheUserLanguage();
+    void newCellarCanPrint();
+    void shippedFilesWhenTheFolderHasNone();
 
 private:
     std::unique_ptr<TMainForm> start();
@@ -132,6 +154,7 @@ private:
     QString m_oldCwd;
     Mymsg::Script m_script;
     FakeDesktop m_desktop;
+    QLocale m_locale;
 };
 
 void TMainFormTest::init()
@@ -148,6 +171,8 @@ void TMainFormTest::init()
 
 void TMainFormTest::cleanup()
 {
+    // A language file sets the program's locale; the next case starts from the test's own.
+    QLocale::setDefault(m_locale);
     Mymsg::setScript(nullptr);
     QDir::setCurrent(m_oldCwd);
     m_dir.reset();
@@ -185,8 +210,8 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
     QCOMPARE(form->findChild<QMenu*>(QStringLiteral("Aiuto1"))->title(), QStringLiteral("&Aiuto"));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Informazioni1"))->text(),
              QStringLiteral("Informazioni"));
-    // A key without an entry shows as the key.
-    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(), QStringLiteral("[MENU_USCITA]"));
+    // A key the file lacks comes from the delivered file of its language.
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(), delivered("[MENU_USCITA]"));
 
     QStringList prints;
     for (QAction* a : form->printMenu()->actions())
@@ -320,11 +345,10 @@ void TMainFormTest::missingLanguageFileFallsBackToBuiltIn()
     QLocale::setDefault(QLocale(QLocale::German));
     auto form = start();
     QVERIFY(form->FormCreate(nullptr));
-    QLocale::setDefault(QLocale::c());
-    QCOMPARE(m_script.shown.size(), 1);
-    QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
-    QVERIFY(m_script.shown.first().text.contains(QStringLiteral("language.ini")));
-    // The program goes on in a delivered language and keeps it for the next start.
+    // A first start says nothing about it: the program goes on in the delivered language of the
+    // system's locale, with its conventions, and keeps it for the next start.
+    QCOMPARE(m_script.shown.size(), 0);
+    QCOMPARE(QLocale().language(), QLocale::German);
     QVERIFY(form->windowTitle() != QStringLiteral("[TITOLO]"));
     QVERIFY(!form->findChild<QAction*>(QStringLiteral("Uscita1"))->text().contains(u'['));
     QCOMPARE(Translator::readLines(file(QStringLiteral("language.ini"))),
@@ -466,7 +490,7 @@ void TMainFormTest::readOnlyCellarStartsWithOneMessage()
     QCOMPARE(m_script.shown.size(), 1);
     QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
     QVERIFY(m_script.shown.first().text.startsWith(QDir::toNativeSeparators(cellar)));
-    QVERIFY(m_script.shown.first().text.contains(QStringLiteral("[HK_SOLA_LETTURA]")));
+    QVERIFY(m_script.shown.first().text.contains(delivered("[HK_SOLA_LETTURA]")));
     form->close();
     QCOMPARE(bytesOf(cellar), before);
     QCOMPARE(QFileInfo(cellar).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
@@ -547,7 +571,8 @@ void TMainFormTest::languageChange()
     m_desktop.chosenFile = file(QStringLiteral("english.lng"));
     form->CambioLinguaClick();
 
-    QCOMPARE(m_desktop.filters, QStringLiteral("files lng (*.lng);;all files (*.*)"));
+    // The filter speaks the user's language (this short file takes it from the delivered Italian one).
+    QCOMPARE(m_desktop.filters, QStringLiteral("File di lingua (*.lng);;Tutti i file (*)"));
     QCOMPARE(m_script.shown.size(), 1);
     QCOMPARE(m_script.shown.first().text, QStringLiteral("Language loaded"));
     QCOMPARE(form->traduci(QStringLiteral("[MENU_SCHEDE]")), QStringLiteral("&Wine cards"));
@@ -630,6 +655,144 @@ void TMainFormTest::movementFilterLeftOnIsShown()
     QVERIFY2(m_script.shown.first().text.contains(QLatin1String("CHECK"), Qt::CaseInsensitive),
              qPrintable(m_script.shown.first().text));
     schede.cancel();
+    form->close();
+}
+
+// A language file copied before an upgrade lacks the newer keys and the locale: both come from the
+// delivered file of its language, and dates follow that language.
+void TMainFormTest::languageOfAnOlderCopy_data()
+{
+    QTest::addColumn<QString>("delivered");
+    QTest::addColumn<int>("language");
+    QTest::newRow("italiano") << "italiano.lng" << int(QLocale::Italian);
+    QTest::newRow("deutsch") << "deutsch.lng" << int(QLocale::German);
+    QTest::newRow("francais") << "francais.lng" << int(QLocale::French);
+    QTest::newRow("english") << "english.lng" << int(QLocale::English);
+}
+
+void TMainFormTest::languageOfAnOlderCopy()
+{
+    QFETCH(QString, delivered);
+    QFETCH(int, language);
+    QLocale::setDefault(QLocale::c());
+    const QStringList lines = Translator::readLines(QStringLiteral(":/lang/") + delivered);
+    Translator full;
+    full.setLines(lines);
+    QStringList older;
+    for (const QString& line : lines)
+        if (!line.startsWith(QLatin1String("[MENU_USCITA]=")) && !line.startsWith(QLatin1String("[LOCALE]=")))
+            older << line;
+    writeFile(file(QStringLiteral("language.ini")), older.join(QStringLiteral("\r\n")).toUtf8());
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QCOMPARE(form->traduci(QStringLiteral("[MENU_USCITA]")), full.traduci(QStringLiteral("[MENU_USCITA]")));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(),
+             full.traduci(QStringLiteral("[MENU_USCITA]")));
+    QCOMPARE(int(QLocale().language()), language);
+    const QLocale named(full.traduci(QStringLiteral("[LOCALE]")));
+    QCOMPARE(int(named.language()), language);
+    QCOMPARE(QLocale().toString(QDate(2026, 9, 20), QStringLiteral("d MMM yyyy")),
+             named.toString(QDate(2026, 9, 20), QStringLiteral("d MMM yyyy")));
+    // The user's file stays as it was.
+    QCOMPARE(Translator::readLines(file(QStringLiteral("language.ini"))), older);
+    form->close();
+}
+
+// The two answers of a question are in the user's language; a question that could lose work has No
+// as its default.
+void TMainFormTest::answersInTheUserLanguage_data()
+{
+    QTest::addColumn<QString>("delivered");
+    QTest::addColumn<QString>("yes");
+    QTest::addColumn<QString>("no");
+    QTest::newRow("english") << "english.lng"
+                             << "&Yes"
+                             << "&No";
+    QTest::newRow("deutsch") << "deutsch.lng"
+                             << "&Ja"
+                             << "&Nein";
+    QTest::newRow("francais") << "francais.lng"
+                              << "&Oui"
+                              << "&Non";
+    QTest::newRow("italiano") << "italiano.lng"
+                              << "&Sì"
+                              << "&No";
+}
+
+void TMainFormTest::answersInTheUserLanguage()
+{
+    QFETCH(QString, delivered);
+    QFETCH(QString, yes);
+    QFETCH(QString, no);
+    QFile::remove(file(QStringLiteral("language.ini")));
+    QVERIFY(QFile::copy(QStringLiteral(":/lang/") + delivered, file(QStringLiteral("language.ini"))));
+    QFile::setPermissions(file(QStringLiteral("language.ini")), QFile::ReadOwner | QFile::WriteOwner);
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    Mymsg::setScript(nullptr);
+    for (const bool defaultNo : {false, true}) {
+        QStringList captions;
+        QString byDefault;
+        QTimer::singleShot(0, form.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const QList<QAbstractButton*> buttons = box->buttons();
+            for (QAbstractButton* b : buttons)
+                captions << b->text();
+            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            box->reject();
+        });
+        const bool answer = defaultNo ? form->mymsg().questionDefaultNo(QStringLiteral("?"))
+                                      : form->mymsg().question(QStringLiteral("?"));
+        QVERIFY(!answer);
+        captions.sort();
+        QStringList want{yes, no};
+        want.sort();
+        QCOMPARE(captions, want);
+        QCOMPARE(byDefault, defaultNo ? no : yes);
+    }
+    form->close();
+}
+
+// A cellar created by the program has the templates a cellar made by "sorvena-tool newdb" has.
+void TMainFormTest::newCellarCanPrint()
+{
+    QFile::remove(file(CellarSchema::fileName()));
+    m_script.answers = {true};
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    const QStringList templates = QDir(QStringLiteral(":/templates")).entryList({QStringLiteral("*.frf")});
+    QVERIFY(!templates.isEmpty());
+    for (const QString& t : templates)
+        QVERIFY2(QFileInfo::exists(file(t)), qPrintable(t));
+    QVERIFY(!form->printMenu()->actions().isEmpty());
+    form->close();
+}
+
+// Without its own copies the working folder is served from the program's data folder: the manual,
+// and the language files offered by Change language.
+void TMainFormTest::shippedFilesWhenTheFolderHasNone()
+{
+    writeFile(file(QStringLiteral("language.ini")),
+              "[TITOLO]=Cantina\r\n[MANUALE]=manual/sorvena_it.html\r\n");
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->Manuale1Click();
+    QCOMPARE(m_desktop.opened.size(), 1);
+    const QString manual = m_desktop.opened.first().toLocalFile();
+    QVERIFY2(manual.endsWith(QStringLiteral("manual/sorvena_it.html")) && QFileInfo::exists(manual),
+             qPrintable(manual));
+    form->CambioLinguaClick();
+    QVERIFY(!QDir(m_desktop.folder).entryList({QStringLiteral("*.lng")}).isEmpty());
+
+    // The folder's own copies win.
+    QVERIFY(QDir().mkpath(file(QStringLiteral("manual"))));
+    writeFile(file(QStringLiteral("manual/sorvena_it.html")), "<p>mine</p>");
+    writeFile(file(QStringLiteral("mine.lng")), "[TITOLO]=Mine\r\n");
+    form->Manuale1Click();
+    QCOMPARE(m_desktop.opened.last(), QUrl::fromLocalFile(file(QStringLiteral("manual/sorvena_it.html"))));
+    form->CambioLinguaClick();
+    QCOMPARE(QDir(m_desktop.folder).canonicalPath(), QDir(m_dir->path()).canonicalPath());
     form->close();
 }
 

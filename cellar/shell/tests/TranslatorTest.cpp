@@ -249,7 +249,11 @@ void TranslatorTest::deliveredFilesAreComplete()
         "HK_DISCO_PIENO_SENZA_COPIA", "HK_ERRORE_DISCO_SENZA_COPIA", "HK_ERRORE_SENZA_COPIA", "HK_INCOMPLETO",
         "FILE_NON_REGOLARE", "ARCHIVIO_BLOCCATO", "ARCHIVIO_PIENO", "ARCHIVIO_NON_VALIDO",
         "ARCHIVIO_DANNEGGIATO", "ARCHIVIO_INCOMPLETO", "ARCHIVIO_SOLA_LETTURA", "ARCHIVIO_ERRORE_DISCO",
-        "ARCHIVIO_ACCESSO"};
+        "ARCHIVIO_ACCESSO",
+        // The answers of a question, the language picker, the card window's question and hints, and the
+        // locale that dates and numbers follow.
+        "RISPOSTA_SI", "RISPOSTA_NO", "FILTRO_LINGUA", "FILTRO_TUTTI", "MSG_SCARTA_MODIFICHE", "HINT_SCHEDA",
+        "SUGG_NUMERO", "SUGG_ANNO", "LOCALE"};
     Translator t;
     t.load(file);
     for (const char* k : keys) {
