@@ -48,11 +48,11 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
         DataSetTransaction transaction(db, {&giornale, &schede});
         // Relative and guarded in the one statement: another program's movement between our reading
         // and our writing can neither be undone nor let the stock fall below zero.
-        QSqlQuery update = db.exec(
-            QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
-                           "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? "
-                           "WHERE \"ID\" = ? AND (? >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"),
-            {change, today, boxes.prAcq, boxes.prVen, cardId, change, -change - kStockSlack});
+        QSqlQuery update =
+            db.exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
+                                   "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? "
+                                   "WHERE \"ID\" = ? AND (? >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"),
+                    {change, today, boxes.prAcq, boxes.prVen, cardId, change, -change - kStockSlack});
         const bool changed = update.numRowsAffected() == 1;
         update.finish();
         // The journal keeps the card's texts as they are stored now, not as this program last read them.

@@ -53,7 +53,8 @@ TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
 
     m_data.inputs().ckdescrizione = [this] { return ui->ckdescrizione->text(); };
 
-    connect(ui->ckdescrizione, &QLineEdit::textChanged, this, [this] { guard([this] { ckdescrizioneChange(); }); });
+    connect(ui->ckdescrizione, &QLineEdit::textChanged, this,
+            [this] { guard([this] { ckdescrizioneChange(); }); });
     // A bar-code scanner ends its code with Enter: with the card found, the quantity comes next.
     connect(ui->ckdescrizione, &QLineEdit::returnPressed, this, [this] {
         if (isCardChosen())

@@ -209,7 +209,8 @@ void TManutenzioneFormTest::unreadableDayIsToldAndNothingDone()
     m_msg.answers = {true};
     QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
     // Which box, and what it holds; no question, nothing deleted.
-    QCOMPARE(m_msg.shown, QStringList{QStringLiteral("W:   [MSG_VALORE_ERRATO]   \n[CANCELLA_STORICO]: '31.03.2026x'")});
+    QCOMPARE(m_msg.shown,
+             QStringList{QStringLiteral("W:   [MSG_VALORE_ERRATO]   \n[CANCELLA_STORICO]: '31.03.2026x'")});
     QVERIFY(m_informed.isEmpty());
     QCOMPARE(days().size(), 5);
     QCOMPARE(QApplication::focusWidget(), line);

@@ -12,10 +12,10 @@ class MovementRace
 public:
     struct Result
     {
-        int made = 0;         // movements the helpers report as made
-        double lost = 0;      // bottles the two cards are off from their start plus what was made
+        int made = 0;                     // movements the helpers report as made
+        double lost = 0;                  // bottles the two cards are off from their start plus what was made
         bool stockMatchesJournal = false; // both cards' stock equals their start plus their journal sum
-        QStringList problems; // helpers that failed, movements refused or in error
+        QStringList problems;             // helpers that failed, movements refused or in error
     };
 
     // helperPath: the movement_race_helper program; the cellar must hold both codes, the first

@@ -24,16 +24,16 @@ void MovementRaceTest::twoProgramsMovingTheSameCardsLoseNoBottle()
         Database db;
         db.setFileName(path);
         db.open();
-        const char* const cards[][2] = {{"8000000000011", "Barolo"}, {"8000000000028", "Chianti"},
-                                        {"8000000000035", "Soave"}};
+        const char* const cards[][2] = {
+            {"8000000000011", "Barolo"}, {"8000000000028", "Chianti"}, {"8000000000035", "Soave"}};
         for (const auto& card : cards)
             db.exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Quantita, Prezzo_Acq, Ricarico) "
                                    "VALUES (?, ?, ?, 10, 1.5)"),
                     {QString::fromLatin1(card[0]), QString::fromLatin1(card[1]), 2 * count + 3});
     }
-    const MovementRace::Result r = MovementRace::run(QStringLiteral(RACE_HELPER_PATH), path,
-                                                     QStringLiteral("8000000000028"),
-                                                     QStringLiteral("8000000000035"), count);
+    const MovementRace::Result r =
+        MovementRace::run(QStringLiteral(RACE_HELPER_PATH), path, QStringLiteral("8000000000028"),
+                          QStringLiteral("8000000000035"), count);
     QVERIFY2(r.problems.isEmpty(), qPrintable(r.problems.join(QLatin1Char('\n'))));
     QCOMPARE(r.made, 4 * count);
     QCOMPARE(r.lost, 0.0);

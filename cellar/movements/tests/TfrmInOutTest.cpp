@@ -325,16 +325,16 @@ void TfrmInOutTest::anotherProgramChangedTheCard_data()
 
     const QString set = QStringLiteral("UPDATE Schede SET Quantita = %1 WHERE Codice = '8000000000011'");
     QTest::newRow("unloaded meanwhile: refused, told the stock as it is now")
-        << set.arg(1) << true << 2.0 << "   [ERR_INSUFFICIENTI]   \n[ERR_GIACENZA_ORA] 1" << "1";
+        << set.arg(1) << true << 2.0 << "   [ERR_INSUFFICIENTI]   \n[ERR_GIACENZA_ORA] 1"
+        << "1";
     QTest::newRow("loaded meanwhile: more than the list showed can go")
         << set.arg(10) << true << 8.0 << QString() << "2";
     QTest::newRow("another program's unload is not undone by an unload")
         << set.arg(5) << true << 1.0 << QString() << "4";
     QTest::newRow("another program's load is not undone by a load")
         << set.arg(9) << false << 1.0 << QString() << "10";
-    QTest::newRow("deleted meanwhile")
-        << "DELETE FROM Schede WHERE Codice = '8000000000011'" << true << 1.0
-        << "   [ERR_SCHEDA_SPARITA]   " << QString();
+    QTest::newRow("deleted meanwhile") << "DELETE FROM Schede WHERE Codice = '8000000000011'" << true << 1.0
+                                       << "   [ERR_SCHEDA_SPARITA]   " << QString();
 }
 
 void TfrmInOutTest::anotherProgramChangedTheCard()
