@@ -5,6 +5,7 @@
 #include "OpenBench.h"
 #include "ReportBench.h"
 #include "SearchBench.h"
+#include "SharedMovementBench.h"
 #include "StartupBench.h"
 
 #include <QApplication>
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
         for (const QString& part :
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
-              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report")}) {
+              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
+              QStringLiteral("shared")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -83,6 +85,8 @@ int main(int argc, char** argv)
         runMovementBench(std::cout, kills);
         std::cout << "movements_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+    if (args.contains(QLatin1String("shared")))
+        runSharedMovementBench(std::cout);
     if (args.contains(QLatin1String("startup")))
         runStartupBench(std::cout, app.applicationFilePath());
     if (args.contains(QLatin1String("housekeeping")))

@@ -48,7 +48,13 @@ int ImportCommandLine::run(const QStringList& args, std::ostream& out, std::ostr
     ImportSequence sequence(log, dialogs);
     // Passwords of the old program were typed in its code page.
     sequence.setPassword(Cp1252::fromUnicode(password));
-    if (sequence.run(folders[0], folders[1]))
+    const bool done = sequence.run(folders[0], folders[1]);
+    if (sequence.heldByAnotherProgram())
+        err << "sorvena-tool: warning: "
+            << QDir::toNativeSeparators(ImportSequence::joinPath(folders[1], QStringLiteral("sorvena.mdb")))
+                   .toStdString()
+            << " is open in another program (the cellar program?); the import went on beside it.\n";
+    if (done)
         return 0;
     if (sequence.refusedToAppend()) {
         const std::string file =

@@ -1,5 +1,7 @@
 #include "ImportSequence.h"
 
+#include "CellarInUse.h"
+
 #include "DataSetError.h"
 #include "FlyingOpDialogs.h"
 #include "ImportMapping.h"
@@ -41,6 +43,14 @@ QString ImportSequence::joinPath(const QString& folder, const QString& name)
     return base + QLatin1Char('/') + name;
 }
 
+QString ImportSequence::heldLine(const QString& newFolder)
+{
+    return QStringLiteral("Attenzione: l'archivio %1 \u00e8 aperto in un altro programma (Sorvena?). "
+                          "L'importazione prosegue: i dati importati si aggiungono a quelli che quel "
+                          "programma sta usando.")
+        .arg(QDir::toNativeSeparators(joinPath(newFolder, QStringLiteral("sorvena.mdb"))));
+}
+
 QStringList ImportSequence::successLines()
 {
     return {QString(), QStringLiteral("IMPORTAZIONE TERMINATA CON SUCCESSO"),
@@ -58,6 +68,7 @@ bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)
     m_lastError.clear();
     m_refusedToAppend = false;
     m_cardsFound = m_movementsFound = 0;
+    m_heldByAnotherProgram = false;
     try {
         importAll(oldFolder, newFolder);
         return !m_refusedToAppend;
@@ -126,7 +137,11 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
     const QString archive = joinPath(oldFolder, QStringLiteral("archivi"));
     m_db.close();
     m_db.setFileName(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
+    // Asked before connecting, when the marker lists only the others.
+    m_heldByAnotherProgram = cellarHeldByAnotherProgram(newFolder);
     m_db.open();
+    if (m_heldByAnotherProgram)
+        m_observer.appendLine(heldLine(newFolder));
     if (!mayAddTo(newFolder))
         return;
 

@@ -38,10 +38,14 @@ public:
     qint64 cardsFound() const { return m_cardsFound; }
     qint64 movementsFound() const { return m_movementsFound; }
     Database& database() { return m_db; }
+    // The last run found the new cellar open in another program (and said so in the log).
+    bool heldByAnotherProgram() const { return m_heldByAnotherProgram; }
 
     // The folder as typed, with "/" and name after it; one final "/" or "\" of the folder is dropped.
     static QString joinPath(const QString& folder, const QString& name);
 
+    // The log line that says another program has the new cellar open.
+    static QString heldLine(const QString& newFolder);
     static QStringList successLines();
     static QStringList failureLines();
 
@@ -61,4 +65,5 @@ private:
     bool m_refusedToAppend = false;
     qint64 m_cardsFound = 0;
     qint64 m_movementsFound = 0;
+    bool m_heldByAnotherProgram = false;
 };

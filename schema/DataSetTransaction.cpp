@@ -3,13 +3,18 @@
 #include "DataSet.h"
 #include "Database.h"
 
+#include <QSqlQuery>
+
 DataSetTransaction::DataSetTransaction(Database& db, std::initializer_list<DataSet*> sets) : m_db(db)
 {
     for (DataSet* set : sets) {
         const qint64 id = set->isOpen() && set->recNo() >= 0 ? set->current().rowId() : 0;
         m_sets.append({set, id, false});
     }
-    m_db.transaction();
+    // Every such transaction writes, so it takes the file's write lock first: another program's
+    // write then waits for this one and this one for it. A transaction that read before its first
+    // write would be refused at that write, without waiting, while the other held the lock.
+    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_active = true;
     // A set announces every change of its held rows by a reset: a stored, removed or re-read row.
     for (int i = 0; i < m_sets.size(); ++i)

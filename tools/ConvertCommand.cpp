@@ -1,6 +1,7 @@
 #include "ConvertCommand.h"
 
 #include "AccessConverter.h"
+#include "CellarInUse.h"
 #include "CellarSchema.h"
 
 #include <QDir>
@@ -14,6 +15,9 @@ int convertCommand(const QStringList& args, std::ostream& out, std::ostream& err
     }
     const QDir dir(args[1]);
     const QString target = dir.filePath(CellarSchema::fileName());
+    if (cellarHeldByAnotherProgram(dir.path()))
+        err << "sorvena-tool: warning: another program (the cellar program?) has the cellar in "
+            << QDir::toNativeSeparators(dir.path()).toStdString() << " open\n";
     AccessConverter converter;
     converter.setLog([&out](const QString& line) { out << line.toStdString() << "\n" << std::flush; });
     if (!converter.convert(args[0], target)) {

@@ -10,11 +10,13 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
 {
     DataSet& giornale = data.giornale();
     // A row goes when the day is on or after its date; an empty date reads as day zero, so it goes
-    // too. Dates are stored as ISO text, which sorts as the days do.
-    const QString last = Record::formatDayTime(lastDay, QTime(0, 0));
+    // too. Dates are stored as ISO text, which sorts as the days do; whole days are compared, since
+    // rows converted from Access keep their time of day and belong to the chosen day all the same.
+    const QString last = Record::formatDayTime(lastDay, QTime(0, 0)).left(10);
     DataSetTransaction transaction(data.DB(), {&giornale});
     QSqlQuery q = data.DB().exec(
-        QStringLiteral("DELETE FROM \"Giornale\" WHERE \"Data\" IS NULL OR \"Data\" <= ?"), {last});
+        QStringLiteral("DELETE FROM \"Giornale\" WHERE \"Data\" IS NULL OR substr(\"Data\", 1, 10) <= ?"),
+        {last});
     const int deleted = q.numRowsAffected();
     q.finish();
     transaction.commit();

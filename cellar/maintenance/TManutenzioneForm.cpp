@@ -5,6 +5,7 @@
 #include "AutoAccelerators.h"
 #include "CellarData.h"
 #include "DataSetError.h"
+#include "DateBox.h"
 #include "DisplayFormat.h"
 #include "JournalCleanup.h"
 #include "Messenger.h"
@@ -124,7 +125,31 @@ void TManutenzioneForm::done(int result)
 
 void TManutenzioneForm::btnPuliziaClick()
 {
-    const QDate day = ui->DateEdit1->date();
+    // Run from a click: an error of the database is told here and ends the clean-up, rather than
+    // running on through the event loop.
+    try {
+        cleanUpJournal();
+    } catch (const DataSetError& e) {
+        warn(e.message());
+    } catch (const std::exception& e) {
+        warn(QString::fromUtf8(e.what()));
+    }
+}
+
+void TManutenzioneForm::cleanUpJournal()
+{
+    DateBox* box = ui->DateEdit1;
+    // A day that cannot be read is not an empty box: deleting nothing silently would look like
+    // success, and guessing a day could delete too much.
+    if (!box->hasAcceptableInput()) {
+        warn(m_data.traduci(QStringLiteral("   [MSG_VALORE_ERRATO]   ")) + QLatin1Char('\n') +
+             AutoAccelerators::plain(ui->GroupBox2->title()).trimmed() + QStringLiteral(": '") +
+             box->lineEdit()->text() + QLatin1Char('\''));
+        box->lineEdit()->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        return;
+    }
+    const QDate day = box->date();
     if (!day.isValid())
         return;
     Messenger* msg = m_data.messenger();
@@ -132,4 +157,10 @@ void TManutenzioneForm::btnPuliziaClick()
         return;
     JournalCleanup::run(m_data, day);
     m_information(m_data.traduci(QStringLiteral("[CANC_OK]")));
+}
+
+void TManutenzioneForm::warn(const QString& text)
+{
+    if (Messenger* msg = m_data.messenger())
+        msg->warning(text);
 }

@@ -37,6 +37,8 @@ private:
     void FormShow();
     // Puts the box's text into the configuration row; false (after saying so) when it is no number.
     bool storeMarkupText();
+    void cleanUpJournal();
+    void warn(const QString& text);
 
     std::unique_ptr<Ui::TManutenzioneForm> ui;
     CellarData& m_data;

@@ -5,6 +5,15 @@
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "DataSetTransaction.h"
+#include "Record.h"
+
+#include <QSqlQuery>
+
+namespace {
+// Quantities hold cents; sums of them are not exact in binary, and an unload of the whole stock
+// must not be refused for a hair's breadth.
+constexpr double kStockSlack = 1e-9;
+} // namespace
 
 StockMovement::StockMovement(CellarData& data) : m_data(data) {}
 
@@ -24,31 +33,61 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
     boxes.prAcq = roundToCents(boxes.prAcq);
     boxes.prVen = roundToCents(boxes.prVen);
     boxes.quant = roundToCents(boxes.quant);
-    const double stock = schede.asFloat(QStringLiteral("Quantita"));
-    if (kind == Kind::Unload && boxes.quant > stock)
-        return Outcome::NotEnoughStock;
+    // A negative unload would be a load in disguise, and a movement of nothing only rewrites dates.
+    if (!(boxes.quant > 0.0))
+        return Outcome::NoQuantity;
     applySalePriceRule(boxes);
 
     const bool load = kind == Kind::Load;
-    const QDate today = m_data.clock().now().date();
-    DataSetTransaction transaction(m_data.DB(), {&giornale, &schede});
-    giornale.append();
-    giornale.setValue(QStringLiteral("Causale"), load ? QStringLiteral("C") : QStringLiteral("S"));
-    giornale.setValue(QStringLiteral("Data"), today);
-    giornale.setValue(QStringLiteral("Codice"), schede.value(QStringLiteral("Codice")));
-    giornale.setValue(QStringLiteral("Descrizione"), schede.value(QStringLiteral("Descrizione")));
-    giornale.setValue(QStringLiteral("Anno"), schede.value(QStringLiteral("Anno")));
-    giornale.setValue(QStringLiteral("Quantita"), load ? boxes.quant : -boxes.quant);
-    giornale.setValue(QStringLiteral("Prezzo_acq"), boxes.prAcq);
-    giornale.setValue(QStringLiteral("Prezzo_ven"), boxes.prVen);
-    giornale.post();
+    const double change = load ? boxes.quant : -boxes.quant;
+    const qint64 cardId = schede.current().rowId();
+    const QString today = Record::formatDayTime(m_data.clock().now().date(), QTime(0, 0));
+    Database& db = m_data.DB();
+    Outcome outcome = Outcome::Done;
+    {
+        DataSetTransaction transaction(db, {&giornale, &schede});
+        // Relative and guarded in the one statement: another program's movement between our reading
+        // and our writing can neither be undone nor let the stock fall below zero.
+        QSqlQuery update =
+            db.exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
+                                   "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? "
+                                   "WHERE \"ID\" = ? AND (? >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"),
+                    {change, today, boxes.prAcq, boxes.prVen, cardId, change, -change - kStockSlack});
+        const bool changed = update.numRowsAffected() == 1;
+        update.finish();
+        // The journal keeps the card's texts as they are stored now, not as this program last read them.
+        QSqlQuery card = db.exec(
+            QStringLiteral("SELECT \"Quantita\", \"Codice\", \"Descrizione\", \"Anno\" FROM \"Schede\" "
+                           "WHERE \"ID\" = ?"),
+            {cardId});
+        if (!card.next()) {
+            outcome = Outcome::CardGone;
+        } else if (!changed) {
+            m_storedStock = card.value(0).toDouble();
+            outcome = Outcome::NotEnoughStock;
+        } else {
+            giornale.append();
+            giornale.setValue(QStringLiteral("Causale"), load ? QStringLiteral("C") : QStringLiteral("S"));
+            giornale.setValue(QStringLiteral("Data"), today);
+            giornale.setValue(QStringLiteral("Codice"), card.value(1));
+            giornale.setValue(QStringLiteral("Descrizione"), card.value(2));
+            giornale.setValue(QStringLiteral("Anno"), card.value(3));
+            giornale.setValue(QStringLiteral("Quantita"), change);
+            giornale.setValue(QStringLiteral("Prezzo_acq"), boxes.prAcq);
+            giornale.setValue(QStringLiteral("Prezzo_ven"), boxes.prVen);
+            card.finish();
+            giornale.post();
+            transaction.commit();
+        }
+    }
+    showStoredCard(cardId);
+    return outcome;
+}
 
-    schede.edit();
-    schede.setValue(QStringLiteral("Quantita"), load ? stock + boxes.quant : stock - boxes.quant);
-    schede.setValue(QStringLiteral("Ultimo_carico"), today);
-    schede.setValue(QStringLiteral("Prezzo_Acq"), boxes.prAcq);
-    schede.setValue(QStringLiteral("Prezzo_Ven"), boxes.prVen);
-    schede.post();
-    transaction.commit();
-    return Outcome::Done;
+// The one place where the card table takes the stored card again after a movement.
+void StockMovement::showStoredCard(qint64 cardId)
+{
+    DataSet& schede = m_data.Schede();
+    schede.refresh();
+    schede.locate(QStringLiteral("ID"), cardId);
 }

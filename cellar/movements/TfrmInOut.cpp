@@ -4,6 +4,7 @@
 
 #include "AutoAccelerators.h"
 #include "CellarData.h"
+#include "DataSetError.h"
 #include "DataSetModel.h"
 #include "Messenger.h"
 #include "WindowPlacement.h"
@@ -53,7 +54,8 @@ TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
 
     m_data.inputs().ckdescrizione = [this] { return ui->ckdescrizione->text(); };
 
-    connect(ui->ckdescrizione, &QLineEdit::textChanged, this, [this] { ckdescrizioneChange(); });
+    connect(ui->ckdescrizione, &QLineEdit::textChanged, this,
+            [this] { guard([this] { ckdescrizioneChange(); }); });
     // A bar-code scanner ends its code with Enter: with the card found, the quantity comes next.
     connect(ui->ckdescrizione, &QLineEdit::returnPressed, this, [this] {
         if (isCardChosen())
@@ -61,12 +63,12 @@ TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
     });
     connect(ui->DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            DBGrid1CellClick(index.row());
+            guard([this, &index] { DBGrid1CellClick(index.row()); });
     });
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!m_syncing && current.isValid())
-                    cursorMovedInList(current.row());
+                    guard([this, &current] { cursorMovedInList(current.row()); });
             });
     connect(&m_data.Schede(), &DataSet::currentChanged, this, [this] { syncListToCursor(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -252,12 +254,33 @@ bool TfrmInOut::standOnChosenCard()
 
 void TfrmInOut::BitBtn1Click()
 {
-    makeMovement(StockMovement::Kind::Load);
+    guard([this] { makeMovement(StockMovement::Kind::Load); });
 }
 
 void TfrmInOut::BitBtn2Click()
 {
-    makeMovement(StockMovement::Kind::Unload);
+    guard([this] { makeMovement(StockMovement::Kind::Unload); });
+}
+
+// Every handler the window's controls run ends here: an error of the database is told and the
+// handler stops, rather than running on through the event loop and ending the program.
+bool TfrmInOut::guard(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const DataSetError& e) {
+        warn(e.message());
+    } catch (const std::exception& e) {
+        warn(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TfrmInOut::warn(const QString& text)
+{
+    if (Messenger* msg = m_data.messenger())
+        msg->warning(text);
 }
 
 void TfrmInOut::makeMovement(StockMovement::Kind kind)
@@ -273,16 +296,29 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
         ui->PrVen->setValue(boxes.prVen);
         throw;
     }
-    if (outcome == StockMovement::Outcome::NotEnoughStock) {
-        if (Messenger* msg = m_data.messenger())
-            msg->warning(m_data.traduci(QStringLiteral("   [ERR_INSUFFICIENTI]   ")));
-        ui->ckdescrizione->clear();
-        ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+    switch (outcome) {
+    case StockMovement::Outcome::NoQuantity:
+        // The card stays chosen: only the quantity needs mending.
+        warn(m_data.traduci(QStringLiteral("   [ERR_QUANTITA]   ")));
+        ui->Quant->setFocus(Qt::OtherFocusReason);
+        ui->Quant->selectAll();
         return;
+    case StockMovement::Outcome::NotEnoughStock:
+        // The stock as stored now, which another program may have changed since the list was read.
+        warn(m_data.traduci(QStringLiteral("   [ERR_INSUFFICIENTI]   ")) + QLatin1Char('\n') +
+             m_data.traduci(QStringLiteral("[ERR_GIACENZA_ORA] ")) +
+             locale().toString(m_movement.storedStock(), 'f', QLocale::FloatingPointShortest));
+        break;
+    case StockMovement::Outcome::CardGone:
+        warn(m_data.traduci(QStringLiteral("   [ERR_SCHEDA_SPARITA]   ")));
+        enterNoCardState();
+        break;
+    case StockMovement::Outcome::Done:
+        ui->PrVen->setValue(boxes.prVen);
+        enterNoCardState();
+        break;
     }
-    ui->PrVen->setValue(boxes.prVen);
     ui->ckdescrizione->clear();
-    enterNoCardState();
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
 }
 

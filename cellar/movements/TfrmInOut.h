@@ -3,6 +3,7 @@
 #include "StockMovement.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -49,6 +50,9 @@ private:
     void syncListToCursor();
     bool standOnChosenCard();
     void makeMovement(StockMovement::Kind kind);
+    // Runs a handler; false when it raised an error, which has been told.
+    bool guard(const std::function<void()>& step);
+    void warn(const QString& text);
 
     std::unique_ptr<Ui::TfrmInOut> ui;
     CellarData& m_data;

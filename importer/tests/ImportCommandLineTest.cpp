@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <sstream>
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void wrongCommandLine_data();
     void wrongCommandLine();
     void importsAndCreatesArchiveFolder();
+    void importBesideAnOpenProgram_data();
+    void importBesideAnOpenProgram();
     void overwritesOnlyWhenAsked_data();
     void overwritesOnlyWhenAsked();
     void failurePrintsErrorLines();
@@ -76,6 +79,47 @@ void ImportCommandLineTest::importsAndCreatesArchiveFolder()
                  ImportSequence::successLines());
     QVERIFY(err.str().empty());
     QCOMPARE(QDir(inst.newArchive()).entryList(QDir::Files), (QStringList{"a.rtf", "b.rtf"}));
+}
+
+void ImportCommandLineTest::importBesideAnOpenProgram_data()
+{
+    QTest::addColumn<QString>("lister"); // who the in-use marker lists
+    QTest::addColumn<bool>("told");
+    QTest::newRow("a program that runs") << "running" << true;
+    QTest::newRow("a program that ended without closing") << "ended" << false;
+    QTest::newRow("this program itself") << "self" << false;
+}
+
+void ImportCommandLineTest::importBesideAnOpenProgram()
+{
+    QFETCH(QString, lister);
+    QFETCH(bool, told);
+    V3Installation inst;
+    inst.makeComplete(4, 6);
+    QProcess other;
+    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(other.waitForStarted());
+    qint64 pid = other.processId();
+    if (lister == QLatin1String("ended")) {
+        other.kill();
+        other.waitForFinished();
+    } else if (lister == QLatin1String("self")) {
+        pid = QCoreApplication::applicationPid();
+    }
+    QFile marker(inst.newFolder() + QStringLiteral("/sorvena.ldb"));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write(QByteArray::number(pid) + " Sorvena\n");
+    marker.close();
+
+    std::ostringstream out, err;
+    // The import goes on either way.
+    QCOMPARE(ImportCommandLine::run({inst.oldFolder(), inst.newFolder()}, out, err), 0);
+    const QStringList lines = linesOf(out.str());
+    QCOMPARE(lines.contains(ImportSequence::heldLine(inst.newFolder())), told);
+    QVERIFY(lines.contains(QStringLiteral("Copiato : 4 Schede vini")));
+    QCOMPARE(QString::fromStdString(err.str()).contains(QLatin1String("is open in another program")), told);
+    other.kill();
+    other.waitForFinished();
 }
 
 void ImportCommandLineTest::overwritesOnlyWhenAsked_data()

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void journalCleanup();
     void nothingWithoutADayOrAYes();
     void refusedCleanupKeepsEveryRow();
+    void unreadableDayIsToldAndNothingDone();
     void markupStoredOnCloseAndUsedByNewCards();
     void markupThatIsNoNumberIsRefused();
     void reopeningKeepsTheDayAndShowsTheMarkup();
@@ -124,26 +125,37 @@ void TManutenzioneFormTest::journalCleanup_data()
 {
     QTest::addColumn<QDate>("day");
     QTest::addColumn<bool>("emptyJournal");
+    QTest::addColumn<QString>("timed"); // a further movement with a time of day, added last
     QTest::addColumn<QStringList>("left");
     QTest::newRow("a day before the first movement")
-        << QDate(2026, 3, 9) << false
+        << QDate(2026, 3, 9) << false << QString()
         << QStringList{"2026-03-10", "2026-03-11", "2026-03-11", "2026-03-12", "2026-03-13"};
     QTest::newRow("the chosen day goes, the next stays")
-        << QDate(2026, 3, 11) << false << QStringList{"2026-03-12", "2026-03-13"};
-    QTest::newRow("the latest day empties the journal") << QDate(2026, 3, 13) << false << QStringList{};
-    QTest::newRow("a day long after") << QDate(2030, 1, 1) << false << QStringList{};
-    QTest::newRow("empty journal") << QDate(2026, 3, 13) << true << QStringList{};
+        << QDate(2026, 3, 11) << false << QString() << QStringList{"2026-03-12", "2026-03-13"};
+    QTest::newRow("the latest day empties the journal")
+        << QDate(2026, 3, 13) << false << QString() << QStringList{};
+    QTest::newRow("a day long after") << QDate(2030, 1, 1) << false << QString() << QStringList{};
+    QTest::newRow("empty journal") << QDate(2026, 3, 13) << true << QString() << QStringList{};
+    QTest::newRow("a time of day on the chosen day goes with its day")
+        << QDate(2026, 3, 11) << false << "2026-03-11T18:45:00" << QStringList{"2026-03-12", "2026-03-13"};
+    QTest::newRow("a time of day on the next day stays")
+        << QDate(2026, 3, 11) << false << "2026-03-12T08:00:00"
+        << QStringList{"2026-03-12", "2026-03-13", "2026-03-12+"};
 }
 
 void TManutenzioneFormTest::journalCleanup()
 {
     QFETCH(QDate, day);
     QFETCH(bool, emptyJournal);
+    QFETCH(QString, timed);
     QFETCH(QStringList, left);
-    if (emptyJournal) {
+    if (emptyJournal)
         m_data->DB().exec(QStringLiteral("DELETE FROM Giornale"));
-        m_data->giornale().refresh();
-    }
+    if (!timed.isEmpty())
+        m_data->DB().exec(
+            QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Quantita) VALUES ('C', ?, 'X', 1)"),
+            {timed});
+    m_data->giornale().refresh();
     m_data->giornale().last();
     open();
     child<DateBox>("DateEdit1")->setDate(day);
@@ -179,10 +191,30 @@ void TManutenzioneFormTest::refusedCleanupKeepsEveryRow()
     open();
     child<DateBox>("DateEdit1")->setDate(QDate(2026, 3, 13));
     m_msg.answers = {true};
-    QVERIFY_THROWS_EXCEPTION(DataSetError, m_window->btnPuliziaClick());
+    // Clicked: the error is told inside the click, not thrown on into the event loop.
+    QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown.size(), 2);
+    QVERIFY2(m_msg.shown.last().contains(QLatin1String("row refused")), qPrintable(m_msg.shown.last()));
     QVERIFY(m_informed.isEmpty());
     QCOMPARE(days().size(), 5);
     QCOMPARE(m_data->giornale().recordCount(), 5);
+}
+
+void TManutenzioneFormTest::unreadableDayIsToldAndNothingDone()
+{
+    open();
+    auto* line = child<DateBox>("DateEdit1")->lineEdit();
+    line->setFocus();
+    QTest::keyClicks(line, QStringLiteral("31.03.2026x"));
+    m_msg.answers = {true};
+    QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
+    // Which box, and what it holds; no question, nothing deleted.
+    QCOMPARE(m_msg.shown,
+             QStringList{QStringLiteral("W:   [MSG_VALORE_ERRATO]   \n[CANCELLA_STORICO]: '31.03.2026x'")});
+    QVERIFY(m_informed.isEmpty());
+    QCOMPARE(days().size(), 5);
+    QCOMPARE(QApplication::focusWidget(), line);
+    QCOMPARE(line->text(), QStringLiteral("31.03.2026x"));
 }
 
 void TManutenzioneFormTest::markupStoredOnCloseAndUsedByNewCards()

@@ -4,6 +4,7 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
+#include "Database.h"
 #include "Messenger.h"
 
 #include <QLabel>
@@ -69,6 +70,11 @@ private Q_SLOTS:
     void movement_data();
     void movement();
     void stateAfterAMovement();
+    void quantityMustBePositive_data();
+    void quantityMustBePositive();
+    void anotherProgramChangedTheCard_data();
+    void anotherProgramChangedTheCard();
+    void clickOnAReadOnlyCellarTellsTheError();
     void emptyTableChoosesNothing();
     void everyOpeningStartsWithNoCard();
     void refusedCardLeavesBothTablesAndTheBoxes();
@@ -257,8 +263,9 @@ void TfrmInOutTest::movement()
     QTest::mouseClick(child<QPushButton>(unload ? "BitBtn2" : "BitBtn1"), Qt::LeftButton);
     QCOMPARE(journal(), journalRow);
     QCOMPARE(card(codice), cardAfter);
-    QCOMPARE(m_msg.shown,
-             journalRow.isEmpty() ? QStringList{QStringLiteral("   [ERR_INSUFFICIENTI]   ")} : QStringList());
+    QCOMPARE(m_msg.shown, journalRow.isEmpty()
+                              ? QStringList{QStringLiteral("   [ERR_INSUFFICIENTI]   \n[ERR_GIACENZA_ORA] 6")}
+                              : QStringList());
     // The sets hold what the database holds.
     QCOMPARE(m_data->giornale().recordCount(), journalRow.isEmpty() ? 0 : 1);
     QVERIFY(m_data->Schede().locate(QStringLiteral("Codice"), codice));
@@ -279,6 +286,98 @@ void TfrmInOutTest::stateAfterAMovement()
         QVERIFY2(child<TCurrencyEdit>(box)->text().isEmpty(), box);
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("ckdescrizione"));
     QCOMPARE(card(QStringLiteral("8000000000042")), QStringLiteral("4|2026-03-14T00:00:00|30|60|2"));
+}
+
+void TfrmInOutTest::quantityMustBePositive_data()
+{
+    QTest::addColumn<bool>("unload");
+    QTest::addColumn<double>("quant");
+    QTest::newRow("load of nothing") << false << 0.0;
+    QTest::newRow("negative load") << false << -3.0;
+    QTest::newRow("unload of nothing") << true << 0.0;
+    QTest::newRow("negative unload") << true << -2.0;
+    QTest::newRow("less than a cent") << false << 0.004;
+}
+
+void TfrmInOutTest::quantityMustBePositive()
+{
+    QFETCH(bool, unload);
+    QFETCH(double, quant);
+    openWindow();
+    type(QStringLiteral("barolo"));
+    child<TCurrencyEdit>("Quant")->setValue(quant);
+    QTest::mouseClick(child<QPushButton>(unload ? "BitBtn2" : "BitBtn1"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown, QStringList{QStringLiteral("   [ERR_QUANTITA]   ")});
+    QCOMPARE(journal(), QString());
+    QCOMPARE(card(QStringLiteral("8000000000011")), QStringLiteral("6||10||1.5"));
+    // Only the quantity needs mending: the card stays chosen, the focus goes to the quantity.
+    QVERIFY(m_window->isCardChosen());
+    QCOMPARE(QApplication::focusWidget(), child<TCurrencyEdit>("Quant"));
+}
+
+void TfrmInOutTest::anotherProgramChangedTheCard_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what another program does after the card was chosen
+    QTest::addColumn<bool>("unload");
+    QTest::addColumn<double>("quant");
+    QTest::addColumn<QString>("message"); // empty: the movement is made
+    QTest::addColumn<QString>("stockAfter");
+
+    const QString set = QStringLiteral("UPDATE Schede SET Quantita = %1 WHERE Codice = '8000000000011'");
+    QTest::newRow("unloaded meanwhile: refused, told the stock as it is now")
+        << set.arg(1) << true << 2.0 << "   [ERR_INSUFFICIENTI]   \n[ERR_GIACENZA_ORA] 1"
+        << "1";
+    QTest::newRow("loaded meanwhile: more than the list showed can go")
+        << set.arg(10) << true << 8.0 << QString() << "2";
+    QTest::newRow("another program's unload is not undone by an unload")
+        << set.arg(5) << true << 1.0 << QString() << "4";
+    QTest::newRow("another program's load is not undone by a load")
+        << set.arg(9) << false << 1.0 << QString() << "10";
+    QTest::newRow("deleted meanwhile") << "DELETE FROM Schede WHERE Codice = '8000000000011'" << true << 1.0
+                                       << "   [ERR_SCHEDA_SPARITA]   " << QString();
+}
+
+void TfrmInOutTest::anotherProgramChangedTheCard()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, unload);
+    QFETCH(double, quant);
+    QFETCH(QString, message);
+    QFETCH(QString, stockAfter);
+    openWindow();
+    type(QStringLiteral("barolo"));
+    QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")), 6.0);
+    {
+        Database other;
+        other.setFileName(m_data->DB().fileName());
+        other.open();
+        other.exec(meanwhile);
+    }
+    child<TCurrencyEdit>("Quant")->setValue(quant);
+    QTest::mouseClick(child<QPushButton>(unload ? "BitBtn2" : "BitBtn1"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(card(QStringLiteral("8000000000011")).section(QLatin1Char('|'), 0, 0), stockAfter);
+    QCOMPARE(journal().isEmpty(), !message.isEmpty());
+    // The list shows the card as it is stored now.
+    QCOMPARE(m_data->Schede().locate(QStringLiteral("Codice"), QStringLiteral("8000000000011")),
+             !stockAfter.isEmpty());
+    if (!stockAfter.isEmpty())
+        QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")), stockAfter.toDouble());
+}
+
+// A click whose movement the database refuses tells why and leaves the program running.
+void TfrmInOutTest::clickOnAReadOnlyCellarTellsTheError()
+{
+    m_data->DB().exec(QStringLiteral("PRAGMA query_only = ON"));
+    openWindow();
+    type(QStringLiteral("amarone"));
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(m_msg.shown.size(), 1);
+    QVERIFY2(m_msg.shown.first().contains(QLatin1String("readonly")), qPrintable(m_msg.shown.first()));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->isCardChosen());
+    QCOMPARE(journal(), QString());
+    QCOMPARE(card(QStringLiteral("8000000000042")), QStringLiteral("3||30|60|2"));
 }
 
 void TfrmInOutTest::emptyTableChoosesNothing()
@@ -324,7 +423,9 @@ void TfrmInOutTest::refusedCardLeavesBothTablesAndTheBoxes()
     openWindow();
     type(QStringLiteral("chianti"));
     child<TCurrencyEdit>("Quant")->setValue(2);
-    QVERIFY_THROWS_EXCEPTION(DataSetError, m_window->BitBtn2Click());
+    m_window->BitBtn2Click();
+    QCOMPARE(m_msg.shown.size(), 1);
+    QVERIFY2(m_msg.shown.first().contains(QLatin1String("card refused")), qPrintable(m_msg.shown.first()));
     QCOMPARE(journal(), QString());
     QCOMPARE(card(QStringLiteral("8000000000028")), QStringLiteral("2||2.37||1.3"));
     QCOMPARE(m_data->giornale().recordCount(), 0);
