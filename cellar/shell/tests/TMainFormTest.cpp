@@ -320,7 +320,7 @@ void TMainFormTest::namesTakenByFoldersOrPipes()
     QCOMPARE(m_script.shown.size(), 1);
     const QString text = m_script.shown.first().text;
     QVERIFY2(text.contains(QDir::toNativeSeparators(file(name))), qPrintable(text));
-    QVERIFY2(!text.contains(QStringLiteral("[HK_ACCESSO]")), qPrintable(text));
+    QVERIFY2(!text.contains(form->traduci(QStringLiteral("[HK_ACCESSO]"))), qPrintable(text));
     QVERIFY(fifo || QFileInfo(file(name)).isDir());
 }
 
@@ -335,7 +335,8 @@ void TMainFormTest::storageErrorsNameTheCellar()
     QCOMPARE(m_script.shown.size(), 1);
     QCOMPARE(m_script.shown.first().text,
              QDir::toNativeSeparators(file(CellarSchema::fileName())) +
-                 QStringLiteral("\n\n[ARCHIVIO_BLOCCATO]\n(database is locked Unable to execute statement)"));
+                 QStringLiteral("\n\n") + form->traduci(QStringLiteral("[ARCHIVIO_BLOCCATO]")) +
+                 QStringLiteral("\n(database is locked Unable to execute statement)"));
     form->close();
 }
 
