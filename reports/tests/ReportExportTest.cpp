@@ -1,11 +1,16 @@
 #include "ReportExport.h"
+#include "ReportError.h"
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // Every output is fed by the same prepared pages; the PDF keeps its text as text, read back here.
 class ReportExportTest : public QObject
@@ -64,6 +69,59 @@ private Q_SLOTS:
             at = next;
         }
         QVERIFY(text.indexOf(QLatin1String("Page 2 of 2")) > text.indexOf(QLatin1String("Vino 01")));
+    }
+
+    // A disk that fills up half-way (here a limit on the file size, which fails the write the way a
+    // full disk does) is an error naming the file; the older file under the name stays whole, and no
+    // temporary file is left beside it.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("text") << "txt";
+        QTest::newRow("rtf") << "rtf";
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, kind);
+        const PreparedReport report = sample();
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out.") + kind);
+        const QByteArray old = "the older export, still wanted\n";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1500;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        QString message;
+        try {
+            if (kind == QLatin1String("pdf"))
+                ReportExport::writePdf(report, target);
+            else if (kind == QLatin1String("txt"))
+                ReportExport::writeText(report, target);
+            else
+                ReportExport::writeRtf(report, target);
+        } catch (const ReportError& e) {
+            message = e.message();
+        }
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(message.contains(target), qPrintable(message));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.") + kind});
     }
 
     void textAndRtfKeepRowsAndColumns()
