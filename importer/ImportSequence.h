@@ -61,4 +61,5 @@ private:
     bool m_refusedToAppend = false;
     qint64 m_cardsFound = 0;
     qint64 m_movementsFound = 0;
+    bool m_inTransaction = false;
 };
