@@ -1,10 +1,10 @@
 #include "ReportTemplate.h"
 
+#include "AtomicFile.h"
 #include "ReportError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -468,8 +468,8 @@ Report ReportTemplate::load(const QString& name)
 
 void ReportTemplate::save(const Report& report, const QString& fileName)
 {
-    const QByteArray bytes = write(report);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    // A disk that fills up while the template is saved leaves the older template whole.
+    const QString error = AtomicFile::write(fileName, write(report));
+    if (!error.isEmpty())
+        throw ReportError(error);
 }
