@@ -2,9 +2,7 @@
 
 #include <QDir>
 
-AtomicFile::AtomicFile(const QString& fileName) : m_file(fileName)
-{
-}
+AtomicFile::AtomicFile(const QString& fileName) : m_file(fileName) {}
 
 AtomicFile::~AtomicFile()
 {

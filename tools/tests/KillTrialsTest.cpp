@@ -1,5 +1,5 @@
-#include "AccessCellarFixture.h"
 #include "KillTrials.h"
+#include "AccessCellarFixture.h"
 #include "V3Installation.h"
 
 #include <QProcess>
@@ -32,7 +32,8 @@ private Q_SLOTS:
     {
         V3Installation inst;
         inst.makeComplete(400, 4000);
-        verifyResult(KillTrials::import(QStringLiteral(TOOL_PATH), inst.oldFolder(), inst.databasePath(), 400, 4000, 8, 19),
+        verifyResult(KillTrials::import(QStringLiteral(TOOL_PATH), inst.oldFolder(), inst.databasePath(), 400,
+                                        4000, 8, 19),
                      8);
     }
 
@@ -41,7 +42,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString access = dir.filePath(QStringLiteral("old.mdb"));
         QString error;
-        QVERIFY2(AccessCellarFixture::make(QStringLiteral("plain"), access, 300, 6000, &error), qPrintable(error));
+        QVERIFY2(AccessCellarFixture::make(QStringLiteral("plain"), access, 300, 6000, &error),
+                 qPrintable(error));
         const KillTrials::Result r = KillTrials::convert(QStringLiteral(TOOL_PATH), access, 6, 19);
         verifyResult(r, 6);
         QCOMPARE(r.childLived, 0);

@@ -128,7 +128,8 @@ QList<qint64> processesNaming(const QString& path)
 
 } // namespace
 
-KillTrials::Result KillTrials::print(const QString& toolPath, const QString& cellarDir, int kills, quint32 seed)
+KillTrials::Result KillTrials::print(const QString& toolPath, const QString& cellarDir, int kills,
+                                     quint32 seed)
 {
     Result result;
     QRandomGenerator g(seed);
@@ -150,15 +151,17 @@ KillTrials::Result KillTrials::print(const QString& toolPath, const QString& cel
             ++result.finished;
         const QByteArray now = readAll(pdf);
         if (now != older && !wholePdf(now))
-            note(result, i, QStringLiteral("%1 holds %2 bytes of a PDF that does not end").arg(pdf).arg(now.size()));
+            note(result, i,
+                 QStringLiteral("%1 holds %2 bytes of a PDF that does not end").arg(pdf).arg(now.size()));
         else if (!QFileInfo::exists(pdf))
             note(result, i, QStringLiteral("%1 is gone").arg(pdf));
     }
     return result;
 }
 
-KillTrials::Result KillTrials::import(const QString& toolPath, const QString& oldDir, const QString& emptyCellar,
-                                      qint64 cards, qint64 movements, int kills, quint32 seed)
+KillTrials::Result KillTrials::import(const QString& toolPath, const QString& oldDir,
+                                      const QString& emptyCellar, qint64 cards, qint64 movements, int kills,
+                                      quint32 seed)
 {
     Result result;
     QRandomGenerator g(seed);
@@ -197,12 +200,16 @@ KillTrials::Result KillTrials::import(const QString& toolPath, const QString& ol
         const bool all = c == cards && m == movements;
         if (!problems.isEmpty() || !(none || all))
             note(result, i,
-                 QStringLiteral("%1 cards and %2 movements %3").arg(c).arg(m).arg(problems.join(QStringLiteral("; "))));
+                 QStringLiteral("%1 cards and %2 movements %3")
+                     .arg(c)
+                     .arg(m)
+                     .arg(problems.join(QStringLiteral("; "))));
     }
     return result;
 }
 
-KillTrials::Result KillTrials::convert(const QString& toolPath, const QString& accessFile, int kills, quint32 seed)
+KillTrials::Result KillTrials::convert(const QString& toolPath, const QString& accessFile, int kills,
+                                       quint32 seed)
 {
     Result result;
     QRandomGenerator g(seed);
@@ -216,7 +223,10 @@ KillTrials::Result KillTrials::convert(const QString& toolPath, const QString& a
     qint64 c = -1, m = -1;
     QStringList problems = countRows(cellar, &c, &m);
     if (exitCode != 0 || !problems.isEmpty() || c <= 0) {
-        note(result, 0, QStringLiteral("the conversion does not run to its end (exit %1, %2 cards)").arg(exitCode).arg(c));
+        note(result, 0,
+             QStringLiteral("the conversion does not run to its end (exit %1, %2 cards)")
+                 .arg(exitCode)
+                 .arg(c));
         return result;
     }
     const qint64 cards = c;
@@ -258,9 +268,10 @@ KillTrials::Result KillTrials::convert(const QString& toolPath, const QString& a
     QFile::remove(cellar);
     QFile::remove(newDir + QStringLiteral("/sorvena.ldb"));
     if (timeOneRun(toolPath, args, &exitCode) >= 0 && exitCode != 0)
-        note(result, kills + 1, QStringLiteral("the conversion after the kills failed (exit %1)").arg(exitCode));
-    const QStringList left =
-        QDir(newDir).entryList({QStringLiteral(".sorvena-convert-*")}, QDir::Files | QDir::Hidden | QDir::System);
+        note(result, kills + 1,
+             QStringLiteral("the conversion after the kills failed (exit %1)").arg(exitCode));
+    const QStringList left = QDir(newDir).entryList({QStringLiteral(".sorvena-convert-*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
     if (!left.isEmpty())
         note(result, kills + 1, QStringLiteral("left behind: ") + left.join(QStringLiteral(", ")));
     return result;

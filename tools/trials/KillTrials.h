@@ -17,11 +17,11 @@ public:
     struct Result
     {
         int trials = 0;
-        int damaged = 0;  // kills after which the files were not all or nothing
-        int finished = 0; // runs that ended before their kill came
-        int childLived = 0; // conversions whose child outlived the killed tool by more than a second
+        int damaged = 0;       // kills after which the files were not all or nothing
+        int finished = 0;      // runs that ended before their kill came
+        int childLived = 0;    // conversions whose child outlived the killed tool by more than a second
         double runSeconds = 0; // the time of one whole run, measured before the kills
-        QStringList problems; // the first few, for a readable failure
+        QStringList problems;  // the first few, for a readable failure
     };
 
     // cellarDir: a folder holding a cellar and its prints (sorvena-tool demo). Prints its first
@@ -30,8 +30,8 @@ public:
 
     // oldDir: a version-3 installation holding cards and movements; emptyCellar: an empty cellar file,
     // copied for each trial.
-    static Result import(const QString& toolPath, const QString& oldDir, const QString& emptyCellar, qint64 cards,
-                         qint64 movements, int kills, quint32 seed);
+    static Result import(const QString& toolPath, const QString& oldDir, const QString& emptyCellar,
+                         qint64 cards, qint64 movements, int kills, quint32 seed);
 
     // accessFile: an Access cellar of the older version; what a whole conversion makes of it is the
     // measure of a whole cellar after a kill.

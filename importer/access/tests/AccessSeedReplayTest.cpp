@@ -37,7 +37,8 @@ private Q_SLOTS:
             QFile f(file);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        AccessFuzzExercise::run(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+        AccessFuzzExercise::run(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                std::size_t(bytes.size()));
     }
 };
 
