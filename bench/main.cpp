@@ -1,6 +1,7 @@
 #include "CardsBench.h"
 #include "ConvertBench.h"
 #include "ImportBench.h"
+#include "KillBench.h"
 #include "MovementBench.h"
 #include "OpenBench.h"
 #include "ReportBench.h"
@@ -87,6 +88,14 @@ int main(int argc, char** argv)
     }
     if (args.contains(QLatin1String("shared")))
         runSharedMovementBench(std::cout);
+#ifdef SORVENA_WITH_KILLS
+    for (const char* part : {"print-kills", "import-kills", "convert-kills"}) {
+        if (!args.contains(QLatin1String(part)))
+            continue;
+        const int at = args.indexOf(QLatin1String("--kills"));
+        runKillBench(std::cout, part, at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 100);
+    }
+#endif
     if (args.contains(QLatin1String("startup")))
         runStartupBench(std::cout, app.applicationFilePath());
     if (args.contains(QLatin1String("housekeeping")))

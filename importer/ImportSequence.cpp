@@ -87,6 +87,9 @@ void ImportSequence::fail()
 {
     for (const QString& line : failureLines())
         m_observer.appendLine(line);
+    if (m_inTransaction)
+        m_db.rollback();
+    m_inTransaction = false;
     m_db.close();
     m_cards.close();
     m_journal.close();
@@ -153,6 +156,10 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
         table.open();
     };
 
+    // Cards and journal in one transaction: a failure or a kill anywhere in them leaves the cellar
+    // as it was before the import, never cards without their movements.
+    m_db.transaction();
+    m_inTransaction = true;
     openV3(m_cards, joinPath(archive, QStringLiteral("sorvena3.d")));
     {
         TableWriter Schede_new(m_db, QStringLiteral("Schede"));
@@ -168,6 +175,8 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
         m_observer.appendLine(countLine(giornale_new.rowCount(), "Movimenti"));
     }
     m_journal.close();
+    m_db.commit();
+    m_inTransaction = false;
 
     TFlyingOp documents(m_dialogs);
     documents.setFileMask(QStringLiteral("*.rtf"));

@@ -66,4 +66,5 @@ private:
     qint64 m_cardsFound = 0;
     qint64 m_movementsFound = 0;
     bool m_heldByAnotherProgram = false;
+    bool m_inTransaction = false;
 };

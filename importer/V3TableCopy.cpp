@@ -7,19 +7,7 @@
 
 void V3TableCopy::copy(TVolgaTable& source, TableWriter& target)
 {
-    m_db.transaction();
-    try {
-        copyRows(source, target);
-    } catch (...) {
-        // The rows before the failing one stay, as they would have without a transaction.
-        try {
-            m_db.commit();
-        } catch (...) {
-            m_db.rollback();
-        }
-        throw;
-    }
-    m_db.commit();
+    copyRows(source, target);
 }
 
 void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)

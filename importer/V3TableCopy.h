@@ -12,8 +12,8 @@ class TableWriter;
 class TVolgaTable;
 
 // Stores every record of an open version-3 table as a new row of a cellar table, in the order the
-// reader delivers them, in one transaction. When a row fails, the rows stored before it are
-// committed and the failure goes on to the caller.
+// reader delivers them, inside the transaction the caller holds. When a row fails, the failure goes on
+// to the caller, whose rollback takes back the rows stored before it.
 class V3TableCopy
 {
 public:

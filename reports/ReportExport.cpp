@@ -1,13 +1,12 @@
 #include "ReportExport.h"
 
+#include "AtomicFile.h"
 #include "ReportError.h"
 #include "ReportPainter.h"
 
-#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -59,9 +58,9 @@ QVector<QVector<Cell>> rows(const PreparedReport& report, const PreparedPage& pa
 
 void writeFile(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    const QString error = AtomicFile::write(fileName, bytes);
+    if (!error.isEmpty())
+        throw ReportError(error);
 }
 
 QByteArray rtfEscape(const QString& text)
@@ -87,32 +86,41 @@ QByteArray rtfEscape(const QString& text)
 
 void ReportExport::writePdf(const PreparedReport& report, const QString& fileName)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(kPdfDpi);
-    writer.setTitle(report.title);
-    writer.setCreator(QStringLiteral("Sorvena"));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    auto pageSize = [](const PreparedPage& p) {
-        return QPageSize(QSizeF(p.size.width() / 10.0, p.size.height() / 10.0), QPageSize::Millimeter,
-                         QString(), QPageSize::ExactMatch);
-    };
-    if (!report.pages.isEmpty())
-        writer.setPageSize(pageSize(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("Cannot write %1").arg(fileName));
-    for (int i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageSize(pageSize(report.pages[i]));
-            writer.newPage();
+    // The PDF goes to a temporary file that replaces the target only when complete: a killed print or
+    // a full disk never leaves half a PDF under the name, and the older file stays.
+    AtomicFile file(fileName);
+    QString error = file.begin();
+    if (!error.isEmpty())
+        throw ReportError(error);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(report.title);
+        writer.setCreator(QStringLiteral("Sorvena"));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        auto pageSize = [](const PreparedPage& p) {
+            return QPageSize(QSizeF(p.size.width() / 10.0, p.size.height() / 10.0), QPageSize::Millimeter,
+                             QString(), QPageSize::ExactMatch);
+        };
+        if (!report.pages.isEmpty())
+            writer.setPageSize(pageSize(report.pages.first()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("Cannot write %1").arg(fileName));
+        for (int i = 0; i < report.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageSize(pageSize(report.pages[i]));
+                writer.newPage();
+            }
+            ReportPainter::useTenthsOfMillimetre(painter, kPdfDpi);
+            ReportPainter::paintPage(painter, report, i);
         }
-        ReportPainter::useTenthsOfMillimetre(painter, kPdfDpi);
-        ReportPainter::paintPage(painter, report, i);
+        if (!painter.end())
+            throw ReportError(QStringLiteral("Cannot write %1").arg(fileName));
     }
-    if (!painter.end())
-        throw ReportError(QStringLiteral("Cannot write %1").arg(fileName));
-    if (!QFile::exists(fileName))
-        throw ReportError(QStringLiteral("Cannot write %1").arg(fileName));
+    error = file.commit();
+    if (!error.isEmpty())
+        throw ReportError(error);
 }
 
 QString ReportExport::toText(const PreparedReport& report)

@@ -67,3 +67,18 @@ int ReportFonts::neededHeight(const ReportObject& object, const QString& text)
         metrics.boundingRect(QRectF(0, 0, width, 1e9), flags(object) & ~Qt::AlignVertical_Mask, text);
     return std::max(object.geometry.height(), int(std::ceil(r.height() / 10.0)) + 2 * kPaddingY);
 }
+
+QString ReportFonts::visiblePart(const QString& text, const QSizeF& box, const QFontMetricsF& fm, bool wrap)
+{
+    const double narrowest = std::max(1e-3, fm.height() / 10.0);
+    const double perLine = std::ceil(std::max(0.0, box.width()) / narrowest) + 2;
+    const double lines = wrap ? std::floor(std::max(0.0, box.height()) / std::max(1e-3, fm.lineSpacing())) + 2 : 1;
+    // Each line may also end in a line break of its own.
+    const double bound = std::max(256.0, lines * (perLine + 1));
+    if (double(text.size()) <= bound)
+        return text;
+    qsizetype keep = qsizetype(bound);
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    return text.left(keep) + QChar(0x2026);
+}

@@ -3,7 +3,9 @@
 #include "ReportObject.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 // Fonts and text placement of text objects, in device-independent units. Fonts are sized in
@@ -21,4 +23,10 @@ public:
     static QRectF textRect(const QRect& rect);
     // Height in tenths of a millimetre that the object needs to show all of text at its width.
     static int neededHeight(const ReportObject& object, const QString& text);
+    // The start of text that can show in a box of the given size (hundredths of a millimetre) in the
+    // font of fm, on one line or wrapped: a cell shows at most what fits its box, so a huge value is
+    // cut before it is laid out and the layout costs what the box holds, not what the value holds.
+    // The bound is generous (characters a tenth of the font's height wide); a cut text ends in an
+    // ellipsis, so that a cut one-line text is always shown as cut.
+    static QString visiblePart(const QString& text, const QSizeF& box, const QFontMetricsF& fm, bool wrap);
 };

@@ -73,19 +73,21 @@ void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item
 {
     const QRectF r = ReportFonts::textRect(item.rect);
     const int flags = ReportFonts::flags(o);
-    if (o.wordWrap || o.hAlign == ReportObject::HAlign::Justify || item.text.contains(QLatin1Char('\n')) ||
-        item.text.contains(QLatin1Char('\r')) || item.text.contains(QLatin1Char('\t'))) {
-        painter.drawText(r, flags, item.text);
-        return;
-    }
     auto it = metrics.find(item.object);
     if (it == metrics.end())
         it = metrics.insert(item.object, TextMetrics(font));
     TextMetrics& m = it.value();
     const QFontMetricsF& fm = m.fm;
+    // Only what the box can show is laid out: a value of megabytes costs what a full cell costs.
+    const QString shown = ReportFonts::visiblePart(item.text, r.size(), fm, o.wordWrap);
+    if (o.wordWrap || o.hAlign == ReportObject::HAlign::Justify || shown.contains(QLatin1Char('\n')) ||
+        shown.contains(QLatin1Char('\r')) || shown.contains(QLatin1Char('\t'))) {
+        painter.drawText(r, flags, shown);
+        return;
+    }
     const double height = fm.ascent() + fm.descent();
     if (height > r.height() + 0.5) {
-        painter.drawText(r, flags, item.text);
+        painter.drawText(r, flags, shown);
         return;
     }
     auto baseline = [&] {
@@ -95,14 +97,14 @@ void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item
             return r.bottom() - height + fm.ascent();
         return r.top() + fm.ascent();
     };
-    if (m.roughWidth(item.text) * 1.02 + 1.0 < r.width()) {
+    if (m.roughWidth(shown) * 1.02 + 1.0 < r.width()) {
         if (o.hAlign == ReportObject::HAlign::Left)
-            painter.drawText(QPointF(r.left(), baseline()), item.text);
+            painter.drawText(QPointF(r.left(), baseline()), shown);
         else
-            painter.drawText(r, flags, item.text);
+            painter.drawText(r, flags, shown);
         return;
     }
-    QString text = item.text;
+    QString text = shown;
     double width = fm.horizontalAdvance(text);
     if (width > r.width()) {
         text = fm.elidedText(text, Qt::ElideRight, r.width());

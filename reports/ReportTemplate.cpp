@@ -1,10 +1,10 @@
 #include "ReportTemplate.h"
 
+#include "AtomicFile.h"
 #include "ReportError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -396,21 +396,20 @@ QByteArray ReportTemplate::write(const Report& report)
                 attr("y", QString::number(o.geometry.y()));
                 attr("width", QString::number(o.geometry.width()));
                 attr("height", QString::number(o.geometry.height()));
-                const bool text = o.kind == ReportObject::Kind::Text;
-                if (text) {
-                    if (o.fontFamily != defaults.fontFamily)
-                        attr("font", o.fontFamily);
-                    if (o.fontSize != defaults.fontSize)
-                        attr("size", QString::number(o.fontSize, 'g', 6));
-                    if (o.bold)
-                        attr("bold", QStringLiteral("1"));
-                    if (o.italic)
-                        attr("italic", QStringLiteral("1"));
-                    if (o.underline)
-                        attr("underline", QStringLiteral("1"));
-                    if (o.textColor != defaults.textColor)
-                        attr("color", colorName(o.textColor));
-                }
+                // The reader takes every attribute on every kind of object, so each is written whatever
+                // the kind: a file survives saving and reading back, even where a kind draws no text.
+                if (o.fontFamily != defaults.fontFamily)
+                    attr("font", o.fontFamily);
+                if (o.fontSize != defaults.fontSize)
+                    attr("size", QString::number(o.fontSize, 'g', 6));
+                if (o.bold)
+                    attr("bold", QStringLiteral("1"));
+                if (o.italic)
+                    attr("italic", QStringLiteral("1"));
+                if (o.underline)
+                    attr("underline", QStringLiteral("1"));
+                if (o.textColor != defaults.textColor)
+                    attr("color", colorName(o.textColor));
                 if (o.fillColor.isValid())
                     attr("fill", colorName(o.fillColor));
                 if (o.frameSides)
@@ -419,24 +418,24 @@ QByteArray ReportTemplate::write(const Report& report)
                     attr("framewidth", QString::number(o.frameWidth));
                 if (o.frameColor != defaults.frameColor)
                     attr("framecolor", colorName(o.frameColor));
-                if (text) {
-                    if (o.hAlign != defaults.hAlign)
-                        attr("halign", QLatin1String(kHAligns[int(o.hAlign)]));
-                    if (o.vAlign != defaults.vAlign)
-                        attr("valign", QLatin1String(kVAligns[int(o.vAlign)]));
-                    if (o.wordWrap != defaults.wordWrap)
-                        attr("wrap", o.wordWrap ? QStringLiteral("1") : QStringLiteral("0"));
-                    if (o.stretch)
-                        attr("stretch", QStringLiteral("1"));
-                    if (!o.displayFormat.isEmpty())
-                        attr("format", o.displayFormat);
-                }
-                if (o.kind == ReportObject::Kind::Shape && o.shape != defaults.shape)
+                if (o.hAlign != defaults.hAlign)
+                    attr("halign", QLatin1String(kHAligns[int(o.hAlign)]));
+                if (o.vAlign != defaults.vAlign)
+                    attr("valign", QLatin1String(kVAligns[int(o.vAlign)]));
+                if (o.wordWrap != defaults.wordWrap)
+                    attr("wrap", o.wordWrap ? QStringLiteral("1") : QStringLiteral("0"));
+                if (o.stretch)
+                    attr("stretch", QStringLiteral("1"));
+                if (!o.displayFormat.isEmpty())
+                    attr("format", o.displayFormat);
+                if (o.shape != defaults.shape)
                     attr("shape", QLatin1String(kShapes[int(o.shape)]));
-                if (text && !o.text.isEmpty())
+                if (o.kind == ReportObject::Kind::Picture) {
+                    if (!o.picture.isEmpty())
+                        w.writeCharacters(QString::fromLatin1(o.picture.toBase64()));
+                } else if (!o.text.isEmpty()) {
                     w.writeCharacters(normalisedText(o.text));
-                else if (o.kind == ReportObject::Kind::Picture && !o.picture.isEmpty())
-                    w.writeCharacters(QString::fromLatin1(o.picture.toBase64()));
+                }
                 w.writeEndElement();
             }
             w.writeEndElement();
@@ -469,8 +468,8 @@ Report ReportTemplate::load(const QString& name)
 
 void ReportTemplate::save(const Report& report, const QString& fileName)
 {
-    const QByteArray bytes = write(report);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ReportError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    // A disk that fills up while the template is saved leaves the older template whole.
+    const QString error = AtomicFile::write(fileName, write(report));
+    if (!error.isEmpty())
+        throw ReportError(error);
 }

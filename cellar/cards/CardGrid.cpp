@@ -1,5 +1,7 @@
 #include "CardGrid.h"
 
+#include "AtomicFile.h"
+
 #include "CsvExport.h"
 #include "GridPrinter.h"
 #include "SortDialog.h"
@@ -18,7 +20,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSettings>
 
 namespace {
@@ -240,12 +241,8 @@ void CardGrid::exportCsv()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.write(CsvExport::toCsv(*m_set, shownFields(), shownTitles()));
-        ok = file.commit();
-    }
+    // All or nothing: a full disk or a kill leaves any older file of that name as it was.
+    const bool ok = AtomicFile::write(path, CsvExport::toCsv(*m_set, shownFields(), shownTitles())).isEmpty();
     if (!ok && warn)
         warn(tr_(QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) + QLatin1Char('\n') + path);
 }

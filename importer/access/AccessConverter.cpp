@@ -45,7 +45,7 @@ bool processAlive(qint64 pid)
 const QRegularExpression& temporaryPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"(^\.sorvena-convert-(\d+)-[0-9a-f]{8}(\.mdb(-journal|\.new|\.new-journal)?|\.ldb|\.ldb\.lock|\.mdb\.ldb)$)"));
+        R"(^\.sorvena-convert-(\d+)-[0-9a-f]{8}(\.mdb(-journal|\.new|\.new-journal)?|\.ldb|\.ldb\.lock|\.mdb\.ldb|\.mdb\.ldb\.lock)$)"));
     return pattern;
 }
 
@@ -208,7 +208,8 @@ void AccessConverter::removeTemporary(const QString& tempCellar)
     for (const QString& f :
          {tempCellar, tempCellar + QStringLiteral("-journal"), tempCellar + QStringLiteral(".new"),
           tempCellar + QStringLiteral(".new-journal"), base + QStringLiteral(".ldb"),
-          base + QStringLiteral(".ldb.lock"), base + QStringLiteral(".mdb.ldb")})
+          base + QStringLiteral(".ldb.lock"), base + QStringLiteral(".mdb.ldb"),
+          base + QStringLiteral(".mdb.ldb.lock")})
         QFile::remove(f);
 }
 

@@ -25,6 +25,9 @@ AccessTable::AccessTable(const AccessFile& file, void* catalogueEntry)
     m_table = mdb_read_table(static_cast<MdbCatalogEntry*>(catalogueEntry));
     if (!m_table)
         damaged("its definition cannot be read");
+    // The library keeps a table whose map of pages it could not read, then walks that missing map.
+    if (!m_table->usage_map || m_table->map_sz < 5 || (m_table->usage_map[0] != 0 && m_table->usage_map[0] != 1))
+        damaged("its map of pages cannot be read");
     if (!mdb_read_columns(m_table) || m_table->num_cols == 0)
         damaged("its columns cannot be read");
     for (guint i = 0; i < m_table->num_cols; ++i) {
@@ -169,6 +172,12 @@ void AccessTable::decodeRow(int start, std::size_t size, std::vector<AccessValue
     if (found <= 0)
         damaged("a row of page " + std::to_string(m_page) + " cannot be read");
     const bool jet4 = m_file.isJet4();
+    // The library takes where each value starts and how long it is from the row's own offsets,
+    // unchecked: a damaged row would have a value read from outside it, or from outside the page.
+    const auto* rowBegin = reinterpret_cast<const std::uint8_t*>(mdb->pg_buf) + start;
+    const auto* rowEnd = rowBegin + size;
+    if (start < 0 || std::size_t(start) + size > std::size_t(mdb->fmt->pg_size))
+        damaged("a row of page " + std::to_string(m_page) + " runs past its page");
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const MdbField& f = fields[i];
         AccessValue& v = values[i];
@@ -184,6 +193,9 @@ void AccessTable::decodeRow(int start, std::size_t size, std::vector<AccessValue
             continue;
         }
         const auto* p = static_cast<const std::uint8_t*>(f.value);
+        if (f.siz < 0 || p < rowBegin || p > rowEnd || std::size_t(f.siz) > std::size_t(rowEnd - p))
+            damaged("column " + m_columns[i].name + " of a row of page " + std::to_string(m_page) +
+                    " lies outside its row");
         const auto need = [&](int bytes) {
             if (f.siz < bytes)
                 damaged("column " + m_columns[i].name + " holds " + std::to_string(f.siz) + " bytes, not " +
@@ -242,7 +254,6 @@ void AccessTable::decodeRow(int start, std::size_t size, std::vector<AccessValue
             break;
         }
     }
-    (void)mdb;
 }
 
 void AccessTable::readMemo(const std::uint8_t* field, std::size_t size, AccessValue& value)

@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sys/prctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -26,10 +28,20 @@ void say(char kind, const QString& text)
 int main(int argc, char** argv)
 {
     if (argc == 4) {
+        const pid_t parent = pid_t(std::strtoll(argv[3], nullptr, 10));
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have gone before the request was made.
-        if (::getppid() != pid_t(std::strtoll(argv[3], nullptr, 10)))
+        if (::getppid() != parent)
             return 1;
+        // The death signal follows the parent's thread that started this one, not the parent process:
+        // a watch on the parent itself ends the conversion within a tenth of a second in every case.
+        std::thread([parent] {
+            for (;;) {
+                if (::getppid() != parent)
+                    std::_Exit(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }).detach();
     }
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

@@ -66,7 +66,7 @@ private Q_SLOTS:
     void cardValue();
     void failures_data();
     void failures();
-    void rowRefusedKeepsRowsBefore();
+    void rowRefusedKeepsNoRowBefore();
     void secondRunAppends();
     void rowsAlreadyThereRefused_data();
     void rowsAlreadyThereRefused();
@@ -261,12 +261,13 @@ void ImportSequenceTest::failures_data()
     QTest::addColumn<qint64>("cardsStored");
 
     QTest::newRow("no card file") << "no cards" << QStringList{} << qint64(0);
-    QTest::newRow("no journal file") << "no journal" << QStringList{"Copiato : 3 Schede vini"} << qint64(3);
+    // Cards and journal go in together or not at all: a failure in the journal takes the cards back.
+    QTest::newRow("no journal file") << "no journal" << QStringList{"Copiato : 3 Schede vini"} << qint64(0);
     QTest::newRow("no cellar database") << "no database" << QStringList{} << qint64(-1);
     QTest::newRow("card file lacks a field") << "field missing" << QStringList{} << qint64(0);
     QTest::newRow("damaged journal") << "damaged journal" << QStringList{"Copiato : 3 Schede vini"}
-                                     << qint64(3);
-    QTest::newRow("card date beyond year 9999") << "far date" << QStringList{} << qint64(2);
+                                     << qint64(0);
+    QTest::newRow("card date beyond year 9999") << "far date" << QStringList{} << qint64(0);
     QTest::newRow("old folder is empty text") << "empty folder" << QStringList{} << qint64(0);
 }
 
@@ -324,7 +325,7 @@ void ImportSequenceTest::failures()
     QVERIFY(!QFile::exists(inst.newArchive() + "/a.rtf"));
 }
 
-void ImportSequenceTest::rowRefusedKeepsRowsBefore()
+void ImportSequenceTest::rowRefusedKeepsNoRowBefore()
 {
     // A code longer than the cellar column: the database refuses the third row.
     V3Installation inst;
@@ -353,8 +354,7 @@ void ImportSequenceTest::rowRefusedKeepsRowsBefore()
     ImportSequence seq(log, dialogs);
     QVERIFY(!seq.run(inst.oldFolder(), inst.newFolder()));
     QCOMPARE(log.lines, ImportSequence::failureLines());
-    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")),
-             (QVariantList{"first", "second"}));
+    QCOMPARE(inst.column(QStringLiteral("Schede"), QStringLiteral("Codice")), QVariantList{});
 }
 
 void ImportSequenceTest::secondRunAppends()

@@ -1,11 +1,18 @@
 #include "ReportExport.h"
+#include "ReportError.h"
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
+#include "ReportFonts.h"
+#include "ReportTemplate.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // Every output is fed by the same prepared pages; the PDF keeps its text as text, read back here.
 class ReportExportTest : public QObject
@@ -64,6 +71,117 @@ private Q_SLOTS:
             at = next;
         }
         QVERIFY(text.indexOf(QLatin1String("Page 2 of 2")) > text.indexOf(QLatin1String("Vino 01")));
+    }
+
+    // A disk that fills up half-way (here a limit on the file size, which fails the write the way a
+    // full disk does) is an error naming the file; the older file under the name stays whole, and no
+    // temporary file is left beside it.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pdf") << "pdf";
+        QTest::newRow("text") << "txt";
+        QTest::newRow("rtf") << "rtf";
+        QTest::newRow("template") << "frf";
+    }
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(QString, kind);
+        const PreparedReport report = sample();
+        Report longTemplate;
+        longTemplate.title = QString(3000, QLatin1Char('x'));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out.") + kind);
+        const QByteArray old = "the older export, still wanted\n";
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1500;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        QString message;
+        try {
+            if (kind == QLatin1String("pdf"))
+                ReportExport::writePdf(report, target);
+            else if (kind == QLatin1String("txt"))
+                ReportExport::writeText(report, target);
+            else if (kind == QLatin1String("rtf"))
+                ReportExport::writeRtf(report, target);
+            else
+                ReportTemplate::save(longTemplate, target);
+        } catch (const ReportError& e) {
+            message = e.message();
+        }
+        restore.dismiss();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(message.contains(target), qPrintable(message));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.") + kind});
+    }
+
+    // A value of megabytes in one cell (a pasted note) shows what fits its box, on one line or wrapped,
+    // and the print has only the pages its rows need; only the start of the value is ever laid out.
+    void hugeValueShowsWhatFitsItsCell()
+    {
+        QString huge = QStringLiteral("Start of a long note ");
+        while (huge.size() < 10 * 1024 * 1024)
+            huge += QStringLiteral("word%1 ").arg(huge.size() % 997);
+        const QFontMetricsF fm(ReportFonts::font(ReportObject()));
+        const QSizeF box(5000, 500);
+        for (const bool wrap : {false, true}) {
+            const QString part = ReportFonts::visiblePart(huge, box, fm, wrap);
+            QVERIFY(part.size() < 20000);
+            QVERIFY(part.endsWith(QChar(0x2026)));
+            QVERIFY(huge.startsWith(part.chopped(1)));
+            // Enough to fill the box: every line of it shows all the characters it can hold.
+            QVERIFY(fm.horizontalAdvance(part) > box.width() * (wrap ? box.height() / fm.lineSpacing() : 1));
+        }
+        QCOMPARE(ReportFonts::visiblePart(QStringLiteral("short"), box, fm, false), QStringLiteral("short"));
+
+        MemoryDataSet rows({QStringLiteral("Note")});
+        rows.addRow({huge});
+        rows.addRow({QStringLiteral("Second card")});
+        ReportDataSources sources;
+        sources.add(QStringLiteral("T.Rows"), &rows);
+        Report r;
+        ReportPage page;
+        ReportBand data;
+        data.dataSet = QStringLiteral("T.Rows");
+        ReportObject line;
+        line.text = QStringLiteral("[T.Rows.\"Note\"]");
+        line.geometry = QRect(0, 0, 800, 50);
+        line.wordWrap = false;
+        ReportObject wrapped = line;
+        wrapped.geometry = QRect(900, 0, 800, 150);
+        wrapped.wordWrap = true;
+        data.objects << line << wrapped;
+        page.bands << data;
+        r.pages << page;
+        const PreparedReport report = ReportEngine(r, sources).prepare();
+        QCOMPARE(report.pages.size(), 1);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("huge.pdf"));
+        ReportExport::writePdf(report, pdf);
+        QVERIFY(QFileInfo(pdf).size() < 200000);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY2(p.waitForFinished(30000), "pdftotext (poppler-utils) is needed");
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(text.count(QStringLiteral("Start of a long")), 2);
+        QVERIFY(text.contains(QChar(0x2026)));
+        QVERIFY(text.contains(QStringLiteral("Second card")));
     }
 
     void textAndRtfKeepRowsAndColumns()

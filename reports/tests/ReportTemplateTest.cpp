@@ -76,6 +76,30 @@ private Q_SLOTS:
         QCOMPARE(ReportTemplate::write(back), bytes);
     }
 
+    // Whatever the reader takes on an object of any kind comes back after saving: a line's colour, a
+    // shape's font, a text given to a line.
+    void everyKindKeepsWhatWasRead_data()
+    {
+        QTest::addColumn<QByteArray>("object");
+        QTest::newRow("line colour") << QByteArray("<line width=\"500\" color=\"#ff0000\"/>");
+        QTest::newRow("shape colour") << QByteArray("<shape width=\"50\" height=\"50\" color=\"#00ff00\"/>");
+        QTest::newRow("picture colour") << QByteArray("<picture width=\"50\" height=\"50\" color=\"#0000ff\"/>");
+        QTest::newRow("line font and text")
+            << QByteArray("<line font=\"DejaVu Serif\" size=\"12\" bold=\"1\" italic=\"1\" underline=\"1\">kept</line>");
+        QTest::newRow("shape alignment")
+            << QByteArray("<shape halign=\"right\" valign=\"center\" wrap=\"0\" stretch=\"1\" format=\"0.00\"/>");
+        QTest::newRow("picture shape") << QByteArray("<picture shape=\"ellipse\"/>");
+    }
+    void everyKindKeepsWhatWasRead()
+    {
+        QFETCH(QByteArray, object);
+        const QByteArray bytes = "<?xml version=\"1.0\"?>\n<report format=\"1\"><page><band kind=\"title\">" +
+                                 object + "</band></page></report>";
+        const Report read = ReportTemplate::read(bytes, QStringLiteral("styled.frf"));
+        const Report back = ReportTemplate::read(ReportTemplate::write(read), QStringLiteral("saved.frf"));
+        QVERIFY(back == read);
+    }
+
     void deliveredTemplatesAreStable()
     {
         const QDir dir(QStringLiteral(SORVENA_TEMPLATES_DIR));

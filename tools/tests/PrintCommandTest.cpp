@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class PrintCommandTest : public QObject
 {
     Q_OBJECT
@@ -19,9 +22,11 @@ private:
         int status = -1;
         QString out, err;
     };
-    Run tool(const QStringList& args)
+    Run tool(const QStringList& args, const std::function<void()>& inChild = {})
     {
         QProcess p;
+        if (inChild)
+            p.setChildProcessModifier(inChild);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -234,6 +239,34 @@ private Q_SLOTS:
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains(QLatin1String("Printed ")));
         QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    // A disk that fills up during the print (a limit on the file size fails the write as a full disk
+    // does): exit 1 with the file named, the older PDF whole, no temporary file left.
+    void fullDiskKeepsTheOlderPdf()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("kept.pdf"));
+        const QByteArray older = "%PDF-1.4 an older print\n%%EOF\n";
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(older);
+        }
+        const Run r = tool({QStringLiteral("print"), m_cellar, QStringLiteral("--item"), QStringLiteral("1"),
+                            QStringLiteral("--pdf"), pdf},
+                           [] {
+                               std::signal(SIGXFSZ, SIG_IGN);
+                               rlimit small{};
+                               getrlimit(RLIMIT_FSIZE, &small);
+                               small.rlim_cur = 4000;
+                               setrlimit(RLIMIT_FSIZE, &small);
+                           });
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(pdf), qPrintable(r.err));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), older);
+        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("kept.pdf?*")}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void failures_data()

@@ -601,7 +601,8 @@ void AccessConverterTest::staleTemporaries()
     const QString running =
         QStringLiteral(".sorvena-convert-%1-89abcdef.mdb").arg(QCoreApplication::applicationPid());
     for (const QString& name :
-         {stale, stale + QStringLiteral("-journal"), running, QStringLiteral(".sorvena-convert-notes.txt")})
+         {stale, stale + QStringLiteral("-journal"), stale + QStringLiteral(".ldb.lock"), running,
+          QStringLiteral(".sorvena-convert-notes.txt")})
         writeFile(QDir(folder).filePath(name), "half");
     QStringList log;
     AccessConverter converter;
