@@ -192,7 +192,8 @@ void CsvImportDialog::rebuild()
     if (!m_session)
         return;
     const auto kind = static_cast<CsvFormat::Kind>(ui->cbFormat->currentIndex());
-    const bool keepMapping = kind == CsvFormat::Kind::Mapped && m_session->format() &&
+    // The user's own mapping stays while the format is still to be recognised or mapped by hand.
+    const bool keepMapping = (kind == CsvFormat::Kind::Mapped || kind == CsvFormat::Kind::Auto) && m_session->format() &&
                              m_session->format()->kind() == CsvFormat::Kind::Mapped && ui->mapBox->isVisible();
     m_model->setSession(nullptr);
     ui->btnImport->setEnabled(false);
