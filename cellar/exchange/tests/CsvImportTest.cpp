@@ -399,6 +399,16 @@ void CsvImportTest::toolPreviewsThenImports()
     QCOMPARE(importCsvCommand({m_dir->path(), file, QStringLiteral("--format"), QStringLiteral("vivino")}, none, out, err), 1);
     QVERIFY2(QString::fromStdString(err.str()).contains(QStringLiteral("in.csv")), err.str().c_str());
 
+    // A header nobody recognises, mapped by a file; a line naming no column of the file is refused.
+    const QString other = write(QStringLiteral("other.csv"), "Etichetta;Pezzi;Scaffale\r\nGavi;4;B7\r\n");
+    const QString map = write(QStringLiteral("map.txt"), "# mine\nEtichetta = Descrizione\nPezzi=Quantita\nScaffale=\n");
+    QCOMPARE(importCsvCommand({m_dir->path(), other, QStringLiteral("--map"), map, QStringLiteral("--yes")}, none, out, err), 0);
+    QCOMPARE(cell(QStringLiteral("SELECT Quantita || ' ' || COALESCE(Collocazione, '-') FROM Schede WHERE Descrizione = 'Gavi'")),
+             QStringLiteral("4.0 -"));
+    const QString badMap = write(QStringLiteral("bad.txt"), "Colonna=Descrizione\n");
+    QCOMPARE(importCsvCommand({m_dir->path(), other, QStringLiteral("--map"), badMap}, none, out, err), 1);
+    QVERIFY2(QString::fromStdString(err.str()).contains(QStringLiteral("Colonna=Descrizione")), err.str().c_str());
+
     const QString exported = m_dir->filePath(QStringLiteral("out.csv"));
     QCOMPARE(exportCsvCommand({m_dir->path(), exported}, out, err), 0);
     QVERIFY(QFile::exists(exported));
