@@ -11,11 +11,13 @@ QString CardValues::toText(const FieldDef& field, const QVariant& stored)
         return {};
     switch (field.kind) {
     case FieldKind::DateTime: {
-        const QDateTime dt = Record::parseDateTime(stored.toString());
-        if (!dt.isValid())
+        // Split as written, without the time zone rules: a stored day is a wall-clock value.
+        QDate day;
+        QTime time;
+        if (!Record::splitDateTime(stored.toString(), &day, &time))
             return stored.toString();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(Qt::ISODate)
-                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return time == QTime(0, 0) ? day.toString(Qt::ISODate)
+                                   : day.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
     }
     case FieldKind::YesNo:
         return stored.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -28,6 +30,10 @@ QString CardValues::toText(const FieldDef& field, const QVariant& stored)
 
 bool CardValues::parseNumber(const QString& text, double& value)
 {
+    bool plain = false;
+    value = text.toDouble(&plain);
+    if (plain && std::isfinite(value))
+        return true;
     QString t = text.trimmed();
     t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
     bool ok = false;
@@ -54,12 +60,12 @@ QDateTime CardValues::parseDate(const QString& text)
         const QTime time = m.captured(4).isEmpty()
                                ? QTime(0, 0)
                                : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        return d.isValid() && time.isValid() ? QDateTime(d, time) : QDateTime();
+        return d.isValid() && time.isValid() ? QDateTime(d, time, Qt::UTC) : QDateTime();
     }
     m = dayFirst.match(t);
     if (m.hasMatch()) {
         const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        return d.isValid() ? QDateTime(d, QTime(0, 0), Qt::UTC) : QDateTime();
     }
     return {};
 }
@@ -94,7 +100,7 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
             problemKey = QStringLiteral("[CSV_CELLA_DATA]");
             return false;
         }
-        value = Record::formatDateTime(dt);
+        value = Record::formatDayTime(dt.date(), dt.time());
         return true;
     }
     case FieldKind::YesNo: {

@@ -30,6 +30,7 @@ CsvImportDialog::CsvImportDialog(CellarData& data, QWidget* parent)
     ui->previewView->horizontalHeader()->setStretchLastSection(false);
     ui->mapTable->setColumnCount(2);
     ui->mapTable->horizontalHeader()->setStretchLastSection(true);
+    ui->mapTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ui->mapTable->verticalHeader()->hide();
     translate();
     ui->mapBox->hide();

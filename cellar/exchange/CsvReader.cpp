@@ -141,17 +141,30 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
     const qsizetype n = text.size();
     const QChar* p = text.constData();
     QStringList row;
-    QString field;
+    // A field without quotes is taken as one slice of the text; only quoted fields are built up
+    // character by character.
+    QString quotedText;
+    qsizetype fieldStart = 0;
     int line = 1, rowLine = 1;
     bool quoted = false, wasQuoted = false;
     int quoteLine = 0;
     bool first = true;
     qint64 nextReport = 1 << 20;
-    auto endRow = [&] {
-        row << field;
-        field.clear();
+    auto takeField = [&](qsizetype end) {
+        if (wasQuoted) {
+            // Anything after the closing quote belongs to the field, as spreadsheets read it.
+            quotedText.append(p + fieldStart, end - fieldStart);
+            row << quotedText;
+            quotedText.clear();
+        } else {
+            row << QString(p + fieldStart, end - fieldStart);
+        }
+    };
+    auto endRow = [&](qsizetype end) {
+        const bool quotedField = wasQuoted;
+        takeField(end);
         // A line with nothing on it is not a row.
-        const bool blank = row.size() == 1 && row.first().isEmpty() && !wasQuoted;
+        const bool blank = row.size() == 1 && row.first().isEmpty() && !quotedField;
         if (!blank) {
             if (first) {
                 table.header = row;
@@ -162,6 +175,7 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
             }
         }
         row.clear();
+        row.reserve(table.header.size());
         wasQuoted = false;
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -174,39 +188,42 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                    field += c;
+                    quotedText += c;
                     ++i;
                 } else {
                     quoted = false;
+                    fieldStart = i + 1;
                 }
             } else {
                 if (c == QLatin1Char('\n'))
                     ++line;
-                field += c;
+                quotedText += c;
             }
+            if (quotedText.size() > maxFieldChars)
+                return fail(Problem::FieldTooLong, line);
         } else if (c == sep) {
-            row << field;
-            field.clear();
+            takeField(i);
+            wasQuoted = false;
+            fieldStart = i + 1;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            endRow(i);
             if (c == QLatin1Char('\r') && i + 1 < n && p[i + 1] == QLatin1Char('\n'))
                 ++i;
-            endRow();
             ++line;
             rowLine = line;
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+            fieldStart = i + 1;
+        } else if (c == QLatin1Char('"') && i == fieldStart && !wasQuoted) {
             quoted = true;
             wasQuoted = true;
             quoteLine = line;
-        } else {
-            field += c;
-        }
-        if (field.size() > maxFieldChars)
+        } else if (i - fieldStart >= maxFieldChars) {
             return fail(Problem::FieldTooLong, line);
+        }
     }
     if (quoted)
         return fail(Problem::UnbalancedQuote, quoteLine);
-    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
-        endRow();
+    if (fieldStart < n || !row.isEmpty() || wasQuoted)
+        endRow(n);
     if (m_progress)
         m_progress(n, n);
     if (table.header.isEmpty())

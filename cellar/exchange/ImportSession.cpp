@@ -156,9 +156,20 @@ QString ImportSession::reasonText(const ImportPlan::Row& row) const
     if (row.action == ImportPlan::Action::Skip && row.computed != ImportPlan::Action::Skip)
         return tr_(QStringLiteral("[CSV_MOTIVO_SALTATA]")).trimmed();
     QString text = tr_(row.reasonKey).trimmed();
-    if (text.contains(QLatin1String("%1")))
-        text = text.arg(row.reasonArg);
-    return text;
+    if (!text.contains(QLatin1String("%1")))
+        return text;
+    // Lists of columns come as stored names; the user reads them as the card list titles them.
+    QString arg = row.reasonArg;
+    if (row.reasonKey == QLatin1String("[CSV_MOTIVO_AGGIORNA]") || row.reasonKey == QLatin1String("[CSV_MOTIVO_CELLE]")) {
+        QStringList names = arg.split(QStringLiteral(", "));
+        for (QString& name : names) {
+            const int c = CsvFormat::cards().indexOf(name);
+            if (c >= 0 && !CsvFormat::cards().fields[c].captionKey.isEmpty())
+                name = tr_(CsvFormat::cards().fields[c].captionKey).trimmed();
+        }
+        arg = names.join(QStringLiteral(", "));
+    }
+    return text.arg(arg);
 }
 
 QString ImportSession::problemsText(const ImportPlan::Row& row) const
@@ -166,7 +177,9 @@ QString ImportSession::problemsText(const ImportPlan::Row& row) const
     QStringList parts;
     const TableDef& t = CsvFormat::cards();
     for (const ImportPlan::CellProblem& p : row.problems)
-        parts << t.fields[p.column].name + QStringLiteral(": ") + tr_(p.key).trimmed();
+        parts << (t.fields[p.column].captionKey.isEmpty() ? t.fields[p.column].name
+                                                           : tr_(t.fields[p.column].captionKey).trimmed()) +
+                     QStringLiteral(": ") + tr_(p.key).trimmed();
     return parts.join(QStringLiteral("; "));
 }
 

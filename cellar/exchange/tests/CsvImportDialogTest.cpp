@@ -119,7 +119,7 @@ void CsvImportDialogTest::previewChangeImportSummary()
     QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Update"));
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("New"));
     QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("Error"));
-    QVERIFY(model->index(3, 2).data().toString().contains(QStringLiteral("Anno")));
+    QCOMPARE(model->index(3, 2).data().toString(), QStringLiteral("Values that do not fit: Vintage"));
     QVERIFY(child<QLabel>("lblNote")->text().contains(QStringLiteral("New: 2, updated: 1, unchanged: 0, skipped: 0, errors: 1")));
 
     // Skip the Lugana row; an error row cannot be made new.
