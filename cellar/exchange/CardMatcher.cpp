@@ -35,6 +35,12 @@ void CardMatcher::load(Database& db)
     const int description = cards.indexOf(QStringLiteral("Descrizione"));
     const int vintage = cards.indexOf(QStringLiteral("Anno"));
     const int producer = cards.indexOf(QStringLiteral("Produttore"));
+    db.forEachRow(QStringLiteral("SELECT count(*) FROM Schede"), [&](const QVariant* values, int) {
+        const qsizetype cards = values[0].toLongLong();
+        m_values.reserve(cards * m_columns);
+        m_byCode.reserve(cards);
+        m_byDescription.reserve(cards);
+    });
     db.forEachRow(QStringLiteral("SELECT %1 FROM Schede ORDER BY ID").arg(names.join(QLatin1Char(','))),
                   [&](const QVariant* values, int n) {
                       for (int i = 0; i < n; ++i)

@@ -49,25 +49,38 @@ bool CardValues::parseNumber(const QString& text, double& value)
     return false;
 }
 
-QDateTime CardValues::parseDate(const QString& text)
+bool CardValues::parseDate(const QString& text, QDate& day, QTime& time)
 {
     const QString t = text.trimmed();
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (i >= t.size() || !t[i].isDigit())
+                return -1;
+            v = v * 10 + t[i].digitValue();
+        }
+        return v;
+    };
+    // ISO, as the cellar writes it, read by hand: this runs for every date of a large file.
+    if ((t.size() == 10 || t.size() == 16 || t.size() == 19) && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+        day = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+        time = QTime(0, 0);
+        if (t.size() > 10) {
+            if ((t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || t[13] != QLatin1Char(':'))
+                return false;
+            if (t.size() == 19 && t[16] != QLatin1Char(':'))
+                return false;
+            time = QTime(digits(11, 2), digits(14, 2), t.size() == 19 ? digits(17, 2) : 0);
+        }
+        return day.isValid() && time.isValid();
+    }
     static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})[./](\\d{1,2})[./](\\d{4})$"));
-    QRegularExpressionMatch m = iso.match(t);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime time = m.captured(4).isEmpty()
-                               ? QTime(0, 0)
-                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        return d.isValid() && time.isValid() ? QDateTime(d, time, Qt::UTC) : QDateTime();
-    }
-    m = dayFirst.match(t);
-    if (m.hasMatch()) {
-        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        return d.isValid() ? QDateTime(d, QTime(0, 0), Qt::UTC) : QDateTime();
-    }
-    return {};
+    const QRegularExpressionMatch m = dayFirst.match(t);
+    if (!m.hasMatch())
+        return false;
+    day = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    time = QTime(0, 0);
+    return day.isValid();
 }
 
 bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& value, QString& problemKey)
@@ -95,12 +108,13 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
         return true;
     }
     case FieldKind::DateTime: {
-        const QDateTime dt = parseDate(text);
-        if (!dt.isValid()) {
+        QDate day;
+        QTime time;
+        if (!parseDate(text, day, time)) {
             problemKey = QStringLiteral("[CSV_CELLA_DATA]");
             return false;
         }
-        value = Record::formatDayTime(dt.date(), dt.time());
+        value = Record::formatDayTime(day, time);
         return true;
     }
     case FieldKind::YesNo: {

@@ -25,5 +25,5 @@ public:
 
     static bool parseNumber(const QString& text, double& value);
     // ISO day or day and time, and the day written with dots (31.12.2024) or slashes day first.
-    static QDateTime parseDate(const QString& text);
+    static bool parseDate(const QString& text, QDate& day, QTime& time);
 };
