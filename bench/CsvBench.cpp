@@ -1,13 +1,13 @@
 #include "CsvBench.h"
 
 #include "BenchCards.h"
+#include "BuiltInFiles.h"
 #include "CellarSchema.h"
 #include "CsvExporter.h"
 #include "CsvFormat.h"
 #include "CsvReader.h"
 #include "Database.h"
 #include "ImportSession.h"
-#include "BuiltInFiles.h"
 #include "Translator.h"
 
 #include <QDir>
@@ -78,8 +78,9 @@ qint64 bareInsertMs(const QString& path, const ImportPlan& plan)
     const QByteArray cardSql = QStringLiteral("INSERT INTO Schede (%1) VALUES (%2)")
                                    .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
                                    .toUtf8();
-    const QByteArray moveSql = "INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, Quantita, Prezzo_acq, "
-                               "Prezzo_ven) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    const QByteArray moveSql =
+        "INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, Quantita, Prezzo_acq, "
+        "Prezzo_ven) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
     QElapsedTimer timer;
     timer.start();
     sqlite3_stmt* card = nullptr;
@@ -156,8 +157,8 @@ void runCsvBench(std::ostream& out, int cards)
         session.apply(QDate::currentDate(), QDateTime::currentDateTime());
         CsvExporter(*db).exportCards(second);
         out << "csv_roundtrip_rows_changed: " << k.added + k.updated + k.errors << std::endl;
-        out << "csv_roundtrip_differences: " << k.added + k.updated + k.errors + cellDifferences(first, second)
-            << std::endl;
+        out << "csv_roundtrip_differences: "
+            << k.added + k.updated + k.errors + cellDifferences(first, second) << std::endl;
     }
     out << "csv_preview_ms: " << preview << std::endl;
     out << "csv_preview_cpu_ms: " << previewCpu << std::endl;
@@ -196,9 +197,11 @@ void runCsvBench(std::ostream& out, int cards)
         const qint64 bareCpu = cpuMs() - startCpu;
         out << "csv_import_cpu_ms: " << importCpu << std::endl;
         out << "csv_bare_insert_cpu_ms: " << bareCpu << std::endl;
-        out << "csv_import_ratio_engine_cpu: " << (importCpu > 0 ? double(bareCpu) / double(importCpu) : 0.0) << std::endl;
+        out << "csv_import_ratio_engine_cpu: " << (importCpu > 0 ? double(bareCpu) / double(importCpu) : 0.0)
+            << std::endl;
         out << "csv_import_ms: " << importMs << std::endl;
         out << "csv_bare_insert_ms: " << bareMs << std::endl;
-        out << "csv_import_ratio_engine: " << (importMs > 0 ? double(bareMs) / double(importMs) : 0.0) << std::endl;
+        out << "csv_import_ratio_engine: " << (importMs > 0 ? double(bareMs) / double(importMs) : 0.0)
+            << std::endl;
     }
 }

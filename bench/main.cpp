@@ -54,7 +54,8 @@ int main(int argc, char** argv)
         for (const QString& part :
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
-              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"), QStringLiteral("csv")}) {
+              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
+              QStringLiteral("csv")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});

@@ -16,10 +16,11 @@
 
 namespace {
 
-const char* const kExportUsage = "usage: sorvena-tool export-csv DIR OUT [--journal] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n";
-const char* const kImportUsage =
-    "usage: sorvena-tool import-csv DIR FILE [--format auto|sorvena|cellartracker|vivino|mapped] [--map FILE]\n"
-    "                               [--dry-run] [--yes]\n";
+const char* const kExportUsage =
+    "usage: sorvena-tool export-csv DIR OUT [--journal] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n";
+const char* const kImportUsage = "usage: sorvena-tool import-csv DIR FILE [--format "
+                                 "auto|sorvena|cellartracker|vivino|mapped] [--map FILE]\n"
+                                 "                               [--dry-run] [--yes]\n";
 
 std::string s(const QString& text)
 {
@@ -31,7 +32,8 @@ void loadLanguage(Translator& translator, const QDir& dir)
 {
     try {
         const QString active = dir.filePath(QStringLiteral("language.ini"));
-        translator.load(QFileInfo::exists(active) ? active : BuiltInFiles::languageFileFor(QLocale(QLocale::English)));
+        translator.load(QFileInfo::exists(active) ? active
+                                                  : BuiltInFiles::languageFileFor(QLocale(QLocale::English)));
     } catch (const std::exception&) {
     }
 }
@@ -67,7 +69,8 @@ int exportCsvCommand(const QStringList& args, std::ostream& out, std::ostream& e
         } else if ((a == QLatin1String("--from") || a == QLatin1String("--to")) && i + 1 < args.size()) {
             const QDate d = QDate::fromString(args[++i], Qt::ISODate);
             if (!d.isValid()) {
-                err << "sorvena-tool: " << s(a) << " wants a day as YYYY-MM-DD, not \"" << s(args[i]) << "\"\n";
+                err << "sorvena-tool: " << s(a) << " wants a day as YYYY-MM-DD, not \"" << s(args[i])
+                    << "\"\n";
                 return 2;
             }
             (a == QLatin1String("--from") ? from : to) = d;
@@ -145,8 +148,9 @@ int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& ou
     }
     const CsvTable& table = session.table();
     out << s(tr(QStringLiteral("[CSV_FORMATO]"))) << ": " << s(tr(session.format()->nameKey())) << " ("
-        << s(table.encoding) << ", " << (table.separator == QLatin1Char('\t') ? std::string("TAB")
-                                                                               : std::string(1, char(table.separator.unicode())))
+        << s(table.encoding) << ", "
+        << (table.separator == QLatin1Char('\t') ? std::string("TAB")
+                                                 : std::string(1, char(table.separator.unicode())))
         << ")\n";
     if (session.format()->kind() == CsvFormat::Kind::Mapped) {
         const TableDef& cards = CsvFormat::cards();
@@ -160,8 +164,8 @@ int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& ou
     for (const ImportPlan::Row& row : session.plan().rows()) {
         if (row.action != ImportPlan::Action::Error && row.action != ImportPlan::Action::Skip)
             continue;
-        out << s(tr(QStringLiteral("[CSV_LOG_RIGA]")).arg(row.line)) << ": " << s(tr(ImportPlan::actionKey(row.action)))
-            << " - " << s(session.reasonText(row));
+        out << s(tr(QStringLiteral("[CSV_LOG_RIGA]")).arg(row.line)) << ": "
+            << s(tr(ImportPlan::actionKey(row.action))) << " - " << s(session.reasonText(row));
         if (!row.problems.isEmpty())
             out << " (" << s(session.problemsText(row)) << ")";
         out << "\n";
@@ -175,7 +179,8 @@ int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& ou
         return 0;
     }
     if (!yes) {
-        out << s(tr(QStringLiteral("[CSV_CONFERMA]")).arg(counts.added).arg(counts.updated)) << " [y/N] " << std::flush;
+        out << s(tr(QStringLiteral("[CSV_CONFERMA]")).arg(counts.added).arg(counts.updated)) << " [y/N] "
+            << std::flush;
         std::string answer;
         if (!std::getline(in, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
             out << s(tr(QStringLiteral("[CSV_ANNULLATO]"))) << "\n";
@@ -186,9 +191,12 @@ int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& ou
         err << "sorvena-tool: " << s(session.error()) << "\n";
         return 1;
     }
-    out << s(tr(QStringLiteral("[CSV_FATTO]")).arg(session.result().added).arg(session.result().updated).arg(
-               session.result().movements))
+    out << s(tr(QStringLiteral("[CSV_FATTO]"))
+                 .arg(session.result().added)
+                 .arg(session.result().updated)
+                 .arg(session.result().movements))
         << "\n";
-    out << s(tr(QStringLiteral("[CSV_LOG_SCRITTO]")).arg(QDir::toNativeSeparators(session.logFile()))) << "\n";
+    out << s(tr(QStringLiteral("[CSV_LOG_SCRITTO]")).arg(QDir::toNativeSeparators(session.logFile())))
+        << "\n";
     return 0;
 }

@@ -303,7 +303,8 @@ void TfrmSorvena::exportAllCards()
     CardGrid* grid = ui->schedeGrid;
     if (!grid->saveFileName || Schede().isEditing())
         return;
-    QString path = grid->saveFileName(this, traduci(QStringLiteral("[CSV_ESPORTA_TITOLO]")), QStringLiteral("CSV (*.csv)"));
+    QString path =
+        grid->saveFileName(this, traduci(QStringLiteral("[CSV_ESPORTA_TITOLO]")), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

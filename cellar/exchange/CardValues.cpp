@@ -16,8 +16,9 @@ QString CardValues::toText(const FieldDef& field, const QVariant& stored)
         QTime time;
         if (!Record::splitDateTime(stored.toString(), &day, &time))
             return stored.toString();
-        return time == QTime(0, 0) ? day.toString(Qt::ISODate)
-                                   : day.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return time == QTime(0, 0)
+                   ? day.toString(Qt::ISODate)
+                   : day.toString(Qt::ISODate) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
     }
     case FieldKind::YesNo:
         return stored.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -62,7 +63,8 @@ bool CardValues::parseDate(const QString& text, QDate& day, QTime& time)
         return v;
     };
     // ISO, as the cellar writes it, read by hand: this runs for every date of a large file.
-    if ((t.size() == 10 || t.size() == 16 || t.size() == 19) && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+    if ((t.size() == 10 || t.size() == 16 || t.size() == 19) && t[4] == QLatin1Char('-') &&
+        t[7] == QLatin1Char('-')) {
         day = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
         time = QTime(0, 0);
         if (t.size() > 10) {
@@ -119,13 +121,14 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
     }
     case FieldKind::YesNo: {
         const QString t = text.trimmed().toLower();
-        static const QStringList yes = {QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("true"),
-                                        QStringLiteral("yes"), QStringLiteral("y"), QStringLiteral("si"),
-                                        QStringLiteral("sì"), QStringLiteral("ja"), QStringLiteral("oui"),
-                                        QStringLiteral("vero"), QStringLiteral("wahr"), QStringLiteral("vrai")};
-        static const QStringList no = {QStringLiteral("0"), QStringLiteral("false"), QStringLiteral("no"),
-                                       QStringLiteral("n"), QStringLiteral("nein"), QStringLiteral("non"),
-                                       QStringLiteral("falso"), QStringLiteral("falsch"), QStringLiteral("faux")};
+        static const QStringList yes = {
+            QStringLiteral("1"),   QStringLiteral("x"),    QStringLiteral("true"), QStringLiteral("yes"),
+            QStringLiteral("y"),   QStringLiteral("si"),   QStringLiteral("sì"),   QStringLiteral("ja"),
+            QStringLiteral("oui"), QStringLiteral("vero"), QStringLiteral("wahr"), QStringLiteral("vrai")};
+        static const QStringList no = {
+            QStringLiteral("0"),     QStringLiteral("false"),  QStringLiteral("no"),
+            QStringLiteral("n"),     QStringLiteral("nein"),   QStringLiteral("non"),
+            QStringLiteral("falso"), QStringLiteral("falsch"), QStringLiteral("faux")};
         if (yes.contains(t))
             value = 1;
         else if (no.contains(t))

@@ -19,10 +19,12 @@ void CellarTrackerCsvFormat::prepare(const QStringList& header)
         const char* card;
         const char* file;
     } plain[] = {
-        {"Descrizione", "Wine"},        {"Anno", "Vintage"},         {"Produttore", "Producer"},
-        {"Regione", "Region"},          {"Tipologia", "Type"},       {"Composizione", "Varietal"},
-        {"Capacita", "Size"},           {"Quantita", "Quantity"},    {"Prezzo_Acq", "Price"},
-        {"Prezzo_Ven", "MenuPrice"},    {"Scadenza", "EndConsume"},  {"Punti1", "MY"},
+        {"Descrizione", "Wine"},    {"Anno", "Vintage"},
+        {"Produttore", "Producer"}, {"Regione", "Region"},
+        {"Tipologia", "Type"},      {"Composizione", "Varietal"},
+        {"Capacita", "Size"},       {"Quantita", "Quantity"},
+        {"Prezzo_Acq", "Price"},    {"Prezzo_Ven", "MenuPrice"},
+        {"Scadenza", "EndConsume"}, {"Punti1", "MY"},
         {"Punti2", "CT"},
     };
     for (const auto& p : plain)

@@ -55,7 +55,8 @@ const QHash<QString, int>& ColumnNames::otherNames()
             const char* words;
         } table[] = {
             {"Codice", "code,barcode,ean,upc,sku,codice,code-barre,strichcode,artikelnummer,codiceabarre"},
-            {"Descrizione", "wine,winename,name,description,vino,nome,nomevino,wein,weinname,vin,nomduvin,bezeichnung"},
+            {"Descrizione",
+             "wine,winename,name,description,vino,nome,nomevino,wein,weinname,vin,nomduvin,bezeichnung"},
             {"Composizione", "grape,grapes,varietal,variety,uvaggio,vitigno,rebsorte,cépage,cepage"},
             {"Anno", "vintage,year,annata,anno,jahrgang,millésime,millesime"},
             {"Gradi", "alcohol,abv,alcol,gradazione,alkohol,alcool"},
@@ -66,13 +67,16 @@ const QHash<QString, int>& ColumnNames::otherNames()
             {"Tipologia", "type,winetype,colour,color,tipo,colore,weinart,farbe,couleur"},
             {"Capacita", "size,bottlesize,format,volume,formato,flaschengröße,taille"},
             {"Collocazione", "location,bin,place,rack,posizione,scaffale,lagerort,emplacement"},
-            {"Quantita", "quantity,qty,bottles,stock,count,quantità,bottiglie,giacenza,anzahl,menge,flaschen,bouteilles"},
-            {"Prezzo_Acq", "price,cost,purchaseprice,buyprice,prezzo,costo,einkaufspreis,preis,prix,prixdachat"},
+            {"Quantita",
+             "quantity,qty,bottles,stock,count,quantità,bottiglie,giacenza,anzahl,menge,flaschen,bouteilles"},
+            {"Prezzo_Acq",
+             "price,cost,purchaseprice,buyprice,prezzo,costo,einkaufspreis,preis,prix,prixdachat"},
             {"Prezzo_Ven", "saleprice,sellingprice,menuprice,prezzovendita,verkaufspreis,prixdevente"},
             {"Scadenza", "drinkby,enddrink,endconsume,bevibilità,trinkbisdatum,àboiravant"},
             {"Degustazione", "tastingnote,tastingnotes,review,yourreview,degustazione,verkostung"},
             {"Punti1", "score,rating,myscore,yourrating,punteggio,voto,bewertung,note/20"},
-            {"Note", "note,notes,comment,comments,personalnote,annotazioni,commento,bemerkung,notizen,remarques"},
+            {"Note",
+             "note,notes,comment,comments,personalnote,annotazioni,commento,bemerkung,notizen,remarques"},
         };
         QHash<QString, int> h;
         const TableDef& cards = CsvFormat::cards();

@@ -78,6 +78,8 @@ int CsvExporter::exportJournal(const QString& path, const QDate& from, const QDa
         conditions << QStringLiteral("Data < ?");
         values << Record::formatDayTime(to.addDays(1), QTime(0, 0));
     }
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString where = conditions.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return exportTable(QStringLiteral("Giornale"), path, where, values);
 }

@@ -20,7 +20,8 @@ public:
     int exportJournal(const QString& path, const QDate& from, const QDate& to);
 
 private:
-    int exportTable(const QString& table, const QString& path, const QString& where, const QVariantList& values);
+    int exportTable(const QString& table, const QString& path, const QString& where,
+                    const QVariantList& values);
 
     Database& m_db;
 };

@@ -33,7 +33,7 @@ public:
     const QVector<int>& sources() const { return m_source; }
 
     static const TableDef& cards();
-    static QString name(Kind kind);  // "sorvena", "cellartracker", "vivino", "mapped", "auto"
+    static QString name(Kind kind); // "sorvena", "cellartracker", "vivino", "mapped", "auto"
     static Kind kindFromName(const QString& name, bool* ok = nullptr);
     // The built-in format that recognises the header, or null.
     static std::unique_ptr<CsvFormat> recognise(const QStringList& header);

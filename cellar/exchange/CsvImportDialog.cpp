@@ -82,16 +82,16 @@ void CsvImportDialog::translate()
     for (const char* key : {"[CSV_FORMATO_AUTO]", "[CSV_FORMATO_SORVENA]", "[CSV_FORMATO_CELLARTRACKER]",
                             "[CSV_FORMATO_VIVINO]", "[CSV_FORMATO_MAPPATO]"})
         ui->cbFormat->addItem(tr_(QLatin1String(key)));
-    for (const char* key : {"[CSV_ABBINA_AUTO]", "[CSV_ABBINA_CODICE]", "[CSV_ABBINA_DESCRIZIONE]",
-                            "[CSV_ABBINA_NESSUNO]"})
+    for (const char* key :
+         {"[CSV_ABBINA_AUTO]", "[CSV_ABBINA_CODICE]", "[CSV_ABBINA_DESCRIZIONE]", "[CSV_ABBINA_NESSUNO]"})
         ui->cbMatch->addItem(tr_(QLatin1String(key)));
     for (ImportPlan::Action a : {ImportPlan::Action::New, ImportPlan::Action::Update,
                                  ImportPlan::Action::Unchanged, ImportPlan::Action::Skip})
         ui->cbAction->addItem(tr_(ImportPlan::actionKey(a)), int(a));
     ui->cbAction->setCurrentIndex(3);
     m_filling = false;
-    ui->mapTable->setHorizontalHeaderLabels({tr_(QStringLiteral("[CSV_COLONNA_FILE]")),
-                                             tr_(QStringLiteral("[CSV_COLONNA_SCHEDA]"))});
+    ui->mapTable->setHorizontalHeaderLabels(
+        {tr_(QStringLiteral("[CSV_COLONNA_FILE]")), tr_(QStringLiteral("[CSV_COLONNA_SCHEDA]"))});
 }
 
 void CsvImportDialog::choose()
@@ -132,7 +132,8 @@ bool CsvImportDialog::openFile(const QString& path)
     ui->fileEdit->setText(QDir::toNativeSeparators(path));
     ui->lblSummary->clear();
     m_model->setSession(nullptr);
-    m_session = std::make_unique<ImportSession>(m_data.DB(), [this](const QString& key) { return m_data.traduci(key); });
+    m_session = std::make_unique<ImportSession>(m_data.DB(),
+                                                [this](const QString& key) { return m_data.traduci(key); });
     m_session->setProgress([this](qint64 done, qint64 total) { return progress(done, total); });
     setBusy(true, tr_(QStringLiteral("[CSV_LETTURA]")));
     const bool read = m_session->readFile(path);
@@ -176,7 +177,9 @@ void CsvImportDialog::fillMapping()
         auto* box = new QComboBox(ui->mapTable);
         box->addItem(tr_(QStringLiteral("[CSV_NON_IMPORTARE]")), -1);
         for (int c = 1; c < cards.fields.size(); ++c)
-            box->addItem(cards.fields[c].captionKey.isEmpty() ? cards.fields[c].name : tr_(cards.fields[c].captionKey), c);
+            box->addItem(cards.fields[c].captionKey.isEmpty() ? cards.fields[c].name
+                                                              : tr_(cards.fields[c].captionKey),
+                         c);
         box->setCurrentIndex(std::max(0, box->findData(mapped->mapping().value(r, -1))));
         box->setAccessibleName(header[r]);
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
@@ -194,8 +197,9 @@ void CsvImportDialog::rebuild()
         return;
     const auto kind = static_cast<CsvFormat::Kind>(ui->cbFormat->currentIndex());
     // The user's own mapping stays while the format is still to be recognised or mapped by hand.
-    const bool keepMapping = (kind == CsvFormat::Kind::Mapped || kind == CsvFormat::Kind::Auto) && m_session->format() &&
-                             m_session->format()->kind() == CsvFormat::Kind::Mapped && ui->mapBox->isVisible();
+    const bool keepMapping = (kind == CsvFormat::Kind::Mapped || kind == CsvFormat::Kind::Auto) &&
+                             m_session->format() && m_session->format()->kind() == CsvFormat::Kind::Mapped &&
+                             ui->mapBox->isVisible();
     m_model->setSession(nullptr);
     ui->btnImport->setEnabled(false);
     ui->btnSetAction->setEnabled(false);
@@ -220,8 +224,9 @@ void CsvImportDialog::showPlan()
 {
     m_model->setSession(m_session.get());
     ui->previewView->resizeColumnsToContents();
-    QString note = tr_(QStringLiteral("[CSV_FORMATO]")) + QStringLiteral(": ") + tr_(m_session->format()->nameKey()) +
-                   QStringLiteral(" (") + m_session->table().encoding + QStringLiteral(")");
+    QString note = tr_(QStringLiteral("[CSV_FORMATO]")) + QStringLiteral(": ") +
+                   tr_(m_session->format()->nameKey()) + QStringLiteral(" (") + m_session->table().encoding +
+                   QStringLiteral(")");
     if (!m_session->format()->holdsStock())
         note += QLatin1Char('\n') + tr_(QStringLiteral("[CSV_NOTA_SENZA_BOTTIGLIE]"));
     ui->lblNote->setText(note + QLatin1Char('\n') + m_session->summary());
@@ -267,10 +272,10 @@ bool CsvImportDialog::importRows()
             set->refresh();
     m_data.refillValueLists();
     const ImportApplier::Result& r = m_session->result();
-    ui->lblSummary->setText(m_session->summary() + QLatin1Char('\n') +
-                            tr_(QStringLiteral("[CSV_FATTO]")).arg(r.added).arg(r.updated).arg(r.movements) +
-                            QLatin1Char('\n') +
-                            tr_(QStringLiteral("[CSV_LOG_SCRITTO]")).arg(QDir::toNativeSeparators(m_session->logFile())));
+    ui->lblSummary->setText(
+        m_session->summary() + QLatin1Char('\n') +
+        tr_(QStringLiteral("[CSV_FATTO]")).arg(r.added).arg(r.updated).arg(r.movements) + QLatin1Char('\n') +
+        tr_(QStringLiteral("[CSV_LOG_SCRITTO]")).arg(QDir::toNativeSeparators(m_session->logFile())));
     ui->btnImport->setEnabled(false);
     ui->btnSetAction->setEnabled(false);
     return true;

@@ -3,8 +3,8 @@
 #include "Translator.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 

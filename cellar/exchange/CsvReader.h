@@ -9,8 +9,8 @@
 // What a spreadsheet file held: its header, its rows, and how it was written.
 struct CsvTable
 {
-    QString encoding;  // "UTF-8", "UTF-16LE", "UTF-16BE" or "Windows-1252"
-    QChar separator;   // ',', ';' or '\t'
+    QString encoding; // "UTF-8", "UTF-16LE", "UTF-16BE" or "Windows-1252"
+    QChar separator;  // ',', ';' or '\t'
     QStringList header;
     QVector<QStringList> rows;
     QVector<int> lines; // the file line where each row starts, for messages
@@ -24,7 +24,17 @@ struct CsvTable
 class CsvReader
 {
 public:
-    enum class Problem { None, Unreadable, Empty, Binary, NulBytes, FieldTooLong, UnbalancedQuote, HeaderOnly, Cancelled };
+    enum class Problem {
+        None,
+        Unreadable,
+        Empty,
+        Binary,
+        NulBytes,
+        FieldTooLong,
+        UnbalancedQuote,
+        HeaderOnly,
+        Cancelled
+    };
 
     // Longest field accepted; no card column holds more than a hundred characters, so this only
     // keeps a hostile file from filling the memory.

@@ -82,7 +82,8 @@ QVariant columnValue(sqlite3_stmt* s, int i)
     case SQLITE_FLOAT:
         return sqlite3_column_double(s, i);
     default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                 sqlite3_column_bytes(s, i));
     }
 }
 
@@ -119,13 +120,15 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
     // The write lock first, so that nobody slips in between the check of a card and its update.
     engine.run("BEGIN IMMEDIATE");
     try {
-        Statement insertCard = engine.prepare(QStringLiteral("INSERT INTO Schede (%1) VALUES (%2)")
-                                                  .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        Statement insertMove = engine.prepare(QStringLiteral(
-            "INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, Quantita, Prezzo_acq, Prezzo_ven) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        Statement readCard = engine.prepare(
-            QStringLiteral("SELECT %1 FROM Schede WHERE ID = ?").arg(QStringLiteral("ID,") + names.join(QLatin1Char(','))));
+        Statement insertCard =
+            engine.prepare(QStringLiteral("INSERT INTO Schede (%1) VALUES (%2)")
+                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        Statement insertMove =
+            engine.prepare(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, "
+                                          "Quantita, Prezzo_acq, Prezzo_ven) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement readCard = engine.prepare(QStringLiteral("SELECT %1 FROM Schede WHERE ID = ?")
+                                                .arg(QStringLiteral("ID,") + names.join(QLatin1Char(','))));
         QHash<QByteArray, std::shared_ptr<sqlite3_stmt>> updates;
 
         auto move = [&](double change, const QVariant* card, const ImportPlan::Row& row) {

@@ -75,8 +75,8 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
         m_given[c.quantity] = false;
     m_rows.clear();
     m_rows.reserve(table.rows.size());
-    QHash<int, int> cardTakenBy;        // card -> line of the row that matched it first
-    QHash<QString, int> newKeys;        // wine of a new row -> its line
+    QHash<int, int> cardTakenBy; // card -> line of the row that matched it first
+    QHash<QString, int> newKeys; // wine of a new row -> its line
     QVector<QString> texts;
     const int total = int(table.rows.size());
     for (int r = 0; r < total; ++r) {
@@ -134,7 +134,8 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
                     row.changed[c.sell] = any = true;
                 }
                 row.computed = any ? Action::Update : Action::Unchanged;
-                row.reasonKey = any ? QStringLiteral("[CSV_MOTIVO_AGGIORNA]") : QStringLiteral("[CSV_MOTIVO_UGUALE]");
+                row.reasonKey =
+                    any ? QStringLiteral("[CSV_MOTIVO_AGGIORNA]") : QStringLiteral("[CSV_MOTIVO_UGUALE]");
                 if (any) {
                     QStringList names;
                     for (int k = 1; k < n; ++k)

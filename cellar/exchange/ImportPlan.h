@@ -20,15 +20,15 @@ public:
     enum class Action { New, Update, Unchanged, Skip, Error };
     struct CellProblem
     {
-        int column;      // card column
-        QString key;     // bracketed key of the problem
+        int column;  // card column
+        QString key; // bracketed key of the problem
     };
     struct Row
     {
-        int line = 0;               // where the row starts in the file
-        QVector<QVariant> values;   // stored form, per card column; null where not given or empty
+        int line = 0;             // where the row starts in the file
+        QVector<QVariant> values; // stored form, per card column; null where not given or empty
         QVector<CellProblem> problems;
-        QVector<bool> changed;      // per card column, for Update: differs from the card
+        QVector<bool> changed; // per card column, for Update: differs from the card
         int card = CardMatcher::NoCard;
         Action computed = Action::New;
         Action action = Action::New;

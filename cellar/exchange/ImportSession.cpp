@@ -124,7 +124,8 @@ bool ImportSession::apply(const QDate& today, const QDateTime& now)
         m_result = applier.apply(m_plan);
     } catch (const DataSetError& e) {
         m_result = ImportApplier::Result();
-        m_error = tr_(QStringLiteral("[CSV_ERR_IMPORTA]")).trimmed() + QLatin1Char('\n') + e.message().trimmed();
+        m_error =
+            tr_(QStringLiteral("[CSV_ERR_IMPORTA]")).trimmed() + QLatin1Char('\n') + e.message().trimmed();
         return false;
     }
     if (m_result.cancelled) {
@@ -160,7 +161,8 @@ QString ImportSession::reasonText(const ImportPlan::Row& row) const
         return text;
     // Lists of columns come as stored names; the user reads them as the card list titles them.
     QString arg = row.reasonArg;
-    if (row.reasonKey == QLatin1String("[CSV_MOTIVO_AGGIORNA]") || row.reasonKey == QLatin1String("[CSV_MOTIVO_CELLE]")) {
+    if (row.reasonKey == QLatin1String("[CSV_MOTIVO_AGGIORNA]") ||
+        row.reasonKey == QLatin1String("[CSV_MOTIVO_CELLE]")) {
         QStringList names = arg.split(QStringLiteral(", "));
         for (QString& name : names) {
             const int c = CsvFormat::cards().indexOf(name);
@@ -178,7 +180,7 @@ QString ImportSession::problemsText(const ImportPlan::Row& row) const
     const TableDef& t = CsvFormat::cards();
     for (const ImportPlan::CellProblem& p : row.problems)
         parts << (t.fields[p.column].captionKey.isEmpty() ? t.fields[p.column].name
-                                                           : tr_(t.fields[p.column].captionKey).trimmed()) +
+                                                          : tr_(t.fields[p.column].captionKey).trimmed()) +
                      QStringLiteral(": ") + tr_(p.key).trimmed();
     return parts.join(QStringLiteral("; "));
 }
@@ -197,7 +199,8 @@ void ImportSession::writeLog(const QDateTime& now)
         if (row.action != ImportPlan::Action::Skip && row.action != ImportPlan::Action::Error)
             continue;
         QString line = tr_(QStringLiteral("[CSV_LOG_RIGA]")).trimmed().arg(row.line) + QStringLiteral(": ") +
-                       tr_(ImportPlan::actionKey(row.action)).trimmed() + QStringLiteral(" - ") + reasonText(row);
+                       tr_(ImportPlan::actionKey(row.action)).trimmed() + QStringLiteral(" - ") +
+                       reasonText(row);
         if (!row.problems.isEmpty())
             line += QStringLiteral(" (") + problemsText(row) + QLatin1Char(')');
         lines << line;

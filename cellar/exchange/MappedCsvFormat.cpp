@@ -47,7 +47,8 @@ QString MappedCsvFormat::headerKey(const QStringList& header)
     for (const QString& h : header)
         folded << h.trimmed().toCaseFolded();
     return QString::fromLatin1(
-        QCryptographicHash::hash(folded.join(QLatin1Char('\x1f')).toUtf8(), QCryptographicHash::Sha1).toHex());
+        QCryptographicHash::hash(folded.join(QLatin1Char('\x1f')).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
 }
 
 QVector<int> MappedCsvFormat::kept(const QString& settingsFile, const QStringList& header)
@@ -62,7 +63,8 @@ QVector<int> MappedCsvFormat::kept(const QString& settingsFile, const QStringLis
     return m;
 }
 
-void MappedCsvFormat::keep(const QString& settingsFile, const QStringList& header, const QVector<int>& fileToCard)
+void MappedCsvFormat::keep(const QString& settingsFile, const QStringList& header,
+                           const QVector<int>& fileToCard)
 {
     QSettings s(settingsFile, QSettings::IniFormat);
     QStringList names;

@@ -16,10 +16,9 @@ void VivinoCsvFormat::prepare(const QStringList& header)
         const char* card;
         const char* file;
     } plain[] = {
-        {"Produttore", "Winery"},      {"Descrizione", "Wine name"}, {"Anno", "Vintage"},
-        {"Regione", "Region"},         {"Zona", "Country"},          {"Tipologia", "Wine type"},
-        {"Punti1", "Your rating"},     {"Punti2", "Average rating"},
-        {"Note", "Personal Note"},
+        {"Produttore", "Winery"},  {"Descrizione", "Wine name"}, {"Anno", "Vintage"},
+        {"Regione", "Region"},     {"Zona", "Country"},          {"Tipologia", "Wine type"},
+        {"Punti1", "Your rating"}, {"Punti2", "Average rating"}, {"Note", "Personal Note"},
     };
     for (const auto& p : plain)
         take(QLatin1String(p.card), column(header, QLatin1String(p.file)));

@@ -75,8 +75,9 @@ void CsvImportDialogTest::init()
     m_data->setClock(&m_clock);
     m_data->setTranslator([this](const QString& t) { return m_english.traduci(t); });
     m_data->connectTo(path);
-    m_data->DB().exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq, "
-                                     "Prezzo_Ven, Ricarico) VALUES ('801', 'Barolo', '2016', 'Rossi', 6, 10, 15, 1.5)"));
+    m_data->DB().exec(
+        QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq, "
+                       "Prezzo_Ven, Ricarico) VALUES ('801', 'Barolo', '2016', 'Rossi', 6, 10, 15, 1.5)"));
     m_data->openTables();
     m_data->refillValueLists();
     m_window = std::make_unique<CsvImportDialog>(*m_data);
@@ -120,7 +121,8 @@ void CsvImportDialogTest::previewChangeImportSummary()
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("New"));
     QCOMPARE(model->index(3, 1).data().toString(), QStringLiteral("Error"));
     QCOMPARE(model->index(3, 2).data().toString(), QStringLiteral("Values that do not fit: Vintage"));
-    QVERIFY(child<QLabel>("lblNote")->text().contains(QStringLiteral("New: 2, updated: 1, unchanged: 0, skipped: 0, errors: 1")));
+    QVERIFY(child<QLabel>("lblNote")->text().contains(
+        QStringLiteral("New: 2, updated: 1, unchanged: 0, skipped: 0, errors: 1")));
 
     // Skip the Lugana row; an error row cannot be made new.
     auto* view = child<QTableView>("previewView");
@@ -142,9 +144,11 @@ void CsvImportDialogTest::previewChangeImportSummary()
     QCOMPARE(m_msg.shown.last(), QStringLiteral("Import 1 new and 1 updated wines?"));
     QCOMPARE(cell(QStringLiteral("SELECT group_concat(Descrizione || ' ' || Quantita, ', ') FROM Schede")),
              QStringLiteral("Barolo 8.0, Soave 3.0"));
-    QCOMPARE(cell(QStringLiteral("SELECT group_concat(Causale || Quantita, ', ') FROM Giornale")), QStringLiteral("C2.0, C3.0"));
+    QCOMPARE(cell(QStringLiteral("SELECT group_concat(Causale || Quantita, ', ') FROM Giornale")),
+             QStringLiteral("C2.0, C3.0"));
     const QString summary = m_window->summaryText();
-    QVERIFY2(summary.contains(QStringLiteral("New: 1, updated: 1, unchanged: 0, skipped: 1, errors: 1")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("New: 1, updated: 1, unchanged: 0, skipped: 1, errors: 1")),
+             qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("sorvena_import.log")), qPrintable(summary));
     QVERIFY(!child<QPushButton>("btnImport")->isEnabled());
     // The program's data sets and value lists see the new wine at once.
@@ -170,8 +174,9 @@ void CsvImportDialogTest::unknownHeaderIsMappedByHand()
     QCOMPARE(m_window->model()->index(1, 1).data().toString(), QStringLiteral("New"));
     m_msg.answers = {true};
     QVERIFY(m_window->importRows());
-    QCOMPARE(cell(QStringLiteral("SELECT Produttore || ' ' || Quantita FROM Schede WHERE Descrizione = 'Gavi'")),
-             QStringLiteral("Broglia 4.0"));
+    QCOMPARE(
+        cell(QStringLiteral("SELECT Produttore || ' ' || Quantita FROM Schede WHERE Descrizione = 'Gavi'")),
+        QStringLiteral("Broglia 4.0"));
     // The mapping is kept for the next file with this header.
     QVERIFY(m_window->openFile(file));
     auto* again = qobject_cast<QComboBox*>(child<QTableWidget>("mapTable")->cellWidget(2, 1));
@@ -183,7 +188,8 @@ void CsvImportDialogTest::hostileFileIsToldAndChangesNothing()
     const QString file = write(QByteArray("Descrizione,Quantita\r\n\"Barolo,6\r\n"));
     QVERIFY(!m_window->openFile(file));
     QCOMPARE(m_msg.shown.size(), 1);
-    QVERIFY2(m_msg.shown[0].contains(QStringLiteral("wines.csv")) && m_msg.shown[0].contains(QStringLiteral("line 2")),
+    QVERIFY2(m_msg.shown[0].contains(QStringLiteral("wines.csv")) &&
+                 m_msg.shown[0].contains(QStringLiteral("line 2")),
              qPrintable(m_msg.shown[0]));
     QVERIFY(!child<QPushButton>("btnImport")->isEnabled());
     QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("1"));

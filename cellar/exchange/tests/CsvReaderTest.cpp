@@ -4,8 +4,8 @@
 #include "Translator.h"
 
 #include <QDirIterator>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,8 +48,9 @@ void CsvReaderTest::encodings_data()
     QTest::newRow("UTF-16LE with mark") << utf16(kText, true) << "UTF-16LE";
     QTest::newRow("UTF-16BE with mark") << utf16(kText, false) << "UTF-16BE";
     // Windows-1252: ô 0xF4, – 0x96, “ 0x93, ” 0x94, à 0xE0.
-    QTest::newRow("Windows-1252") << QByteArray("Descrizione,Regione\r\nC\xF4te R\xF4tie \x96 \x93Vieilles\x94,Citt\xE0\r\n")
-                                  << "Windows-1252";
+    QTest::newRow("Windows-1252")
+        << QByteArray("Descrizione,Regione\r\nC\xF4te R\xF4tie \x96 \x93Vieilles\x94,Citt\xE0\r\n")
+        << "Windows-1252";
 }
 
 void CsvReaderTest::encodings()
@@ -62,7 +63,8 @@ void CsvReaderTest::encodings()
     QCOMPARE(table.encoding, encoding);
     QCOMPARE(table.header, QStringList({QStringLiteral("Descrizione"), QStringLiteral("Regione")}));
     QCOMPARE(table.rows.size(), 1);
-    QCOMPARE(table.rows[0], QStringList({QStringLiteral("Côte Rôtie – “Vieilles”"), QStringLiteral("Città")}));
+    QCOMPARE(table.rows[0],
+             QStringList({QStringLiteral("Côte Rôtie – “Vieilles”"), QStringLiteral("Città")}));
 }
 
 void CsvReaderTest::separatorsAndQuoting_data()
@@ -77,11 +79,13 @@ void CsvReaderTest::separatorsAndQuoting_data()
     QTest::newRow("tab") << QByteArray("A\tB\tC\nX\t1\t2\nBarolo\t2016\t6\n") << "\t" << plain << 3;
     QTest::newRow("separator and quotes inside")
         << QByteArray("A,B,C\nX,1,2\n\"Rosso, \"\"del\"\" nonno\",2016,\"6\"\n") << ","
-        << QStringList{QStringLiteral("Rosso, \"del\" nonno"), QStringLiteral("2016"), QStringLiteral("6")} << 3;
+        << QStringList{QStringLiteral("Rosso, \"del\" nonno"), QStringLiteral("2016"), QStringLiteral("6")}
+        << 3;
     QTest::newRow("line breaks inside")
         << QByteArray("A;B;C\n\"one\r\ntwo\";1;2\n\"three\nfour\";;\n") << ";"
         << QStringList{QStringLiteral("three\nfour"), QString(), QString()} << 4;
-    QTest::newRow("blank lines skipped") << QByteArray("A,B,C\n\nX,1,2\n\r\nBarolo,2016,6\n\n") << "," << plain << 5;
+    QTest::newRow("blank lines skipped")
+        << QByteArray("A,B,C\n\nX,1,2\n\r\nBarolo,2016,6\n\n") << "," << plain << 5;
 }
 
 void CsvReaderTest::separatorsAndQuoting()
@@ -109,16 +113,18 @@ void CsvReaderTest::hostileFiles_data()
     for (int i = 0; i < 400; ++i)
         png += char(i % 7);
     QTest::newRow("binary") << png << int(CsvReader::Problem::Binary) << 0;
-    QTest::newRow("NUL bytes") << QByteArray("A,B\nx,y\nz\0w,v\n", 14) << int(CsvReader::Problem::NulBytes) << 3;
+    QTest::newRow("NUL bytes") << QByteArray("A,B\nx,y\nz\0w,v\n", 14) << int(CsvReader::Problem::NulBytes)
+                               << 3;
     QByteArray utf16NoMark;
     for (char c : QByteArray("Descrizione,Anno\nBarolo,2016\n"))
         utf16NoMark.append(c).append('\0');
     QTest::newRow("UTF-16 without its mark") << utf16NoMark << int(CsvReader::Problem::NulBytes) << 1;
     QTest::newRow("10 MB field") << QByteArray("A,B\nx,") + QByteArray(10 * 1024 * 1024, 'y') + "\n"
                                  << int(CsvReader::Problem::FieldTooLong) << 2;
-    QTest::newRow("unbalanced quote") << QByteArray("A,B\nx,y\n\"never closed,z\nw,v\n")
-                                      << int(CsvReader::Problem::UnbalancedQuote) << 3;
-    QTest::newRow("header only") << QByteArray("Descrizione,Anno\r\n") << int(CsvReader::Problem::HeaderOnly) << 0;
+    QTest::newRow("unbalanced quote")
+        << QByteArray("A,B\nx,y\n\"never closed,z\nw,v\n") << int(CsvReader::Problem::UnbalancedQuote) << 3;
+    QTest::newRow("header only") << QByteArray("Descrizione,Anno\r\n") << int(CsvReader::Problem::HeaderOnly)
+                                 << 0;
     QTest::newRow("empty") << QByteArray("\xEF\xBB\xBF \r\n") << int(CsvReader::Problem::Empty) << 0;
 }
 
@@ -156,9 +162,18 @@ void CsvReaderTest::millionRowsCanBeStopped()
 void CsvReaderTest::writerGuardsFormulasAndReadsBack()
 {
     const QStringList texts = {
-        QStringLiteral("=SUM(A1:A9)"), QStringLiteral("+39 333"), QStringLiteral("-"),      QStringLiteral("@home"),
-        QStringLiteral("'=already"),   QStringLiteral("'plain"),  QStringLiteral("a, b"),   QStringLiteral("say \"hi\""),
-        QStringLiteral("two\r\nlines"), QStringLiteral(" pad "),  QString(),                QStringLiteral("Città"),
+        QStringLiteral("=SUM(A1:A9)"),
+        QStringLiteral("+39 333"),
+        QStringLiteral("-"),
+        QStringLiteral("@home"),
+        QStringLiteral("'=already"),
+        QStringLiteral("'plain"),
+        QStringLiteral("a, b"),
+        QStringLiteral("say \"hi\""),
+        QStringLiteral("two\r\nlines"),
+        QStringLiteral(" pad "),
+        QString(),
+        QStringLiteral("Città"),
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.csv"));
@@ -210,9 +225,11 @@ void CsvReaderTest::everyKeyInEveryLanguage()
     // Every key the import and export name, in their code, window and commands.
     QSet<QString> keys;
     const QString root = QStringLiteral(SORVENA_SOURCE_DIR);
-    QStringList files = {root + QStringLiteral("/tools/CsvCommands.cpp"), root + QStringLiteral("/cellar/cards/CardGrid.cpp"),
+    QStringList files = {root + QStringLiteral("/tools/CsvCommands.cpp"),
+                         root + QStringLiteral("/cellar/cards/CardGrid.cpp"),
                          root + QStringLiteral("/cellar/cards/TfrmSorvena.cpp")};
-    QDirIterator it(root + QStringLiteral("/cellar/exchange"), {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")});
+    QDirIterator it(root + QStringLiteral("/cellar/exchange"),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")});
     while (it.hasNext())
         files << it.next();
     static const QRegularExpression key(QStringLiteral("\\[(CSV_[A-Z_]+)\\]"));
