@@ -1,5 +1,6 @@
 #include "CardsBench.h"
 #include "ConvertBench.h"
+#include "CsvBench.h"
 #include "ImportBench.h"
 #include "KillBench.h"
 #include "MovementBench.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
               QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
-              QStringLiteral("shared")}) {
+              QStringLiteral("shared"), QStringLiteral("csv")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -100,6 +101,11 @@ int main(int argc, char** argv)
         runStartupBench(std::cout, app.applicationFilePath());
     if (args.contains(QLatin1String("housekeeping")))
         runHousekeepingBench(std::cout);
+    if (args.contains(QLatin1String("csv"))) {
+        const int at = args.indexOf(QLatin1String("--cards"));
+        runCsvBench(std::cout, at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 100000);
+        std::cout << "csv_peak_rss_mb: " << peakRssMb() << std::endl;
+    }
     if (args.contains(QLatin1String("report"))) {
         runReportBench(std::cout);
         std::cout << "report_peak_mb: " << peakRssMb() << std::endl;

@@ -1,4 +1,5 @@
 #include "ConvertCommand.h"
+#include "CsvCommands.h"
 #include "DemoCommand.h"
 #include "DumpCommand.h"
 #include "ImportCommand.h"
@@ -19,7 +20,9 @@ void usage(std::ostream& err)
            "       sorvena-tool dump FILE [--password P]\n"
            "       sorvena-tool demo DIR\n"
            "       sorvena-tool convert ACCESS_FILE DIR\n"
-           "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n";
+           "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
+           "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
+           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n";
 }
 } // namespace
 
@@ -47,6 +50,10 @@ int main(int argc, char** argv)
         return convertCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("print"))
         return printCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("export-csv"))
+        return exportCsvCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("import-csv"))
+        return importCsvCommand(args, std::cin, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

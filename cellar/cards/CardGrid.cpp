@@ -329,6 +329,10 @@ void CardGrid::contextMenuEvent(QContextMenuEvent* event)
                    [this] { selectionModel()->clearSelection(); });
     menu.addSeparator();
     menu.addAction(tr_(QStringLiteral("[GRIGLIA_ESPORTA]")), this, &CardGrid::exportCsv);
+    if (exportAllRequested)
+        menu.addAction(tr_(QStringLiteral("[CSV_ESPORTA]")), this, [this] { exportAllRequested(); });
+    if (importRequested)
+        menu.addAction(tr_(QStringLiteral("[CSV_IMPORTA]")), this, [this] { importRequested(); });
     menu.addAction(tr_(QStringLiteral("[GRIGLIA_STAMPA]")), this, &CardGrid::printRows);
     menu.addSeparator();
     QMenu* columns = menu.addMenu(tr_(QStringLiteral("[GRIGLIA_COLONNE]")));

@@ -53,6 +53,9 @@ public:
     std::function<bool(QPrinter&, QWidget*)> choosePrinter;
     std::function<void(const QString&)> warn;
     std::function<QStringList(const QStringList& current)> askSortTerms;
+    // Export of every card and import of a spreadsheet, offered beside the list's own export when set.
+    std::function<void()> exportAllRequested;
+    std::function<void()> importRequested;
     // Where "save/load layout" of the context menu keep it.
     std::function<void()> saveLayoutRequested;
     std::function<void()> loadLayoutRequested;

@@ -5,6 +5,8 @@
 #include "CardDocuments.h"
 #include "CardGrid.h"
 #include "CellarData.h"
+#include "CsvExporter.h"
+#include "CsvImportDialog.h"
 #include "DataBinder.h"
 #include "DataSetError.h"
 #include "Desktop.h"
@@ -16,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -326,9 +329,39 @@ void TfrmSorvena::setupGrid()
         settings.beginGroup(kSection);
         ui->schedeGrid->loadLayout(settings);
     };
+    grid->exportAllRequested = [this] { exportAllCards(); };
+    grid->importRequested = [this] { importWines(); };
     connect(grid, &CardGrid::titleClicked, this, &TfrmSorvena::schedeGridTitleBtnClick);
     connect(grid, &CardGrid::sortRequested, this, &TfrmSorvena::applySort);
     connect(grid, &CardGrid::rowActivated, this, &TfrmSorvena::schedeGridDblClick);
+}
+
+void TfrmSorvena::exportAllCards()
+{
+    CardGrid* grid = ui->schedeGrid;
+    if (!grid->saveFileName || Schede().isEditing())
+        return;
+    QString path =
+        grid->saveFileName(this, traduci(QStringLiteral("[CSV_ESPORTA_TITOLO]")), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    try {
+        CsvExporter(m_data.DB()).exportCards(path);
+    } catch (const DataSetError& e) {
+        warn(e.message());
+    } catch (const std::exception&) {
+        warn(traduci(QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) + QLatin1Char('\n') + path);
+    }
+}
+
+void TfrmSorvena::importWines()
+{
+    if (Schede().isEditing())
+        return;
+    CsvImportDialog dialog(m_data, this);
+    dialog.exec();
 }
 
 void TfrmSorvena::FormCreate()

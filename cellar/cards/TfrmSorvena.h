@@ -39,6 +39,10 @@ public:
     void setWorkingFolder(const QString& folder);
     const QString& workingFolder() const { return m_working; }
 
+    // The list menu's "Export…" (every card, every column) and "Import wines…".
+    void exportAllCards();
+    void importWines();
+
     void actEsciExecute();
     void actNuovoExecute();
     void actModificaExecute();
