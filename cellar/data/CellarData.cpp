@@ -4,12 +4,12 @@
 
 CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
 {
-    m_intestazione = std::make_unique<DataSet>(m_db, QStringLiteral("Configurazione"));
-    m_schede = std::make_unique<DataSet>(m_db, QStringLiteral("Schede"));
-    m_giornale = std::make_unique<DataSet>(m_db, QStringLiteral("Giornale"));
-    m_stampe = std::make_unique<DataSet>(m_db, QStringLiteral("Stampe"));
-    m_indici = std::make_unique<DataSet>(m_db, QStringLiteral("Indici"));
-    m_liste = std::make_unique<DataSet>(m_db, QString());
+    m_intestazione = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Configurazione")));
+    m_schede = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Schede")));
+    m_giornale = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Giornale")));
+    m_stampe = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Stampe")));
+    m_indici = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Indici")));
+    m_liste = std::make_unique<DataSet>(m_db, TableDef());
 
     m_schede->addCalculatedField(QStringLiteral("Pronto"), FieldKind::Integer);
     m_schede->addCalculatedField(QStringLiteral("Valore"), FieldKind::Float, QStringLiteral("0.00;;#"));
