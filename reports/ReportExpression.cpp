@@ -1,6 +1,6 @@
 #include "ReportExpression.h"
 
-#include "DecimalRounding.h"
+#include "../common/DecimalRounding.h"
 
 #include "ReportDataSet.h"
 #include "ReportDataSources.h"

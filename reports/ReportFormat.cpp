@@ -1,6 +1,6 @@
 #include "ReportFormat.h"
 
-#include "DecimalRounding.h"
+#include "../common/DecimalRounding.h"
 
 #include <QStringList>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "FieldDef.h"
 #include "Record.h"
 
-#include "DecimalRounding.h"
+#include "../common/DecimalRounding.h"
 
 #include <cmath>
 

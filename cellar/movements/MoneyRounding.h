@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecimalRounding.h"
+#include "../../common/DecimalRounding.h"
 
 // The number boxes of the movement window keep two decimals, rounded as everywhere else.
 inline double roundToCents(double value)
