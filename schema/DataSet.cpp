@@ -2,30 +2,17 @@
 
 #include "DataSetError.h"
 #include "Database.h"
+#include "ExactMatch.h"
+#include "GuardedUpdate.h"
 #include "PagedWindow.h"
 #include "RowSource.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
 
 quint64 nextGeneration()
 {
@@ -33,15 +20,6 @@ quint64 nextGeneration()
     return ++counter;
 }
 
-bool storedNumber(const QVariant& value, double* out)
-{
-    bool ok = false;
-    if (isNumber(value))
-        *out = value.toDouble(&ok);
-    else if (value.metaType().id() == QMetaType::QString)
-        *out = value.toString().trimmed().toDouble(&ok);
-    return ok;
-}
 } // namespace
 
 DataSet::DataSet(Database& db, const TableDef& table, QObject* parent)
@@ -177,13 +155,17 @@ void DataSet::close()
     Q_EMIT rowsReset();
 }
 
+// The rows are read beside the held ones and take their place only once read whole: a reading that
+// fails (the file held by another writer) leaves the set as it was.
 void DataSet::readRows()
 {
-    m_generation = nextGeneration();
-    forget();
-    m_search.clear();
+    // Taken first: a change committed while the rows are read is seen at the next check.
+    m_changeMark = m_source->changeMark();
+    RowStore store;
+    SearchBlock search;
+    search.setColumns(m_search.columns());
     if (m_table.name.isEmpty()) {
-        m_source->readAll(m_held, {});
+        m_source->readAll(store, {});
         // A query's columns are known once it has run.
         const QList<FieldDef> defs = m_source->columns();
         if (!defs.isEmpty()) {
@@ -191,21 +173,25 @@ void DataSet::readRows()
             m_emptyRow = Record(m_fields);
         }
     } else {
-        m_held.reset(int(m_table.fields.size()));
+        store.reset(int(m_table.fields.size()));
         // What is not used is given back once the rows are read.
         qint64 rowsAtMost = 0, textAtMost = 0;
         m_source->sizeHint(&rowsAtMost, &textAtMost);
-        const int rowRoom = int(std::min<qint64>(rowsAtMost + 16, 20000000 / std::max(1, m_held.columns())));
+        const int rowRoom = int(std::min<qint64>(rowsAtMost + 16, 20000000 / std::max(1, store.columns())));
         const qsizetype textRoom = qsizetype(std::min<qint64>(textAtMost, 0x7fffffff));
-        m_held.reserve(rowRoom, textRoom);
-        m_search.reserve(rowRoom, textRoom);
-        if (m_search.isEmpty())
-            m_source->readAll(m_held, {});
+        store.reserve(rowRoom, textRoom);
+        search.reserve(rowRoom, textRoom);
+        if (search.isEmpty())
+            m_source->readAll(store, {});
         else
-            m_source->readAll(m_held, [this](int slot) { m_search.add(m_held, slot); });
+            m_source->readAll(store, [&](int slot) { search.add(store, slot); });
     }
-    m_held.squeeze();
-    m_search.squeeze();
+    store.squeeze();
+    search.squeeze();
+    m_held = std::move(store);
+    m_search = std::move(search);
+    m_generation = nextGeneration();
+    forget();
     m_pass.fill(1, m_held.size());
     m_order = m_sortOrder.sorted(m_held);
 }
@@ -341,6 +327,7 @@ void DataSet::windowFirst()
 {
     forget();
     m_asideStart = -1;
+    m_changeMark = m_source->changeMark();
     if (m_filtered && onFilterRecord)
         m_window->setFilter([this](const RowStore& store, int slot) { return passes(store, slot); });
     else
@@ -498,42 +485,12 @@ bool DataSet::locate(const QString& field, const QVariant& value)
     ensureOpen();
     const int f = m_fields->require(field);
     leaveEditing();
-    const FieldKind kind = m_fields->at(f).kind;
-    // Exact: a value that cannot be of the column's type finds nothing.
-    const bool wantNull = value.isNull() || !value.isValid();
-    QString wantedText;
-    double wantedNumber = 0;
-    if (!wantNull) {
-        if (kind == FieldKind::DateTime) {
-            if (!Record::storedDateText(value, &wantedText))
-                return false;
-        } else if (kind == FieldKind::Text) {
-            wantedText = value.toString();
-        } else if (!storedNumber(value, &wantedNumber)) {
-            return false;
-        }
-    }
-    const QByteArray wantedBytes = wantedText.toUtf8();
-    const bool numeric = kind != FieldKind::Text && kind != FieldKind::DateTime;
+    const ExactMatch wanted(m_fields->at(f).kind, value);
+    if (!wanted.possible())
+        return false;
     const bool calculated = f >= m_table.fields.size();
     auto same = [&](int slot) {
-        if (calculated) {
-            const QVariant v = rowOfSlot(slot).value(f);
-            if (v.isNull() || wantNull)
-                return v.isNull() && wantNull;
-            return numeric ? isNumber(v) && v.toDouble() == wantedNumber : v.toString() == wantedText;
-        }
-        const RowStore& store = rows();
-        const RowStore::Type t = store.type(slot, f);
-        if (t == RowStore::Null || wantNull)
-            return t == RowStore::Null && wantNull;
-        if (numeric)
-            return (t == RowStore::Integer || t == RowStore::Real) && store.real(slot, f) == wantedNumber;
-        if (t != RowStore::Text)
-            return store.value(slot, f).toString() == wantedText;
-        int n = 0;
-        const char* p = store.text(slot, f, &n);
-        return n == wantedBytes.size() && memcmp(p, wantedBytes.constData(), size_t(n)) == 0;
+        return calculated ? wanted.matchesValue(rowOfSlot(slot).value(f)) : wanted.matchesStored(rows(), slot, f);
     };
     return locateIn(same);
 }
@@ -669,8 +626,12 @@ void DataSet::edit()
         append();
         return;
     }
-    m_buffer = rowOfSlot(visible()[m_cur]);
+    const int slot = visible()[m_cur];
+    m_buffer = rowOfSlot(slot);
     m_original = m_buffer;
+    m_originalStored.clear();
+    for (int c = 0; c < rows().columns(); ++c)
+        m_originalStored << rows().value(slot, c);
     setState(State::Edit);
 }
 
@@ -707,18 +668,11 @@ void DataSet::storeInsert()
 
 void DataSet::storeUpdate()
 {
-    QVector<int> cols;
-    QVariantList values;
-    for (int i = 0; i < m_table.fields.size(); ++i) {
-        if (m_table.fields[i].kind == FieldKind::AutoInc)
-            continue;
-        cols << i;
-        values << m_buffer.value(i);
-    }
-    if (!m_source->update(m_buffer.rowId(), cols, values, {}))
-        throw DataSetError(
-            QStringLiteral("The row being stored is no longer in table '%1': someone else deleted it")
-                .arg(m_table.name));
+    GuardedUpdate update(*m_source, m_table, m_original, m_originalStored);
+    GuardedUpdate::Ask ask;
+    if (onConflict)
+        ask = [this](const QStringList& columns) { return onConflict(*this, columns); };
+    update.store(m_buffer, ask);
 }
 
 void DataSet::writeSlot(RowStore& store, int slot, const Record& r)
@@ -753,6 +707,7 @@ void DataSet::post()
     Q_EMIT currentChanged(m_cur);
     if (afterPost)
         afterPost(*this);
+    checkForChanges();
 }
 
 // The stored row takes its place in the set's order and stays in view until the set is read again.
@@ -830,10 +785,13 @@ void DataSet::setFiltered(bool on)
         leaveEditing();
     m_filtered = on;
     if (isOpen()) {
-        if (m_window)
+        if (m_window) {
             windowFirst();
-        else
+        } else {
+            if (m_source->changeMark() != m_changeMark)
+                readRows();
             applyFilter();
+        }
     }
 }
 
@@ -876,4 +834,118 @@ void DataSet::refresh()
     }
     readRows();
     applyFilter();
+}
+
+bool DataSet::checkForChanges()
+{
+    if (!isOpen() || isEditing() || m_inRule)
+        return false;
+    if (m_source->changeMark() == m_changeMark)
+        return false;
+    readAgainKeepingPlace();
+    return true;
+}
+
+// The rows read again through the same order and filter; the cursor stays on the row the user saw,
+// or, where it was deleted, on the one that now takes its place.
+void DataSet::readAgainKeepingPlace()
+{
+    const qint64 id = m_cur >= 0 ? rowIdAtVisible(m_cur) : 0;
+    const int was = m_cur;
+    if (m_window) {
+        const int at = recNo();
+        forget();
+        m_asideStart = -1;
+        m_changeMark = m_source->changeMark();
+        m_window->first();
+        const int target = std::min(std::max(at, 0), recordCount() - 1);
+        if (target > 0)
+            m_window->loadAt(target);
+        m_cur = target < 0 ? -1 : target - m_window->position();
+    } else {
+        readRows();
+        if (m_filtered && !(onFilterRows && onFilterRows(*this, m_pass)))
+            for (int i = 0; i < m_held.size(); ++i)
+                m_pass[i] = passes(m_held, i);
+        rebuildVisible();
+        m_cur = std::min(was, int(m_visible.size()) - 1);
+    }
+    const int at = id ? visibleIndexOfRowId(id) : -1;
+    if (at >= 0)
+        m_cur = at;
+    m_bof = m_cur <= 0 && (!m_window || m_window->page().atStart);
+    m_eof = visible().isEmpty();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+void DataSet::setWatchInterval(int ms)
+{
+    if (ms <= 0) {
+        delete m_watch;
+        m_watch = nullptr;
+        return;
+    }
+    if (!m_watch) {
+        m_watch = new QTimer(this);
+        connect(m_watch, &QTimer::timeout, this, [this] {
+            // A reading that fails now (the file held by a writer) is tried again at the next tick.
+            try {
+                checkForChanges();
+            } catch (const DataSetError&) {
+            }
+        });
+    }
+    m_watch->start(ms);
+}
+
+void DataSet::refreshRow(qint64 rowId)
+{
+    if (!isOpen())
+        return;
+    RowStore& store = rows();
+    int slot = -1;
+    if (m_window) {
+        for (int s : std::as_const(m_window->page().rows))
+            if (store.rowId(s) == rowId)
+                slot = s;
+    } else {
+        for (int s = 0; s < store.size() && slot < 0; ++s)
+            if (store.rowId(s) == rowId && m_order.contains(s))
+                slot = s;
+    }
+    if (slot < 0)
+        return; // not held: it is read with its window or at the next reading
+    const qint64 currentId = m_cur >= 0 ? rowIdAtVisible(m_cur) : 0;
+    const int was = m_cur;
+    RowStore now;
+    now.reset(int(m_table.fields.size()));
+    m_source->readRows({rowId}, now);
+    forget();
+    m_asideStart = -1;
+    if (m_window)
+        m_window->forgetAside();
+    if (now.size() == 0) {
+        if (m_window) {
+            m_window->page().rows.removeOne(slot);
+        } else {
+            m_order.removeOne(slot);
+            m_search.drop(slot);
+            rebuildVisible();
+        }
+    } else {
+        Record r;
+        fill(r, now, 0);
+        writeSlot(store, slot, r);
+        if (!m_window) {
+            m_order.removeOne(slot);
+            m_sortOrder.insert(m_held, m_order, slot);
+            rebuildVisible();
+        }
+    }
+    const int at = currentId ? visibleIndexOfRowId(currentId) : -1;
+    m_cur = at >= 0 ? at : std::min(was, int(visible().size()) - 1);
+    m_eof = visible().isEmpty();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
 }

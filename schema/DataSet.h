@@ -16,6 +16,7 @@
 class Database;
 class PagedWindow;
 class RowSource;
+class QTimer;
 
 // A cursor over the rows of one table (or of a read-only query) in the set's order, seen through an
 // optional filter rule, with the states browsing / editing / inserting.
@@ -119,6 +120,23 @@ public:
     // Reads the rows from the database again, keeping sort and filter, and stands on the first row.
     void refresh();
 
+    // Other writers (another program, a script, another workstation) change the storage beside the
+    // set. When the storage says so, the set reads its rows again, keeping sort, filter and the
+    // current row (if that was deleted, the one now in its place); true when it did. Cheap when
+    // nothing changed. A set being edited waits: storing the edit meets the change (see onConflict).
+    bool checkForChanges();
+    // Looks for other writers' changes every ms milliseconds while the program waits; 0 stops.
+    void setWatchInterval(int ms);
+    // Reads one row again, after this program changed it beside the set (a movement's relative
+    // update): the row shows its stored values, or leaves the set when it is no longer stored.
+    void refreshRow(qint64 rowId);
+
+    // Storing an edited row writes only the columns the user changed, and only while the stored row
+    // still holds what the user started from. Another writer's change of other columns is kept
+    // beside the user's; where it changed the same columns, this decides: true keeps the user's
+    // values, false takes the stored ones. Without it, the user's values are kept.
+    std::function<bool(DataSet&, const QStringList& fields)> onConflict;
+
     // The search block: text columns joined in the given order, upper-cased from a to z only, built
     // while the rows are read. Set before opening.
     void setSearchColumns(const QStringList& columns);
@@ -157,6 +175,7 @@ private:
     int visibleIndexOfRowId(qint64 id) const;
     void storeInsert();
     void storeUpdate();
+    void readAgainKeepingPlace();
     void writeSlot(RowStore& store, int slot, const Record& r);
     void postHeld(bool inserting);
     void postPaged(bool inserting);
@@ -205,6 +224,7 @@ private:
     State m_state = State::Inactive;
     Record m_buffer;
     Record m_original;
+    QVariantList m_originalStored; // the edited row's stored columns as the storage held them
     Record m_emptyRow;
     mutable Record m_scratch;
     bool m_insertTouched = false;
@@ -213,4 +233,7 @@ private:
     bool m_filtered = false;
     QStringList m_sortText;
     QList<SortTerm> m_sort;
+
+    quint64 m_changeMark = 0; // the storage's change mark when the rows were read
+    QTimer* m_watch = nullptr;
 };

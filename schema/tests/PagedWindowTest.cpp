@@ -25,7 +25,14 @@ class MemoryRowSource : public RowSource
 public:
     std::map<qint64, qint64> rows; // id -> N
 
-    QList<FieldDef> columns() const override { return {FieldDef{QStringLiteral("N"), FieldKind::Integer}}; }
+    QList<FieldDef> columns() const override { return {column()}; }
+    static FieldDef column()
+    {
+        FieldDef f;
+        f.name = QStringLiteral("N");
+        f.kind = FieldKind::Integer;
+        return f;
+    }
     void checkColumns() override {}
     void readAll(RowStore& store, const std::function<void(int)>& onRow) override
     {
@@ -170,6 +177,8 @@ void PagedWindowTest::walksAndCounts()
     QCOMPARE(back, all);
 
     for (int index : {0, pageSize - 1, pageSize, int(all.size()) / 2, int(all.size()) - 1}) {
+        if (index >= all.size())
+            continue;
         window.first();
         const PagedWindow::Page& aside = window.pageHolding(index);
         QCOMPARE(aside.store.integer(aside.rows[index - aside.start], 0), all[index]);
@@ -183,7 +192,7 @@ void PagedWindowTest::dataSetOverMemoryRows()
 {
     auto source = std::make_unique<MemoryRowSource>(tenToHundred());
     MemoryRowSource& rows = *source;
-    TableDef table{QStringLiteral("Memory"), {FieldDef{QStringLiteral("N"), FieldKind::Integer}}};
+    TableDef table{QStringLiteral("Memory"), {MemoryRowSource::column()}};
     DataSet set(std::move(source), table);
     set.setPageSize(10);
     set.open();
