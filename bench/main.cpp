@@ -5,6 +5,7 @@
 #include "OpenBench.h"
 #include "ReportBench.h"
 #include "SearchBench.h"
+#include "SharedBench.h"
 #include "StartupBench.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "cards") == 0)
             return runCardsBench(argc, argv, std::cout);
+    // The processes that share a cellar with the "shared" part.
+    if (argc >= 2 && (qstrcmp(argv[1], "shared-editor") == 0 || qstrcmp(argv[1], "shared-writer") == 0)) {
+        QCoreApplication child(argc, argv);
+        return runSharedChild(child.arguments().mid(1));
+    }
     // The measured start-up runs in a process of its own, with the widgets' application object.
     if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
         return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -53,7 +59,8 @@ int main(int argc, char** argv)
         for (const QString& part :
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
-              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report")}) {
+              QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
+              QStringLiteral("shared")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -87,6 +94,12 @@ int main(int argc, char** argv)
         runStartupBench(std::cout, app.applicationFilePath());
     if (args.contains(QLatin1String("housekeeping")))
         runHousekeepingBench(std::cout);
+    if (args.contains(QLatin1String("shared"))) {
+        // Edits, other writers seen, and the cost of looking (bench/SharedBench).
+        runSharedBench(std::cout, app.applicationFilePath());
+        // The movement figures of this part (lost updates, stock against journal) are printed here,
+        // by bench/SharedMovementBench.
+    }
     if (args.contains(QLatin1String("report"))) {
         runReportBench(std::cout);
         std::cout << "report_peak_mb: " << peakRssMb() << std::endl;
