@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -82,6 +83,21 @@ void runSearchBench(std::ostream& out)
                 typing.push_back(double(t.nsecsElapsed()) / 1e6);
         }
     }
+    // The memory-bandwidth limit: one bare pass over the same search block, looking for a byte that
+    // no text holds, against the keystroke's search, taking turns.
+    std::vector<double> bare, keystroke;
+    const SearchBlock& block = data.Schede().searchBlock();
+    text = QStringLiteral("neb");
+    for (int round = 0; round < 15; ++round) {
+        t.restart();
+        data.Schede().first();
+        keystroke.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const void* found = memchr(block.data(), '\x01', size_t(block.size()));
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (found)
+            text = QString(); // never: the block holds no such byte
+    }
     const double k = median(ours), l = median(like);
     out << "cards: " << cardCount << "\n";
     out << "search_keystroke_ms: " << k << "\n";
@@ -89,5 +105,7 @@ void runSearchBench(std::ostream& out)
     out << "search_ratio: " << (l > 0 ? k / l : 0) << "\n";
     out << "search_last_matches: " << matched << "\n";
     out << "search_typing_ms: " << median(typing) << "\n";
+    out << "search_bare_scan_ms: " << median(bare) << " (" << block.size() / 1000000.0 << " MB)\n";
+    out << "search_limit_ratio: " << median(keystroke) / std::max(1e-9, median(bare)) << "\n";
     out.flush();
 }

@@ -8,6 +8,7 @@
 #include "ReportBench.h"
 #include "SearchBench.h"
 #include "SharedMovementBench.h"
+#include "SharedBench.h"
 #include "StartupBench.h"
 
 #include <QApplication>
@@ -37,6 +38,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "cards") == 0)
             return runCardsBench(argc, argv, std::cout);
+    // The processes that share a cellar with the "shared" part.
+    if (argc >= 2 && (qstrcmp(argv[1], "shared-editor") == 0 || qstrcmp(argv[1], "shared-writer") == 0)) {
+        QCoreApplication child(argc, argv);
+        return runSharedChild(child.arguments().mid(1));
+    }
     // The measured start-up runs in a process of its own, with the widgets' application object.
     if (argc == 3 && qstrcmp(argv[1], "startup-child") == 0)
         return runStartupChild(argc, argv, QString::fromLocal8Bit(argv[2]));
@@ -87,8 +93,6 @@ int main(int argc, char** argv)
         runMovementBench(std::cout, kills);
         std::cout << "movements_peak_rss_mb: " << peakRssMb() << std::endl;
     }
-    if (args.contains(QLatin1String("shared")))
-        runSharedMovementBench(std::cout);
 #ifdef SORVENA_WITH_KILLS
     for (const char* part : {"print-kills", "import-kills", "convert-kills"}) {
         if (!args.contains(QLatin1String(part)))
@@ -105,6 +109,12 @@ int main(int argc, char** argv)
         const int at = args.indexOf(QLatin1String("--cards"));
         runCsvBench(std::cout, at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 100000);
         std::cout << "csv_peak_rss_mb: " << peakRssMb() << std::endl;
+    }
+    if (args.contains(QLatin1String("shared"))) {
+        // Edits, other writers seen, and the cost of looking (bench/SharedBench).
+        runSharedBench(std::cout, app.applicationFilePath());
+        // Two programs moving bottles of the same cards: lost updates, stock against journal.
+        runSharedMovementBench(std::cout);
     }
     if (args.contains(QLatin1String("report"))) {
         runReportBench(std::cout);

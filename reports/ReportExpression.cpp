@@ -1,5 +1,7 @@
 #include "ReportExpression.h"
 
+#include "../common/DecimalRounding.h"
+
 #include "ReportDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportFormat.h"
@@ -493,11 +495,6 @@ namespace {
 
 ReportValue eval(const Node* n, const ReportEvalContext& ctx);
 
-double roundHalfAway(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
 
 ReportValue numberOrNull(double v)
 {

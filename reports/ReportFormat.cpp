@@ -1,5 +1,7 @@
 #include "ReportFormat.h"
 
+#include "../common/DecimalRounding.h"
+
 #include <QStringList>
 #include <cmath>
 
@@ -72,9 +74,7 @@ QString formatSection(double value, const QString& section, const QLocale& local
         return prefix + suffix;
 
     const int decimals = decZeros + decHashes;
-    // Halves go away from zero, as desktop number formats do.
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(value * scale) / scale;
+    const double rounded = roundHalfAway(value, decimals);
     QString digits = QString::number(rounded, 'f', decimals);
     QString intPart = digits, decPart;
     const int dot = digits.indexOf(QLatin1Char('.'));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "HeldOrder.h"
 #include "Record.h"
 #include "RowStore.h"
+#include "SearchBlock.h"
 #include "SortTerms.h"
 #include "TableDef.h"
 
@@ -12,29 +14,35 @@
 #include <memory>
 
 class Database;
-struct sqlite3_stmt;
+class PagedWindow;
+class RowSource;
+class QTimer;
 
 // A cursor over the rows of one table (or of a read-only query) in the set's order, seen through an
 // optional filter rule, with the states browsing / editing / inserting.
 //
 // The rows are held in memory, compactly (see RowStore): they are read from the database when the set
 // is opened or refreshed, and ordered in memory by the engine's own rule (NOCASE text, then the row
-// id), so a new sort order never goes back to the file. A row's values, and its calculated fields,
+// id; see HeldOrder), so a new sort order never goes back to the file. The storage is reached only
+// through a RowSource, which the database gives for a table or a query. A row's values, and its calculated fields,
 // are made when a caller asks for them. "Reading the set again" through the filter (switching it, or
 // moving to the first row while it is on) runs the filter rule over the held rows; the programs write
 // only through their own sets, so the held rows are the stored ones.
 //
 // A set given a page size (setPageSize) holds only a window of that many rows of a table in stored
 // order and reads further windows by row id as the cursor moves: first, next, prior, last, eof, the
-// filter, appending and deleting keep their meaning, and opening does not grow with the table.
+// filter, appending and deleting keep their meaning, and opening does not grow with the table (see
+// PagedWindow).
 class DataSet : public QObject
 {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
-    // A table set; an empty table name makes a read-only query set (see setStatement).
-    DataSet(Database& db, const QString& tableName, QObject* parent = nullptr);
+    // A set over a table; an empty table definition makes a read-only query set (see setStatement).
+    DataSet(Database& db, const TableDef& table, QObject* parent = nullptr);
+    // A table set over rows that come from elsewhere than a database file.
+    DataSet(std::unique_ptr<RowSource> source, const TableDef& table, QObject* parent = nullptr);
     ~DataSet() override;
 
     // Rules attached to the set.
@@ -112,10 +120,27 @@ public:
     // Reads the rows from the database again, keeping sort and filter, and stands on the first row.
     void refresh();
 
+    // Other writers (another program, a script, another workstation) change the storage beside the
+    // set. When the storage says so, the set reads its rows again, keeping sort, filter and the
+    // current row (if that was deleted, the one now in its place); true when it did. Cheap when
+    // nothing changed. A set being edited waits: storing the edit meets the change (see onConflict).
+    bool checkForChanges();
+    // Looks for other writers' changes every ms milliseconds while the program waits; 0 stops.
+    void setWatchInterval(int ms);
+    // Reads one row again, after this program changed it beside the set (a movement's relative
+    // update): the row shows its stored values, or leaves the set when it is no longer stored.
+    void refreshRow(qint64 rowId);
+
+    // Storing an edited row writes only the columns the user changed, and only while the stored row
+    // still holds what the user started from. Another writer's change of other columns is kept
+    // beside the user's; where it changed the same columns, this decides: true keeps the user's
+    // values, false takes the stored ones. Without it, the user's values are kept.
+    std::function<bool(DataSet&, const QStringList& fields)> onConflict;
+
     // The search block: text columns joined in the given order, upper-cased from a to z only, built
     // while the rows are read. Set before opening.
     void setSearchColumns(const QStringList& columns);
-    bool hasSearchBlock() const { return !m_searchColumns.isEmpty() && m_pageSize == 0; }
+    bool hasSearchBlock() const { return !m_search.isEmpty() && m_pageSize == 0; }
     // One pass over the block: hits (one flag per held row) marks the rows whose joined text holds
     // needle (upper-cased already). With onlyMarked, only the rows already marked are looked at again.
     void searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const;
@@ -123,6 +148,8 @@ public:
     quint64 readGeneration() const { return m_generation; }
     // Memory the held rows take, for the benchmarks.
     qint64 heldBytes() const;
+    // The search block itself, for the benchmarks' bare scan.
+    const SearchBlock& searchBlock() const { return m_search; }
 
 Q_SIGNALS:
     void rowsReset();
@@ -133,61 +160,51 @@ Q_SIGNALS:
 private:
     void ensureOpen() const;
     void ensureTable() const;
-    void checkColumns();
     void leaveEditing();
-    QString selectColumns() const;
     void readRows();
-    void reserveForTable();
-    void readQuery();
-    int readRow(sqlite3_stmt* st);
-    void appendSearchSlice(int slot);
-    void sortHeld();
     void applyFilter();
-    bool passes(int slot) const;
+    bool passes(const RowStore& store, int slot) const;
     void rebuildVisible();
     void setCurrent(int index);
     void setState(State s);
     void recalc(Record& r) const;
-    void fill(Record& r, int slot) const;
+    void fill(Record& r, const RowStore& store, int slot) const;
     const Record& rowOfSlot(int slot) const;
     void forget() { ++m_cacheGeneration; }
-    bool slotLess(int a, int b) const;
-    int compareSlots(int a, int b) const;
     qint64 rowIdAtVisible(int index) const;
     int visibleIndexOfRowId(qint64 id) const;
     void storeInsert();
     void storeUpdate();
-    void writeSlot(int slot, const Record& r);
+    void readAgainKeepingPlace();
+    void writeSlot(RowStore& store, int slot, const Record& r);
+    void postHeld(bool inserting);
+    void postPaged(bool inserting);
+    bool locateIn(const std::function<bool(int slot)>& same);
+    void windowFirst();
+    void windowLast();
 
-    // Windows of a paged set.
-    bool paged() const { return m_pageSize > 0; }
-    int readPage(qint64 fromId, bool forward, bool keepIfEmpty);
-    void pageFirst();
-    void pageLast();
-    void loadPageAt(int index);
-    int countPassing(qint64 beforeId) const;
+    // The rows the cursor runs over: every held row, or the window of a set read in pages.
+    const RowStore& rows() const;
+    RowStore& rows();
+    const QVector<int>& visible() const;
 
-    Database& m_db;
+    Database* m_db = nullptr;
+    std::unique_ptr<RowSource> m_source;
     TableDef m_table;
     std::shared_ptr<FieldList> m_fields;
     QList<FieldDef> m_calculated;
     QString m_statement;
 
-    RowStore m_store;         // held rows, in the order they were read (slots)
+    RowStore m_held;          // held rows, in the order they were read (slots)
     QVector<int> m_order;     // slots in the set's order
     QVector<char> m_pass;     // per slot: passed the filter at the last reading
     QVector<int> m_visible;   // slots the cursor runs over, in order
-    QVector<quint8> m_noCase; // per stored column: compared without regard to case
+    HeldOrder m_sortOrder;
+    SearchBlock m_search;
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;
     quint64 m_generation = 0;
-
-    QVector<int> m_searchColumns; // store columns joined into the search block
-    PodBuffer<char> m_block;      // per row its folded text and a 0 byte; a stored row adds a new slice
-    QVector<qint64> m_sliceStart; // start of each slice, ascending
-    QVector<int> m_sliceSlot;     // slot of each slice; -1 once a row was stored again or deleted
-    QVector<int> m_slotSlice;     // per slot: its current slice
 
     struct CachedRow
     {
@@ -200,20 +217,14 @@ private:
     quint64 m_cacheGeneration = 1;
 
     int m_pageSize = 0;
-    bool m_atStart = true;          // the window begins with the set's first row
-    bool m_atEnd = true;            // the window ends with the set's last row
-    mutable int m_windowStart = -1; // position of the window's first row in the set; -1 unknown
-    mutable int m_count = -1;       // rows of a paged set; -1 unknown
-    struct FarPage
-    {
-        int start = -1;
-        QVector<Record> rows;
-    };
-    mutable std::unique_ptr<FarPage> m_farRows; // rows of a paged set away from the cursor's window
+    std::unique_ptr<PagedWindow> m_window; // while open with a page size
+    mutable int m_asideStart = -1;         // rows of the page read beside the window, as records
+    mutable QVector<Record> m_asideRows;
 
     State m_state = State::Inactive;
     Record m_buffer;
     Record m_original;
+    QVariantList m_originalStored; // the edited row's stored columns as the storage held them
     Record m_emptyRow;
     mutable Record m_scratch;
     bool m_insertTouched = false;
@@ -222,5 +233,7 @@ private:
     bool m_filtered = false;
     QStringList m_sortText;
     QList<SortTerm> m_sort;
-    QVector<int> m_sortColumns;
+
+    quint64 m_changeMark = 0; // the storage's change mark when the rows were read
+    QTimer* m_watch = nullptr;
 };

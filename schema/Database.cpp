@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "SqliteRowSource.h"
+
 #include "DataSetError.h"
 
 #include <QCoreApplication>
@@ -95,6 +97,16 @@ void Database::close()
 bool Database::isOpen() const
 {
     return m_db.isValid() && m_db.isOpen();
+}
+
+std::unique_ptr<RowSource> Database::rowSource(const TableDef& table)
+{
+    return std::make_unique<SqliteRowSource>(*this, table);
+}
+
+std::unique_ptr<RowSource> Database::querySource(const QString& statement)
+{
+    return std::make_unique<SqliteRowSource>(*this, statement);
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
+class RowSource;
+struct TableDef;
 struct sqlite3;
 
 // One connection to a cellar file. Opening never creates a database: a missing file is an error.
@@ -30,6 +33,10 @@ public:
     QSqlDatabase& connection() { return m_db; }
     // The engine's own handle behind the connection, for the paths where Qt's layer costs too much.
     sqlite3* engine();
+
+    // The storage of one table, or of a read-only statement, for a data set.
+    std::unique_ptr<RowSource> rowSource(const TableDef& table);
+    std::unique_ptr<RowSource> querySource(const QString& statement);
 
     // Prepares, binds every value as a parameter and runs; throws DataSetError with the engine's text.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});

@@ -3,16 +3,9 @@
 #include "FieldDef.h"
 #include "Record.h"
 
-#include <cmath>
+#include "../common/DecimalRounding.h"
 
-namespace {
-// Halves go away from zero, as the old number formats did (1.5 shows as 2, -2.5 as -3).
-double roundHalfAway(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
-} // namespace
+#include <cmath>
 
 // The locale's short date, but always with four year digits: a cellar holds vintages a century apart.
 QString DisplayFormat::shortDateFormat(const QLocale& locale)

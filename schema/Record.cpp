@@ -107,10 +107,17 @@ bool Record::sameStoredValues(const Record& other) const
     return true;
 }
 
+// The one reading of a stored date in the programs: "YYYY-MM-DD", then optionally 'T' or a blank and
+// "HH:MM" or "HH:MM:SS". Written by hand, as it runs for every card read.
 bool Record::splitDateTime(const QString& iso, QDate* day, QTime* time)
 {
-    if (iso.size() != 19 || iso[4] != QLatin1Char('-') || iso[7] != QLatin1Char('-') ||
-        iso[10] != QLatin1Char('T') || iso[13] != QLatin1Char(':') || iso[16] != QLatin1Char(':'))
+    const int n = int(iso.size());
+    if (n != 10 && n != 16 && n != 19)
+        return false;
+    if (iso[4] != QLatin1Char('-') || iso[7] != QLatin1Char('-'))
+        return false;
+    if (n > 10 && ((iso[10] != QLatin1Char('T') && iso[10] != QLatin1Char(' ')) || iso[13] != QLatin1Char(':') ||
+                   (n == 19 && iso[16] != QLatin1Char(':'))))
         return false;
     auto num = [&iso](int from, int len) {
         int v = 0;
@@ -123,8 +130,27 @@ bool Record::splitDateTime(const QString& iso, QDate* day, QTime* time)
         return v;
     };
     *day = QDate(num(0, 4), num(5, 2), num(8, 2));
-    *time = QTime(num(11, 2), num(14, 2), num(17, 2));
+    *time = n > 10 ? QTime(num(11, 2), num(14, 2), n == 19 ? num(17, 2) : 0) : QTime(0, 0);
     return day->isValid() && time->isValid();
+}
+
+bool Record::storedDateText(const QVariant& value, QString* out)
+{
+    const int type = value.metaType().id();
+    QDate day;
+    QTime time(0, 0);
+    if (type == QMetaType::QDate) {
+        day = value.toDate();
+    } else if (type == QMetaType::QDateTime) {
+        day = value.toDateTime().date();
+        time = value.toDateTime().time();
+    } else if (type != QMetaType::QString || !splitDateTime(value.toString().trimmed(), &day, &time)) {
+        return false;
+    }
+    if (!day.isValid() || !time.isValid() || day.year() < 1 || day.year() > 9999)
+        return false;
+    *out = formatDayTime(day, time);
+    return true;
 }
 
 QDateTime Record::parseDateTime(const QString& iso)

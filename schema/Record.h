@@ -47,8 +47,12 @@ public:
     // Where local time has no such wall-clock time (a summer-time gap), the date comes back in UTC
     // with the same date() and time().
     static QDateTime parseDateTime(const QString& iso);
-    // Date and time of a stored "YYYY-MM-DDTHH:MM:SS", without any time zone; false when malformed.
+    // Date and time of a stored "YYYY-MM-DDTHH:MM:SS" (or "YYYY-MM-DD", or a blank for the T, or no
+    // seconds), without any time zone; false when malformed.
     static bool splitDateTime(const QString& iso, QDate* day, QTime* time);
+    // A date given as a date, a date and time, or their text, in the stored form; false when the value
+    // cannot be a date.
+    static bool storedDateText(const QVariant& value, QString* out);
     static QString formatDateTime(const QDateTime& dt);
     static QString formatDayTime(const QDate& day, const QTime& time);
 

@@ -1,15 +1,20 @@
 #include "CellarData.h"
 
 #include "CellarSchema.h"
+#include "DataSetError.h"
+#include "Messenger.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
 {
-    m_intestazione = std::make_unique<DataSet>(m_db, QStringLiteral("Configurazione"));
-    m_schede = std::make_unique<DataSet>(m_db, QStringLiteral("Schede"));
-    m_giornale = std::make_unique<DataSet>(m_db, QStringLiteral("Giornale"));
-    m_stampe = std::make_unique<DataSet>(m_db, QStringLiteral("Stampe"));
-    m_indici = std::make_unique<DataSet>(m_db, QStringLiteral("Indici"));
-    m_liste = std::make_unique<DataSet>(m_db, QString());
+    m_intestazione = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Configurazione")));
+    m_schede = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Schede")));
+    m_giornale = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Giornale")));
+    m_stampe = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Stampe")));
+    m_indici = std::make_unique<DataSet>(m_db, CellarSchema::table(QStringLiteral("Indici")));
+    m_liste = std::make_unique<DataSet>(m_db, TableDef());
 
     m_schede->addCalculatedField(QStringLiteral("Pronto"), FieldKind::Integer);
     m_schede->addCalculatedField(QStringLiteral("Valore"), FieldKind::Float, QStringLiteral("0.00;;#"));
@@ -38,6 +43,15 @@ CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
         return accept;
     };
 
+    // Another writer's change of the same fields as the user's edit: the user chooses.
+    for (DataSet* set : {m_schede.get(), m_stampe.get(), m_intestazione.get()})
+        set->onConflict = [this](DataSet& s, const QStringList& fields) { return keepMine(s, fields); };
+    // Other writers' changes show while the program waits, and whenever one of its windows comes up.
+    for (DataSet* set : watchedSets())
+        set->setWatchInterval(watchIntervalMs);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+
     const char* const columns[ListCount] = {"gruppo",    "zona",     "produttore", "fornitore",
                                             "tipologia", "capacita", "regione"};
     for (int i = 0; i < ListCount; ++i)
@@ -47,6 +61,42 @@ CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
 CellarData::~CellarData()
 {
     disconnect();
+}
+
+std::array<DataSet*, 4> CellarData::watchedSets() const
+{
+    return {m_schede.get(), m_giornale.get(), m_stampe.get(), m_intestazione.get()};
+}
+
+void CellarData::checkForChanges()
+{
+    for (DataSet* set : watchedSets()) {
+        // A reading that fails now (the file held by a writer) is tried again at the next check.
+        try {
+            set->checkForChanges();
+        } catch (const DataSetError&) {
+        }
+    }
+}
+
+bool CellarData::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+        checkForChanges();
+    return QObject::eventFilter(watched, event);
+}
+
+bool CellarData::keepMine(DataSet& set, const QStringList& fields) const
+{
+    if (!m_messenger)
+        return false;
+    QStringList shown;
+    for (const QString& name : fields) {
+        const int at = set.tableDef().indexOf(name);
+        const QString key = at >= 0 ? set.tableDef().fields[at].captionKey : QString();
+        shown << (key.isEmpty() ? name : traduci(key));
+    }
+    return m_messenger->question(traduci(QStringLiteral("[CONFLITTO_MODIFICA]")).arg(shown.join(QStringLiteral(", "))));
 }
 
 void CellarData::refillValueLists()

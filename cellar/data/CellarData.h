@@ -58,11 +58,22 @@ public:
     void openTables();
     void disconnect();
 
+    // Looks at once whether other writers changed the cellar, for every set that follows them.
+    void checkForChanges();
+    // How often the sets look for other writers' changes while the program waits.
+    static constexpr int watchIntervalMs = 200;
+
     static QString defaultCardOrder() { return QStringLiteral("[Descrizione] ASC"); }
     // Journal rows held at a time.
     static constexpr int journalPageSize = 2000;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::array<DataSet*, 4> watchedSets() const;
+    bool keepMine(DataSet& set, const QStringList& fields) const;
+
     Database m_db;
     std::unique_ptr<DataSet> m_intestazione;
     std::unique_ptr<DataSet> m_schede;

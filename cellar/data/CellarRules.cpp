@@ -36,27 +36,15 @@ bool contains(const QByteArray& haystack, const QByteArray& needle)
            nullptr;
 }
 
-// Reads "YYYY-MM-DDTHH:MM:SS" without going through the time zone rules: this runs for every card read.
+// A stored date as a day number and the time in milliseconds, without the time zone rules.
 bool dayAndTime(const QString& iso, qint64* day, int* msecs)
 {
-    if (iso.size() != 19)
-        return false;
-    auto num = [&iso](int from, int len) {
-        int v = 0;
-        for (int i = from; i < from + len; ++i) {
-            const int d = iso[i].unicode() - '0';
-            if (d < 0 || d > 9)
-                return -1;
-            v = v * 10 + d;
-        }
-        return v;
-    };
-    const QDate date(num(0, 4), num(5, 2), num(8, 2));
-    const int h = num(11, 2), m = num(14, 2), sec = num(17, 2);
-    if (!date.isValid() || h < 0 || m < 0 || sec < 0)
+    QDate date;
+    QTime time;
+    if (!Record::splitDateTime(iso, &date, &time))
         return false;
     *day = date.toJulianDay();
-    *msecs = ((h * 60 + m) * 60 + sec) * 1000;
+    *msecs = time.msecsSinceStartOfDay();
     return true;
 }
 

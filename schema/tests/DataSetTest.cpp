@@ -78,7 +78,7 @@ void DataSetTest::init()
     for (const auto& r : rows)
         m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno, Quantita) VALUES (?, ?, ?)"),
                    {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]).toDouble()});
-    m_set = std::make_unique<DataSet>(*m_db, QStringLiteral("Schede"));
+    m_set = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
     m_set->open();
 }
@@ -147,7 +147,7 @@ void DataSetTest::missingTableOrColumnFailsOnOpen()
     QFETCH(QString, named);
     m_set->close();
     m_db->exec(statement);
-    DataSet set(*m_db, table);
+    DataSet set(*m_db, CellarSchema::table(table));
     set.setSortTerms({QStringLiteral("[ID] ASC")});
     try {
         set.open();
@@ -233,7 +233,7 @@ void DataSetTest::badSortTermsLeaveTheSetAsItWas()
 
 void DataSetTest::editOnEmptySetInserts()
 {
-    DataSet journal(*m_db, QStringLiteral("Giornale"));
+    DataSet journal(*m_db, CellarSchema::table(QStringLiteral("Giornale")));
     journal.open();
     QCOMPARE(journal.recordCount(), 0);
     QVERIFY(journal.eof() && journal.bof());
@@ -431,7 +431,7 @@ void DataSetTest::orderEqualsAFreshRead()
              g.bounded(3) == 0 ? QVariant() : QVariant(int(g.bounded(3)))});
     }
     m_db->commit();
-    DataSet set(*m_db, QStringLiteral("Schede"));
+    DataSet set(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     set.setSortTerms(terms);
     set.open();
     auto check = [&](const char* when) {
@@ -481,7 +481,7 @@ void DataSetTest::journalInPages()
         m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Quantita) VALUES ('C', ?, ?)"),
                    {QStringLiteral("2026-01-%1T00:00:00").arg(i, 2, 10, QLatin1Char('0')), double(i)});
     m_db->commit();
-    DataSet journal(*m_db, QStringLiteral("Giornale"));
+    DataSet journal(*m_db, CellarSchema::table(QStringLiteral("Giornale")));
     journal.setPageSize(pageSize);
     journal.open();
     auto walk = [&journal] {
@@ -564,7 +564,7 @@ void DataSetTest::journalInPages()
 void DataSetTest::newRowRuleAndCalculatedFields()
 {
     m_set->close();
-    DataSet set(*m_db, QStringLiteral("Schede"));
+    DataSet set(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     set.addCalculatedField(QStringLiteral("Doppio"), FieldKind::Float);
     int calculated = 0;
     set.onCalcFields = [&](Record& r) {
@@ -735,6 +735,14 @@ void DataSetTest::displayFormats_data()
                                   << "";
     QTest::newRow("mark-up negative") << -1.25 << "0.####;;#"
                                       << "-1.25";
+    // Halves of the decimal number the user sees, though 1.005 and 2.675 sit a hair below in binary:
+    // the same as the movement window's boxes and the prints.
+    QTest::newRow("price decimal half") << 1.005 << "0.00;;#"
+                                        << "1.01";
+    QTest::newRow("price decimal half 2.675") << 2.675 << "0.00;;#"
+                                              << "2.68";
+    QTest::newRow("price negative decimal half") << -1.005 << "0.00;;#"
+                                                 << "-1.01";
 }
 
 void DataSetTest::displayFormats()

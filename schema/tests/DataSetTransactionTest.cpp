@@ -48,10 +48,10 @@ void DataSetTransactionTest::init()
     addCard(QStringLiteral("Chianti"), 2);
     addCard(QStringLiteral("Soave"), 12);
     m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Codice, Quantita) VALUES ('C', 'Soave', 12)"));
-    m_cards = std::make_unique<DataSet>(*m_db, QStringLiteral("Schede"));
+    m_cards = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     m_cards->setSortTerms({QStringLiteral("[Descrizione] ASC")});
     m_cards->open();
-    m_journal = std::make_unique<DataSet>(*m_db, QStringLiteral("Giornale"));
+    m_journal = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Giornale")));
     m_journal->open();
 }
 

@@ -29,7 +29,7 @@ private Q_SLOTS:
         m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Ricarico, Produttore, Incarta, Scadenza) "
                                   "VALUES ('Arneis', 1.33336, 'Bruno', 0, '2030-03-31T00:00:00')"));
         m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Ricarico) VALUES ('Barbera', 2)"));
-        m_set = std::make_unique<DataSet>(*m_db, QStringLiteral("Schede"));
+        m_set = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
         m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
         m_set->open();
         m_window = std::make_unique<QWidget>();

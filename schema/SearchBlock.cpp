@@ -1,0 +1,210 @@
+#include "SearchBlock.h"
+
+#include "FoldCase.h"
+#include "RowStore.h"
+
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SORVENA_WIDE_SEARCH 1
+// As findIn below, thirty-two places at a time, on processors that have the wider registers.
+__attribute__((target("avx2"))) const char* findInWide(const char* p, const char* lastStart,
+                                                       const char* needle, size_t n)
+{
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[n - 1]);
+    while (p + 32 <= lastStart + 1) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
+        unsigned mask = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return p; // no match before p; fewer than 32 places are left
+}
+
+bool wideSearch()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
+
+// The first occurrence of needle in [from, end), or null. Sixteen places at a time are tested for the
+// needle's first and last byte together, and only those candidates are compared whole: one pass over
+// the block at close to memory speed, where a general search stalls on every near miss.
+const char* findIn(const char* from, const char* end, const char* needle, size_t n)
+{
+    if (n == 0)
+        return from;
+    if (size_t(end - from) < n)
+        return nullptr;
+    const char* const lastStart = end - n; // the last place a match may begin
+    const char* p = from;
+#ifdef SORVENA_WIDE_SEARCH
+    if (wideSearch()) {
+        p = findInWide(p, lastStart, needle, n);
+        if (p <= lastStart && p[0] == needle[0] && memcmp(p, needle, n) == 0)
+            return p;
+    }
+#endif
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    while (p + 16 <= lastStart + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+                return p + bit;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    for (; p <= lastStart; ++p)
+        if (p[0] == needle[0] && memcmp(p, needle, n) == 0)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+const char* SearchBlock::find(const char* from, const char* end, const char* needle, size_t n)
+{
+    return findIn(from, end, needle, n);
+}
+
+void SearchBlock::clear()
+{
+    m_block.clear();
+    m_sliceStart.clear();
+    m_sliceSlot.clear();
+    m_slotSlice.clear();
+}
+
+void SearchBlock::reserve(int rows, qsizetype bytes)
+{
+    if (isEmpty())
+        return;
+    m_block.reserve(bytes);
+    m_sliceStart.reserve(rows);
+    m_sliceSlot.reserve(rows);
+    m_slotSlice.reserve(rows);
+}
+
+void SearchBlock::squeeze()
+{
+    m_block.squeeze();
+    if (m_sliceStart.capacity() > m_sliceStart.size() + m_sliceStart.size() / 8) {
+        m_sliceStart.squeeze();
+        m_sliceSlot.squeeze();
+        m_slotSlice.squeeze();
+    }
+}
+
+void SearchBlock::add(const RowStore& store, int slot)
+{
+    if (isEmpty())
+        return;
+    if (m_slotSlice.size() <= slot)
+        m_slotSlice.resize(slot + 1, -1);
+    if (m_slotSlice[slot] >= 0)
+        m_sliceSlot[m_slotSlice[slot]] = -1;
+    m_slotSlice[slot] = int(m_sliceStart.size());
+    m_sliceStart << m_block.size();
+    m_sliceSlot << slot;
+    qsizetype total = 1;
+    for (int c : m_columns)
+        if (store.type(slot, c) == RowStore::Text) {
+            int n = 0;
+            store.text(slot, c, &n);
+            total += n;
+        }
+    char* out = m_block.grow(total);
+    for (int c : m_columns) {
+        if (store.type(slot, c) != RowStore::Text)
+            continue;
+        int n = 0;
+        const char* p = store.text(slot, c, &n);
+        foldCopy(out, p, n, 'a');
+        out += n;
+    }
+    *out = '\0';
+}
+
+void SearchBlock::drop(int slot)
+{
+    if (slot < m_slotSlice.size() && m_slotSlice[slot] >= 0) {
+        m_sliceSlot[m_slotSlice[slot]] = -1;
+        m_slotSlice[slot] = -1;
+    }
+}
+
+void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows, bool onlyMarked) const
+{
+    if (hits.size() != rows)
+        hits.fill(onlyMarked ? 1 : 0, rows);
+    if (needle.isEmpty()) {
+        hits.fill(1, rows);
+        return;
+    }
+    const char* block = m_block.data();
+    if (onlyMarked) {
+        for (int slot = 0; slot < rows; ++slot) {
+            if (!hits[slot])
+                continue;
+            const int slice = slot < m_slotSlice.size() ? m_slotSlice[slot] : -1;
+            if (slice < 0) {
+                hits[slot] = 0;
+                continue;
+            }
+            hits[slot] = findIn(block + m_sliceStart[slice], block + sliceEnd(slice), needle.constData(),
+                                size_t(needle.size())) != nullptr;
+        }
+        return;
+    }
+    // One pass over the whole block; after a hit the scan goes on from the next row's slice. Hits come
+    // in block order, so the slice of each is found by walking on from the previous one.
+    hits.fill(0, rows);
+    const qsizetype total = m_block.size();
+    const qint64* starts = m_sliceStart.constData();
+    const int slices = int(m_sliceStart.size());
+    qsizetype at = 0;
+    int slice = 0;
+    while (at < total) {
+        const char* found = findIn(block + at, block + total, needle.constData(), size_t(needle.size()));
+        if (!found)
+            break;
+        const qsizetype offset = found - block;
+        while (slice + 1 < slices && starts[slice + 1] <= offset)
+            ++slice;
+        const int slot = m_sliceSlot[slice];
+        if (slot >= 0 && slot < rows)
+            hits[slot] = 1;
+        at = sliceEnd(slice);
+    }
+}
+
+qint64 SearchBlock::heapBytes() const
+{
+    return m_block.capacity() + m_sliceStart.capacity() * qint64(sizeof(qint64)) +
+           (m_sliceSlot.capacity() + m_slotSlice.capacity()) * qint64(sizeof(int));
+}

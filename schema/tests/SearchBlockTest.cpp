@@ -1,0 +1,101 @@
+#include "RowStore.h"
+#include "SearchBlock.h"
+
+#include <QtTest>
+
+// The one-pass search, with needles placed across the edges of the 16- and 32-byte steps, against a
+// plain search of each row's own folded text.
+class SearchBlockTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void findsAcrossTheSteps_data();
+    void findsAcrossTheSteps();
+    void rowsStoredAgainOrDropped();
+};
+
+namespace {
+QByteArray upper(const QByteArray& s)
+{
+    QByteArray out = s;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return out;
+}
+} // namespace
+
+void SearchBlockTest::findsAcrossTheSteps_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("at"); // where the needle begins in the one matching row's text
+    for (const char* needle : {"X", "XY", "QRS", "barolo", "éà", "LONG NEEDLE OVER SIXTEEN BYTES!!"})
+        for (int at : {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47, 63, 64}) {
+            const QByteArray n(needle);
+            QTest::addRow("%s at %d", needle, at) << n << at;
+        }
+}
+
+void SearchBlockTest::findsAcrossTheSteps()
+{
+    QFETCH(QByteArray, needle);
+    QFETCH(int, at);
+    const QByteArray filler("abcdefghijklmnopqrstuvwvutsrqponmlkjihgfedcbazyxwvuabcdefghijklmnopqrstuvw");
+    RowStore store;
+    store.reset(2);
+    SearchBlock block;
+    block.setColumns({0, 1});
+    QVector<QByteArray> texts;
+    // Rows of varied lengths so that the matching row's slice begins anywhere in a step; row 5 holds
+    // the needle at `at`, split across the two joined columns where it can be.
+    for (int row = 0; row < 9; ++row) {
+        QByteArray text = filler.left(at + 40 + row * 3);
+        if (row == 5)
+            text = filler.left(at) + needle + filler.mid(at, 7);
+        const int cut = std::min<int>(at + 1, int(text.size()));
+        const int slot = store.addRow(row + 1);
+        store.setText(slot, 0, text.constData(), cut);
+        store.setText(slot, 1, text.constData() + cut, text.size() - cut);
+        block.add(store, slot);
+        texts << upper(text);
+    }
+    const QByteArray wanted = upper(needle);
+    QVector<char> hits;
+    block.search(wanted, hits, store.size(), false);
+    QVector<char> onlyMarked(store.size(), 1);
+    block.search(wanted, onlyMarked, store.size(), true);
+    for (int row = 0; row < texts.size(); ++row) {
+        const bool expected = texts[row].contains(wanted);
+        QCOMPARE(bool(hits[row]), expected);
+        QCOMPARE(bool(onlyMarked[row]), expected);
+    }
+    QVERIFY(hits[5]);
+}
+
+void SearchBlockTest::rowsStoredAgainOrDropped()
+{
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    for (const char* t : {"Barolo", "Chianti", "Etna"}) {
+        const int slot = store.addRow(store.size() + 1);
+        store.setText(slot, 0, t, int(strlen(t)));
+        block.add(store, slot);
+    }
+    store.setText(1, 0, "Nebbiolo", 8);
+    block.add(store, 1); // stored again: only the new text is found
+    block.drop(2);       // deleted
+    QVector<char> hits;
+    block.search("CHIANTI", hits, store.size(), false);
+    QCOMPARE(hits, QVector<char>({0, 0, 0}));
+    block.search("NEBBIOLO", hits, store.size(), false);
+    QCOMPARE(hits, QVector<char>({0, 1, 0}));
+    block.search("ETNA", hits, store.size(), false);
+    QCOMPARE(hits, QVector<char>({0, 0, 0}));
+    block.search("", hits, store.size(), false);
+    QCOMPARE(hits, QVector<char>({1, 1, 1}));
+}
+
+QTEST_GUILESS_MAIN(SearchBlockTest)
+#include "SearchBlockTest.moc"
