@@ -87,7 +87,8 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
 // The one place where the card table takes the stored card again after a movement.
 void StockMovement::showStoredCard(qint64 cardId)
 {
+    // The card's ID is its row id; only that row is read again, not the whole cellar.
     DataSet& schede = m_data.Schede();
-    schede.refresh();
+    schede.refreshRow(cardId);
     schede.locate(QStringLiteral("ID"), cardId);
 }
