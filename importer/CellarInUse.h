@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// True when a program other than this one has the cellar in the folder open: the cellar program,
-// and every tool that connects to a cellar, lists itself in the in-use marker beside the file
-// ("sorvena.ldb") while it is connected, and at least one entry there is a process that still runs.
-// A marker left by a program that ended without closing does not count.
+// True when another program has the cellar in the folder open: the cellar program, and every tool
+// that connects to a cellar, holds a lock on the in-use marker beside the file ("sorvena.ldb") for as
+// long as it is connected, and the lock ends with its process. A marker that nobody locks (left by a
+// program that ended without closing, or naming a process id that was since reused) does not count.
+// Ask before this program connects: its own connection holds the lock too.
 bool cellarHeldByAnotherProgram(const QString& folder);

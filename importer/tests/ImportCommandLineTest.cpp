@@ -88,6 +88,7 @@ void ImportCommandLineTest::importBesideAnOpenProgram_data()
     QTest::newRow("a program that runs") << "running" << true;
     QTest::newRow("a program that ended without closing") << "ended" << false;
     QTest::newRow("this program itself") << "self" << false;
+    QTest::newRow("a running process that holds no lock") << "unlocked" << false;
 }
 
 void ImportCommandLineTest::importBesideAnOpenProgram()
@@ -96,18 +97,28 @@ void ImportCommandLineTest::importBesideAnOpenProgram()
     QFETCH(bool, told);
     V3Installation inst;
     inst.makeComplete(4, 6);
+    // The marker names a process; only the one that holds its lock has the cellar open.
+    QFile marker(inst.newFolder() + QStringLiteral("/sorvena.ldb"));
     QProcess other;
-    other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    QVERIFY(other.waitForStarted());
-    qint64 pid = other.processId();
-    if (lister == QLatin1String("ended")) {
+    qint64 pid = 0;
+    if (lister == QLatin1String("running")) {
+        other.start(QStringLiteral("flock"),
+                    {QStringLiteral("-s"), marker.fileName(), QStringLiteral("-c"), QStringLiteral("echo held; sleep 30")});
+        QVERIFY(other.waitForReadyRead(10000));
+        pid = other.processId();
+    } else if (lister == QLatin1String("ended")) {
+        other.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        pid = other.processId();
         other.kill();
         other.waitForFinished();
-    } else if (lister == QLatin1String("self")) {
+    } else if (lister == QLatin1String("unlocked")) {
+        // A process id reused after a crash: the process runs, but has nothing open.
+        pid = QCoreApplication::applicationPid() == 1 ? 2 : 1;
+    } else {
         pid = QCoreApplication::applicationPid();
     }
-    QFile marker(inst.newFolder() + QStringLiteral("/sorvena.ldb"));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
+    QVERIFY(marker.open(QIODevice::Append));
     marker.write(QByteArray::number(pid) + " Sorvena\n");
     marker.close();
 
