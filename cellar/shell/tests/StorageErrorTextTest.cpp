@@ -115,7 +115,7 @@ void StorageErrorTextTest::realEngineFailures()
     Database reader;
     reader.setFileName(path);
     reader.open();
-    DataSet schede(reader, QStringLiteral("Schede"));
+    DataSet schede(reader, CellarSchema::table(QStringLiteral("Schede")));
     const QString incomplete = errorOf([&] { schede.open(); });
     QCOMPARE(StorageErrorText::key(incomplete), QStringLiteral("[ARCHIVIO_INCOMPLETO]"));
     reader.close();
