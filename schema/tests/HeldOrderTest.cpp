@@ -88,7 +88,8 @@ void HeldOrderTest::equalsTheEngine()
         if (second)
             terms << HeldOrder::Term{1, !descending, false};
         order.setTerms(terms);
-        QString sql = QStringLiteral("SELECT rowid FROM t ORDER BY a%1%2")
+        // An empty text and a missing one are one value, as the program's own ORDER BY has it.
+        QString sql = QStringLiteral("SELECT rowid FROM t ORDER BY NULLIF(a, '')%1%2")
                           .arg(noCase ? QStringLiteral(" COLLATE NOCASE") : QString(),
                                descending ? QStringLiteral(" DESC") : QString());
         if (second)
