@@ -1,4 +1,5 @@
 #include "TfrmSorvena.h"
+#include "GuardedStep.h"
 
 #include "ui_TfrmSorvena.h"
 
@@ -165,15 +166,7 @@ bool TfrmSorvena::guard(const std::function<void()>& step)
 {
     if (m_guard)
         return m_guard(step);
-    try {
-        step();
-        return true;
-    } catch (const DataSetError& e) {
-        warn(e.message());
-    } catch (const std::exception& e) {
-        warn(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return runGuarded(m_data.messenger(), step);
 }
 
 void TfrmSorvena::warn(const QString& text)

@@ -1,4 +1,5 @@
 #include "TfrmInOut.h"
+#include "GuardedStep.h"
 
 #include "ui_TfrmInOut.h"
 
@@ -262,19 +263,9 @@ void TfrmInOut::BitBtn2Click()
     guard([this] { makeMovement(StockMovement::Kind::Unload); });
 }
 
-// Every handler the window's controls run ends here: an error of the database is told and the
-// handler stops, rather than running on through the event loop and ending the program.
 bool TfrmInOut::guard(const std::function<void()>& step)
 {
-    try {
-        step();
-        return true;
-    } catch (const DataSetError& e) {
-        warn(e.message());
-    } catch (const std::exception& e) {
-        warn(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return runGuarded(m_data.messenger(), step);
 }
 
 void TfrmInOut::warn(const QString& text)
