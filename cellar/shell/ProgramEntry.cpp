@@ -1,6 +1,6 @@
 #include "ProgramEntry.h"
 
-#include "Desktop.h"
+#include "SystemDesktop.h"
 #include "SingleInstance.h"
 #include "SorvenaApplication.h"
 #include "TMainForm.h"
@@ -40,7 +40,7 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     windows.schede = std::make_unique<TfrmSorvena>(data, &main);
     windows.manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
     windows.info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
-                                              main.siteAddress(), Desktop::system(), &main);
+                                              main.siteAddress(), SystemDesktop::instance(), &main);
     windows.inout = std::make_unique<TfrmInOut>(data, &main);
     main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
                     windows.info.get(), windows.inout.get());

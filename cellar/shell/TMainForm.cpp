@@ -10,7 +10,6 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DeliveredLanguage.h"
-#include "Desktop.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
 #include "PrintCatalogue.h"
@@ -22,6 +21,7 @@
 #include "SystemDesignerDialogs.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
+#include "SystemDesktop.h"
 #include "TSplashForm.h"
 #include "TfrmInOut.h"
 #include "TfrmInfo.h"
@@ -46,7 +46,7 @@ const QString kDefaultSite = QStringLiteral("https://sorvena.example.org");
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::TMainForm>()), m_mymsg(this),
-      m_desktop(&Desktop::system()), m_prints(std::make_unique<PrintCatalogue>(m_data))
+      m_desktop(&SystemDesktop::instance()), m_prints(std::make_unique<PrintCatalogue>(m_data))
 {
     ui->setupUi(this);
     // The workspace shows the cellar picture over the system's workspace colour.
@@ -84,7 +84,7 @@ TMainForm::~TMainForm()
 
 void TMainForm::setDesktop(Desktop* desktop)
 {
-    m_desktop = desktop ? desktop : &Desktop::system();
+    m_desktop = desktop ? desktop : &SystemDesktop::instance();
 }
 
 void TMainForm::setWindows(TSelezioneForm* selezione, TfrmSorvena* schede, TManutenzioneForm* manutenzione,

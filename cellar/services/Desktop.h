@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// What the shell asks of the desktop: open a file or address with its default handler, and let the
+// What the windows ask of the desktop: open a file or address with its default handler, and let the
 // user pick a file. Tests put their own in place.
 class Desktop
 {
@@ -16,6 +16,4 @@ public:
     // Empty when the user cancels; filters as QFileDialog takes them, the first is the default.
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filters) = 0;
-
-    static Desktop& system();
 };
