@@ -38,13 +38,16 @@ qint64 cpuMs()
 }
 
 // Reading, recognising and matching the file against the cellar's cards, as before the preview shows.
-qint64 previewMs(ImportSession& session, const QString& file, qint64* cpu = nullptr)
+qint64 previewMs(ImportSession& session, const QString& file, qint64* cpu = nullptr, qint64* readCpu = nullptr)
 {
     QElapsedTimer t;
     t.start();
     const qint64 startCpu = cpuMs();
-    if (!session.readFile(file) || !session.chooseFormat(CsvFormat::Kind::Auto) ||
-        !session.makePlan(CardMatcher::By::Auto))
+    if (!session.readFile(file) || !session.chooseFormat(CsvFormat::Kind::Auto))
+        return -1;
+    if (readCpu)
+        *readCpu = cpuMs() - startCpu;
+    if (!session.makePlan(CardMatcher::By::Auto))
         return -1;
     if (cpu)
         *cpu = cpuMs() - startCpu;
@@ -57,10 +60,10 @@ int cellDifferences(const QString& a, const QString& b)
     CsvTable x, y;
     if (!reader.readFile(a, x) || !reader.readFile(b, y))
         return -1;
-    int differences = std::abs(int(x.rows.size() - y.rows.size()));
-    for (int r = 0; r < std::min(x.rows.size(), y.rows.size()); ++r)
-        for (int c = 0; c < std::max(x.rows[r].size(), y.rows[r].size()); ++c)
-            differences += x.rows[r].value(c) != y.rows[r].value(c);
+    int differences = std::abs(x.rowCount() - y.rowCount());
+    for (int r = 0; r < std::min(x.rowCount(), y.rowCount()); ++r)
+        for (int c = 0; c < std::max(x.cellCount(r), y.cellCount(r)); ++c)
+            differences += x.cell(r, c) != y.cell(r, c);
     return differences;
 }
 
@@ -149,10 +152,10 @@ void runCsvBench(std::ostream& out, int cards)
     out << "csv_export_cpu_ms: " << cpuMs() - startCpu << std::endl;
 
     // Export, import back (as with --yes), export again: nothing may change.
-    qint64 preview = 0, previewCpu = 0;
+    qint64 preview = 0, previewCpu = 0, previewReadCpu = 0;
     {
         ImportSession session(*db, traduci);
-        preview = previewMs(session, first, &previewCpu);
+        preview = previewMs(session, first, &previewCpu, &previewReadCpu);
         const ImportPlan::Counts k = session.plan().counts();
         session.apply(QDate::currentDate(), QDateTime::currentDateTime());
         CsvExporter(*db).exportCards(second);
@@ -162,6 +165,8 @@ void runCsvBench(std::ostream& out, int cards)
     }
     out << "csv_preview_ms: " << preview << std::endl;
     out << "csv_preview_cpu_ms: " << previewCpu << std::endl;
+    // Where the preview's time goes: reading the file, then matching and planning.
+    out << "csv_preview_read_cpu_ms: " << previewReadCpu << std::endl;
     {
         // Half the rows against half the cards, for the growth.
         const QString halfCellar = dir.filePath(QStringLiteral("half/sorvena.mdb"));

@@ -1,7 +1,9 @@
 #include "CardMatcher.h"
 
+#include "CardValues.h"
 #include "CsvFormat.h"
 #include "Database.h"
+#include "SqliteRowSource.h"
 
 namespace {
 void remember(QHash<QString, int>& index, const QString& key, int card)
@@ -16,45 +18,65 @@ void remember(QHash<QString, int>& index, const QString& key, int card)
 
 QString CardMatcher::key(const QString& description, const QString& vintage, const QString& producer)
 {
-    return fold(description) + QLatin1Char('\x1f') + fold(vintage) + QLatin1Char('\x1f') + fold(producer);
+    // Folded as a whole: the separators fold to themselves, and one text costs one allocation.
+    const QStringView d = QStringView(description).trimmed(), v = QStringView(vintage).trimmed(),
+                     p = QStringView(producer).trimmed();
+    QString k;
+    k.reserve(d.size() + v.size() + p.size() + 2);
+    k.append(d).append(QLatin1Char('\x1f')).append(v).append(QLatin1Char('\x1f')).append(p);
+    return std::move(k).toCaseFolded();
+}
+
+bool CardMatcher::same(int i, int column, const FieldDef& field, const QVariant& value) const
+{
+    const RowStore::Type type = m_cards.type(i, column);
+    if (field.kind == FieldKind::Text && type == RowStore::Text && value.typeId() == QMetaType::QString) {
+        int bytes = 0;
+        const char* utf8 = m_cards.text(i, column, &bytes);
+        return QAnyStringView::equal(QUtf8StringView(utf8, bytes), value.toString());
+    }
+    if (field.kind == FieldKind::Float && (type == RowStore::Real || type == RowStore::Null)) {
+        const double stored = type == RowStore::Real ? m_cards.real(i, column) : 0.0;
+        return CardValues::same(field, value, stored);
+    }
+    return CardValues::same(field, value, m_cards.value(i, column));
 }
 
 void CardMatcher::load(Database& db)
 {
     const TableDef& cards = CsvFormat::cards();
-    QStringList names;
-    for (const FieldDef& f : cards.fields)
-        names << QLatin1Char('"') + f.name + QLatin1Char('"');
-    m_columns = int(names.size());
-    m_values.clear();
     m_byCode.clear();
     m_byDescription.clear();
     m_byDescriptionWithoutCode.clear();
-    m_count = 0;
+    SqliteRowSource source(db, cards);
+    qint64 rows = 0, textBytes = 0;
+    source.sizeHint(&rows, &textBytes);
+    m_cards.reset(int(cards.fields.size()));
+    m_cards.reserve(int(rows), textBytes);
+    m_byCode.reserve(rows);
+    m_byDescription.reserve(rows);
     const int code = cards.indexOf(QStringLiteral("Codice"));
     const int description = cards.indexOf(QStringLiteral("Descrizione"));
     const int vintage = cards.indexOf(QStringLiteral("Anno"));
     const int producer = cards.indexOf(QStringLiteral("Produttore"));
-    db.forEachRow(QStringLiteral("SELECT count(*) FROM Schede"), [&](const QVariant* values, int) {
-        const qsizetype cards = values[0].toLongLong();
-        m_values.reserve(cards * m_columns);
-        m_byCode.reserve(cards);
-        m_byDescription.reserve(cards);
+    auto text = [this](int card, int column) {
+        if (m_cards.type(card, column) == RowStore::Text) {
+            int bytes = 0;
+            const char* utf8 = m_cards.text(card, column, &bytes);
+            return QString::fromUtf8(utf8, bytes);
+        }
+        return m_cards.value(card, column).toString();
+    };
+    source.readAll(m_cards, [&](int card) {
+        const QString c = fold(text(card, code));
+        const QString k = key(text(card, description), text(card, vintage), text(card, producer));
+        if (!c.isEmpty())
+            remember(m_byCode, c, card);
+        else
+            remember(m_byDescriptionWithoutCode, k, card);
+        remember(m_byDescription, k, card);
     });
-    db.forEachRow(QStringLiteral("SELECT %1 FROM Schede ORDER BY ID").arg(names.join(QLatin1Char(','))),
-                  [&](const QVariant* values, int n) {
-                      for (int i = 0; i < n; ++i)
-                          m_values << values[i];
-                      const int card = m_count++;
-                      const QString c = fold(values[code].toString());
-                      const QString k = key(values[description].toString(), values[vintage].toString(),
-                                            values[producer].toString());
-                      if (!c.isEmpty())
-                          remember(m_byCode, c, card);
-                      else
-                          remember(m_byDescriptionWithoutCode, k, card);
-                      remember(m_byDescription, k, card);
-                  });
+    m_cards.squeeze();
 }
 
 int CardMatcher::find(const QHash<QString, int>& index, const QString& key) const
@@ -76,7 +98,7 @@ int CardMatcher::match(By by, const QString& code, const QString& description, c
     case By::Auto:
         break;
     }
-    if (fold(description).isEmpty() && c.isEmpty())
+    if (c.isEmpty() && QStringView(description).trimmed().isEmpty())
         return NoCard;
     if (c.isEmpty())
         return find(m_byDescription, key(description, vintage, producer));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FieldDef.h"
+#include "RowStore.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -16,14 +19,16 @@ public:
     enum class By { Auto, Code, Description, None };
     enum : int { NoCard = -1, SeveralCards = -2 };
 
-    // Reads every stored column of every card.
+    // Reads every stored column of every card, in the order of their IDs.
     void load(Database& db);
 
-    int cardCount() const { return m_count; }
-    int columnCount() const { return m_columns; }
-    // Stored values of card i, in the card table's column order (the first is ID).
-    const QVariant* card(int i) const { return m_values.constData() + qsizetype(i) * m_columns; }
-    qint64 cardId(int i) const { return card(i)[0].toLongLong(); }
+    int cardCount() const { return m_cards.size(); }
+    int columnCount() const { return m_cards.columns(); }
+    // Stored value of card i, by the card table's column number (the first is ID).
+    QVariant value(int i, int column) const { return m_cards.value(i, column); }
+    qint64 cardId(int i) const { return m_cards.integer(i, 0); }
+    // The cards as read, compactly: a hundred thousand cards cost a few dozen megabytes.
+    const RowStore& store() const { return m_cards; }
 
     // The card the row speaks of, NoCard or SeveralCards. Auto looks by code when the row has one
     // (and, when no card has that code, by description, vintage and producer among the cards without
@@ -31,15 +36,17 @@ public:
     int match(By by, const QString& code, const QString& description, const QString& vintage,
               const QString& producer) const;
 
+    // Whether a value read from the file equals card i's stored one, as CardValues::same compares
+    // them, without making a value of the stored cell.
+    bool same(int i, int column, const FieldDef& field, const QVariant& value) const;
+
     static QString fold(const QString& text) { return text.trimmed().toCaseFolded(); }
     static QString key(const QString& description, const QString& vintage, const QString& producer);
 
 private:
     int find(const QHash<QString, int>& index, const QString& key) const;
 
-    int m_count = 0;
-    int m_columns = 0;
-    QVector<QVariant> m_values;
+    RowStore m_cards;
     // Folded key -> card, or SeveralCards when more than one card has it.
     QHash<QString, int> m_byCode;
     QHash<QString, int> m_byDescription;

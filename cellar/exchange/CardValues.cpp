@@ -3,6 +3,7 @@
 #include "Record.h"
 
 #include <QRegularExpression>
+#include <charconv>
 #include <cmath>
 
 QString CardValues::toText(const FieldDef& field, const QVariant& stored)
@@ -31,6 +32,22 @@ QString CardValues::toText(const FieldDef& field, const QVariant& stored)
 
 bool CardValues::parseNumber(const QString& text, double& value)
 {
+    // A plain number, as the cellar's own export writes it, read without the locale machinery: this
+    // runs for every number of a large file. Anything else takes the slower, forgiving way below.
+    if (!text.isEmpty() && text.size() < 40) {
+        char ascii[40];
+        bool plainAscii = text.front() != QLatin1Char('+');
+        for (qsizetype i = 0; plainAscii && i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            plainAscii = c > 32 && c < 127;
+            ascii[i] = char(c);
+        }
+        if (plainAscii) {
+            const auto [end, error] = std::from_chars(ascii, ascii + text.size(), value);
+            if (error == std::errc() && end == ascii + text.size() && std::isfinite(value))
+                return true;
+        }
+    }
     bool plain = false;
     value = text.toDouble(&plain);
     if (plain && std::isfinite(value))

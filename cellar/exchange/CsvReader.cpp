@@ -140,7 +140,7 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
 
     const qsizetype n = text.size();
     const QChar* p = text.constData();
-    QStringList row;
+    table.reserve(n, n / 8);
     // A field without quotes is taken as one slice of the text; only quoted fields are built up
     // character by character.
     QString quotedText;
@@ -154,28 +154,24 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
         if (wasQuoted) {
             // Anything after the closing quote belongs to the field, as spreadsheets read it.
             quotedText.append(p + fieldStart, end - fieldStart);
-            row << quotedText;
+            table.appendCell(quotedText.constData(), quotedText.size());
             quotedText.clear();
         } else {
-            row << QString(p + fieldStart, end - fieldStart);
+            table.appendCell(p + fieldStart, end - fieldStart);
         }
     };
     auto endRow = [&](qsizetype end) {
         const bool quotedField = wasQuoted;
         takeField(end);
         // A line with nothing on it is not a row.
-        const bool blank = row.size() == 1 && row.first().isEmpty() && !quotedField;
-        if (!blank) {
-            if (first) {
-                table.header = row;
-                first = false;
-            } else {
-                table.rows << row;
-                table.lines << rowLine;
-            }
+        if (table.pendingCells() == 1 && table.pendingCell(0).isEmpty() && !quotedField) {
+            table.dropRow();
+        } else if (first) {
+            table.takeHeader();
+            first = false;
+        } else {
+            table.endRow(rowLine);
         }
-        row.clear();
-        row.reserve(table.header.size());
         wasQuoted = false;
     };
     for (qsizetype i = 0; i < n; ++i) {
@@ -222,13 +218,14 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
     }
     if (quoted)
         return fail(Problem::UnbalancedQuote, quoteLine);
-    if (fieldStart < n || !row.isEmpty() || wasQuoted)
+    if (fieldStart < n || table.pendingCells() > 0 || wasQuoted)
         endRow(n);
+    table.squeeze();
     if (m_progress)
         m_progress(n, n);
     if (table.header.isEmpty())
         return fail(Problem::Empty);
-    if (table.rows.isEmpty())
+    if (table.rowCount() == 0)
         return fail(Problem::HeaderOnly);
     return true;
 }

@@ -1,20 +1,12 @@
 #pragma once
 
+#include "CsvTable.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
-
-// What a spreadsheet file held: its header, its rows, and how it was written.
-struct CsvTable
-{
-    QString encoding; // "UTF-8", "UTF-16LE", "UTF-16BE" or "Windows-1252"
-    QChar separator;  // ',', ';' or '\t'
-    QStringList header;
-    QVector<QStringList> rows;
-    QVector<int> lines; // the file line where each row starts, for messages
-};
 
 // Reads CSV text as spreadsheets write it: the encoding from the byte-order mark or the bytes
 // (UTF-8, UTF-16 with a mark, else Windows-1252), the separator from the header line (comma,

@@ -175,7 +175,9 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
                 if (change != 0.0)
                     move(change, v.constData(), row);
             } else if (row.action == Action::Update) {
-                const QVariant* seen = plan.cards().card(row.card);
+                QVector<QVariant> seen(n);
+                for (int k = 0; k < n; ++k)
+                    seen[k] = plan.cards().value(row.card, k);
                 // The card as it is now must be the card the plan was made against.
                 sqlite3_stmt* read = readCard.get();
                 sqlite3_bind_int64(read, 1, plan.cards().cardId(row.card));

@@ -2,7 +2,7 @@
 
 #include "CardValues.h"
 #include "CsvFormat.h"
-#include "CsvReader.h"
+#include "CsvTable.h"
 #include "MoneyRounding.h"
 
 namespace {
@@ -74,18 +74,20 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
     if (!m_holdsStock)
         m_given[c.quantity] = false;
     m_rows.clear();
-    m_rows.reserve(table.rows.size());
+    m_rows.reserve(table.rowCount());
     QHash<int, int> cardTakenBy; // card -> line of the row that matched it first
     QHash<QString, int> newKeys; // wine of a new row -> its line
     QVector<QString> texts;
-    const int total = int(table.rows.size());
+    const int total = table.rowCount();
+    QStringList cells;
     for (int r = 0; r < total; ++r) {
         if (progress && (r & 4095) == 0 && !progress(r, total))
             return false;
         Row row;
         row.line = table.lines.value(r);
         row.values.resize(n);
-        format.convert(table.rows[r], texts);
+        table.rowInto(r, cells);
+        format.convert(cells, texts);
         for (int k = 1; k < n; ++k) {
             if (!m_given[k])
                 continue;
@@ -93,6 +95,9 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
             if (!CardValues::fromText(t.fields[k], texts[k], row.values[k], problem))
                 row.problems.append({k, problem});
         }
+        // The row's texts let go of the file's cells, so the next row reuses their room.
+        for (QString& text : texts)
+            text.clear();
         if (m_given[c.quantity] && row.values[c.quantity].isNull())
             row.values[c.quantity] = 0.0;
         const QString code = row.values[c.code].toString();
@@ -119,17 +124,17 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
                 row.reasonArg = QString::number(seen.value());
             } else {
                 cardTakenBy.insert(row.card, row.line);
-                const QVariant* stored = cards.card(row.card);
+                auto stored = [&](int k) { return cards.value(row.card, k); };
                 row.changed.resize(n);
                 bool any = false;
                 for (int k = 1; k < n; ++k)
-                    if (m_given[k] && !CardValues::same(t.fields[k], row.values[k], stored[k]))
+                    if (m_given[k] && !cards.same(row.card, k, t.fields[k], row.values[k]))
                         row.changed[k] = any = true;
                 // The mark-up rule for a card that has no sale price, when the file gives none either.
-                const double buy = m_given[c.buy] ? row.values[c.buy].toDouble() : stored[c.buy].toDouble();
-                if (!m_given[c.sell] && stored[c.sell].toDouble() == 0.0 && buy != 0.0) {
+                const double buy = m_given[c.buy] ? row.values[c.buy].toDouble() : stored(c.buy).toDouble();
+                if (!m_given[c.sell] && stored(c.sell).toDouble() == 0.0 && buy != 0.0) {
                     const double markup =
-                        m_given[c.markup] ? row.values[c.markup].toDouble() : stored[c.markup].toDouble();
+                        m_given[c.markup] ? row.values[c.markup].toDouble() : stored(c.markup).toDouble();
                     row.values[c.sell] = roundToCents(buy * markup);
                     row.changed[c.sell] = any = true;
                 }
@@ -226,6 +231,6 @@ double ImportPlan::stockChange(const Row& row) const
     if (row.action == Action::New)
         return row.values[q].toDouble();
     if (row.action == Action::Update && m_given[q] && row.card >= 0)
-        return row.values[q].toDouble() - m_cards->card(row.card)[q].toDouble();
+        return row.values[q].toDouble() - m_cards->value(row.card, q).toDouble();
     return 0.0;
 }

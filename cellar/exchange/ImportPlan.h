@@ -8,7 +8,7 @@
 #include <functional>
 
 class CsvFormat;
-struct CsvTable;
+class CsvTable;
 
 // What an import would do, row by row, before anything is written: each row of the file with the
 // card values it gives, the card it matches, its action (New, Update, Unchanged, Skip, Error) and

@@ -254,7 +254,7 @@ void CsvImportTest::matching()
     QCOMPARE(session->plan().rows().size(), 1);
     const ImportPlan::Row& r = session->plan().rows()[0];
     QCOMPARE(int(r.action), action);
-    QCOMPARE(r.card >= 0 ? session->plan().cards().card(r.card)[2].toString() : QString(), matched);
+    QCOMPARE(r.card >= 0 ? session->plan().cards().value(r.card, 2).toString() : QString(), matched);
 }
 
 void CsvImportTest::stockChangesBecomeMovements()

@@ -62,8 +62,8 @@ void CsvReaderTest::encodings()
     QVERIFY(reader.read(bytes, table));
     QCOMPARE(table.encoding, encoding);
     QCOMPARE(table.header, QStringList({QStringLiteral("Descrizione"), QStringLiteral("Regione")}));
-    QCOMPARE(table.rows.size(), 1);
-    QCOMPARE(table.rows[0],
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.row(0),
              QStringList({QStringLiteral("Côte Rôtie – “Vieilles”"), QStringLiteral("Città")}));
 }
 
@@ -99,8 +99,8 @@ void CsvReaderTest::separatorsAndQuoting()
     QVERIFY(reader.read(bytes, table));
     QCOMPARE(QString(table.separator), separator);
     QCOMPARE(table.header.size(), 3);
-    QCOMPARE(table.rows.size(), 2);
-    QCOMPARE(table.rows[1], secondRow);
+    QCOMPARE(table.rowCount(), 2);
+    QCOMPARE(table.row(1), secondRow);
     QCOMPARE(table.lines[1], secondLine);
 }
 
@@ -192,10 +192,10 @@ void CsvReaderTest::writerGuardsFormulasAndReadsBack()
     CsvReader reader;
     CsvTable table;
     QVERIFY(reader.read(bytes, table));
-    QCOMPARE(table.rows.size(), texts.size());
+    QCOMPARE(table.rowCount(), texts.size());
     for (int i = 0; i < texts.size(); ++i) {
-        QCOMPARE(CsvWriter::unguard(table.rows[i][0]), texts[i]);
-        QVERIFY2(!table.rows[i][0].startsWith(QLatin1Char('=')), qPrintable(table.rows[i][0]));
+        QCOMPARE(CsvWriter::unguard(table.cell(i, 0).toString()), texts[i]);
+        QVERIFY2(!table.cell(i, 0).toString().startsWith(QLatin1Char('=')), qPrintable(table.cell(i, 0).toString()));
     }
 }
 
