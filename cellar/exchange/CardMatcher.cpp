@@ -79,6 +79,32 @@ void CardMatcher::load(Database& db)
     m_cards.squeeze();
 }
 
+bool CardMatcher::sameCell(int i, int column, const FieldDef& field, QStringView text) const
+{
+    const RowStore::Type type = m_cards.type(i, column);
+    if (field.kind == FieldKind::Text && type == RowStore::Null)
+        return text.isEmpty();
+    if (field.kind == FieldKind::Text && type == RowStore::Text) {
+        int bytes = 0;
+        const char* utf8 = m_cards.text(i, column, &bytes);
+        return QAnyStringView::equal(QUtf8StringView(utf8, bytes), text);
+    }
+    if (field.kind == FieldKind::Float && type != RowStore::Text) {
+        // An empty number counts as zero, as the cellar shows and computes it.
+        double value = 0.0;
+        if (!text.trimmed().isEmpty() && !CardValues::parseNumber(text, value))
+            return false;
+        const double stored = type == RowStore::Real      ? m_cards.real(i, column)
+                              : type == RowStore::Integer ? double(m_cards.integer(i, column))
+                                                          : 0.0;
+        return CardValues::same(field, value, stored);
+    }
+    QVariant value;
+    QString problem;
+    CardValues::fromText(field, text, value, problem);
+    return CardValues::same(field, value, m_cards.value(i, column));
+}
+
 int CardMatcher::find(const QHash<QString, int>& index, const QString& key) const
 {
     return index.value(key, NoCard);

@@ -39,6 +39,8 @@ public:
     // Whether a value read from the file equals card i's stored one, as CardValues::same compares
     // them, without making a value of the stored cell.
     bool same(int i, int column, const FieldDef& field, const QVariant& value) const;
+    // The same for a cell of the file as it was read, for a cell known to be readable.
+    bool sameCell(int i, int column, const FieldDef& field, QStringView text) const;
 
     static QString fold(const QString& text) { return text.trimmed().toCaseFolded(); }
     static QString key(const QString& description, const QString& vintage, const QString& producer);

@@ -30,7 +30,7 @@ QString CardValues::toText(const FieldDef& field, const QVariant& stored)
     }
 }
 
-bool CardValues::parseNumber(const QString& text, double& value)
+bool CardValues::parseNumber(QStringView text, double& value)
 {
     // A plain number, as the cellar's own export writes it, read without the locale machinery: this
     // runs for every number of a large file. Anything else takes the slower, forgiving way below.
@@ -52,7 +52,7 @@ bool CardValues::parseNumber(const QString& text, double& value)
     value = text.toDouble(&plain);
     if (plain && std::isfinite(value))
         return true;
-    QString t = text.trimmed();
+    QString t = text.trimmed().toString();
     t.remove(QChar(0x00A0)).remove(QLatin1Char(' '));
     bool ok = false;
     value = t.toDouble(&ok);
@@ -67,9 +67,9 @@ bool CardValues::parseNumber(const QString& text, double& value)
     return false;
 }
 
-bool CardValues::parseDate(const QString& text, QDate& day, QTime& time)
+bool CardValues::parseDate(QStringView text, QDate& day, QTime& time)
 {
-    const QString t = text.trimmed();
+    const QStringView t = text.trimmed();
     auto digits = [&t](int from, int count) {
         int v = 0;
         for (int i = from; i < from + count; ++i) {
@@ -102,7 +102,7 @@ bool CardValues::parseDate(const QString& text, QDate& day, QTime& time)
     return day.isValid();
 }
 
-bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& value, QString& problemKey)
+bool CardValues::fromText(const FieldDef& field, QStringView text, QVariant& value, QString& problemKey)
 {
     value = QVariant();
     if (field.kind != FieldKind::Text && text.trimmed().isEmpty())
@@ -115,7 +115,7 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
             problemKey = QStringLiteral("[CSV_CELLA_LUNGA]");
             return false;
         }
-        value = text;
+        value = text.toString();
         return true;
     case FieldKind::Float: {
         double d = 0;
@@ -137,7 +137,7 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
         return true;
     }
     case FieldKind::YesNo: {
-        const QString t = text.trimmed().toLower();
+        const QString t = text.trimmed().toString().toLower();
         static const QStringList yes = {
             QStringLiteral("1"),   QStringLiteral("x"),    QStringLiteral("true"), QStringLiteral("yes"),
             QStringLiteral("y"),   QStringLiteral("si"),   QStringLiteral("sì"),   QStringLiteral("ja"),
@@ -157,7 +157,7 @@ bool CardValues::fromText(const FieldDef& field, const QString& text, QVariant& 
         return true;
     }
     default:
-        value = text;
+        value = text.toString();
         return true;
     }
 }

@@ -17,13 +17,13 @@ public:
     // Reads a cell for the column into the stored form: a QString, a double, the stored date text
     // or 0/1; a null QVariant for an empty cell. On failure returns false with the bracketed key of
     // the problem.
-    static bool fromText(const FieldDef& field, const QString& text, QVariant& value, QString& problemKey);
+    static bool fromText(const FieldDef& field, QStringView text, QVariant& value, QString& problemKey);
 
     // Equal as the cellar sees them: an empty text equals a missing one, an empty number equals zero,
     // numbers are equal within their last digits.
     static bool same(const FieldDef& field, const QVariant& a, const QVariant& b);
 
-    static bool parseNumber(const QString& text, double& value);
+    static bool parseNumber(QStringView text, double& value);
     // ISO day or day and time, and the day written with dots (31.12.2024) or slashes day first.
-    static bool parseDate(const QString& text, QDate& day, QTime& time);
+    static bool parseDate(QStringView text, QDate& day, QTime& time);
 };

@@ -14,6 +14,8 @@ public:
     bool recognises(const QStringList& header) const override;
     void prepare(const QStringList& header) override;
     void convert(const QStringList& cells, QVector<QString>& texts) const override;
+    // Its cells are rewritten (placeholders, US dates), so they are never taken as views.
+    bool convertViews(const CsvTable&, int, QVector<QStringView>&) const override { return false; }
 
     static QString clean(const QString& text);
     // "M/D/YYYY" as an ISO day; anything else unchanged, for the plan to report.

@@ -47,6 +47,14 @@ void CsvFormat::convert(const QStringList& cells, QVector<QString>& texts) const
         texts[c] = m_source[c] >= 0 ? cells.value(m_source[c]) : QString();
 }
 
+bool CsvFormat::convertViews(const CsvTable& table, int row, QVector<QStringView>& texts) const
+{
+    texts.resize(m_source.size());
+    for (int c = 0; c < m_source.size(); ++c)
+        texts[c] = m_source[c] >= 0 ? table.cell(row, m_source[c]) : QStringView();
+    return true;
+}
+
 QString CsvFormat::name(Kind kind)
 {
     switch (kind) {

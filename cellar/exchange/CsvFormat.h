@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CsvTable.h"
 #include "TableDef.h"
 
 #include <QString>
@@ -24,6 +25,9 @@ public:
     virtual void prepare(const QStringList& header) = 0;
     // The card texts of one row; texts has one entry per card column, empty where the file gives none.
     virtual void convert(const QStringList& cells, QVector<QString>& texts) const;
+    // The same as views into the table, without copying a cell, for formats that only pick (and
+    // unguard) columns; false where the format rewrites cells, and convert() must be used.
+    virtual bool convertViews(const CsvTable& table, int row, QVector<QStringView>& texts) const;
     // False for a file that lists wines but no bottles (a scan history): its rows never move stock.
     virtual bool holdsStock() const { return true; }
 

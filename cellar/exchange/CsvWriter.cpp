@@ -12,7 +12,7 @@ bool CsvWriter::open()
     return true;
 }
 
-bool CsvWriter::needsGuard(const QString& text)
+bool CsvWriter::needsGuard(QStringView text)
 {
     if (text.isEmpty())
         return false;
@@ -24,6 +24,13 @@ bool CsvWriter::needsGuard(const QString& text)
 }
 
 QString CsvWriter::unguard(const QString& text)
+{
+    if (text.size() > 1 && text.front() == QLatin1Char('\'') && needsGuard(QStringView(text).mid(1)))
+        return text.mid(1);
+    return text;
+}
+
+QStringView CsvWriter::unguard(QStringView text)
 {
     if (text.size() > 1 && text.front() == QLatin1Char('\'') && needsGuard(text.mid(1)))
         return text.mid(1);

@@ -25,7 +25,8 @@ public:
     static QByteArray field(const QString& text, bool guard);
     // The text behind a guarded cell: the apostrophe the writer added comes off.
     static QString unguard(const QString& text);
-    static bool needsGuard(const QString& text);
+    static QStringView unguard(QStringView text);
+    static bool needsGuard(QStringView text);
 
 private:
     QSaveFile m_file;

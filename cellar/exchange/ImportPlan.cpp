@@ -78,34 +78,63 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
     QHash<int, int> cardTakenBy; // card -> line of the row that matched it first
     QHash<QString, int> newKeys; // wine of a new row -> its line
     QVector<QString> texts;
-    const int total = table.rowCount();
+    QVector<QStringView> views;
     QStringList cells;
+    QVariant scratch;
+    const int total = table.rowCount();
     for (int r = 0; r < total; ++r) {
         if (progress && (r & 4095) == 0 && !progress(r, total))
             return false;
         Row row;
         row.line = table.lines.value(r);
-        row.values.resize(n);
-        table.rowInto(r, cells);
-        format.convert(cells, texts);
+        if (!format.convertViews(table, r, views)) {
+            table.rowInto(r, cells);
+            format.convert(cells, texts);
+            views.resize(texts.size());
+            for (int k = 0; k < n; ++k)
+                views[k] = texts[k];
+        }
+        // Every cell is checked first, without keeping a value: a row that only repeats its card
+        // keeps none of its own.
         for (int k = 1; k < n; ++k) {
             if (!m_given[k])
                 continue;
+            const FieldDef& field = t.fields[k];
             QString problem;
-            if (!CardValues::fromText(t.fields[k], texts[k], row.values[k], problem))
+            if (field.kind == FieldKind::Text) {
+                if (views[k].size() > field.length)
+                    row.problems.append({k, QStringLiteral("[CSV_CELLA_LUNGA]")});
+            } else if (!CardValues::fromText(field, views[k], scratch, problem)) {
                 row.problems.append({k, problem});
+            }
         }
-        // The row's texts let go of the file's cells, so the next row reuses their room.
-        for (QString& text : texts)
-            text.clear();
-        if (m_given[c.quantity] && row.values[c.quantity].isNull())
-            row.values[c.quantity] = 0.0;
-        const QString code = row.values[c.code].toString();
-        const QString description = row.values[c.description].toString();
-        const QString vintage = row.values[c.vintage].toString();
-        const QString producer = row.values[c.producer].toString();
+        const QString code = views[c.code].toString();
+        const QString description = views[c.description].toString();
+        const QString vintage = views[c.vintage].toString();
+        const QString producer = views[c.producer].toString();
         row.card = row.problems.isEmpty() ? cards.match(by, code, description, vintage, producer)
                                           : CardMatcher::NoCard;
+        if (row.card >= 0 && m_given[c.sell] && !cardTakenBy.contains(row.card)) {
+            bool same = true;
+            for (int k = 1; same && k < n; ++k)
+                same = !m_given[k] || cards.sameCell(row.card, k, t.fields[k], views[k]);
+            if (same) {
+                cardTakenBy.insert(row.card, row.line);
+                row.computed = row.action = Action::Unchanged;
+                row.reasonKey = QStringLiteral("[CSV_MOTIVO_UGUALE]");
+                row.reasonArg = QString::number(cards.cardId(row.card));
+                m_rows.append(std::move(row));
+                continue;
+            }
+        }
+        row.values.resize(n);
+        for (int k = 1; k < n; ++k) {
+            QString problem;
+            if (m_given[k])
+                CardValues::fromText(t.fields[k], views[k], row.values[k], problem);
+        }
+        if (m_given[c.quantity] && row.values[c.quantity].isNull())
+            row.values[c.quantity] = 0.0;
         if (!row.problems.isEmpty()) {
             row.computed = Action::Error;
             row.reasonKey = QStringLiteral("[CSV_MOTIVO_CELLE]");
@@ -187,11 +216,30 @@ bool ImportPlan::canSet(int r, Action action) const
            (action == Action::New && (row.computed == Action::Update || row.computed == Action::Unchanged));
 }
 
+QVariant ImportPlan::value(int r, int column) const
+{
+    const Row& row = m_rows.at(r);
+    if (!row.values.isEmpty())
+        return row.values.value(column);
+    return row.card >= 0 && m_given.value(column) ? m_cards->value(row.card, column) : QVariant();
+}
+
 bool ImportPlan::setAction(int r, Action action)
 {
     if (!canSet(r, action))
         return false;
     Row& row = m_rows[r];
+    if (row.values.isEmpty()) {
+        // A second card for a wine the file only repeated: the values the file gave, which are its card's.
+        const int n = int(m_given.size());
+        QVector<QVariant> values(n);
+        for (int k = 1; k < n; ++k)
+            values[k] = value(r, k);
+        const int q = col().quantity;
+        if (m_given[q] && values[q].isNull())
+            values[q] = 0.0;
+        row.values = std::move(values);
+    }
     row.action = action;
     if (action == Action::New && row.computed != Action::New)
         completeNew(row);

@@ -50,6 +50,9 @@ public:
                const Progress& progress = {});
 
     const QVector<Row>& rows() const { return m_rows; }
+    // A row's value for a card column, as the preview shows it. A row that only repeats its card
+    // keeps no values of its own: its card's are the same.
+    QVariant value(int row, int column) const;
     const QVector<bool>& given() const { return m_given; }
     bool holdsStock() const { return m_holdsStock; }
     const CardMatcher& cards() const { return *m_cards; }

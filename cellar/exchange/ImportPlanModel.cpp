@@ -76,7 +76,7 @@ QVariant ImportPlanModel::data(const QModelIndex& index, int role) const
             return {};
         }
     if (role == Qt::DisplayRole)
-        return CardValues::toText(field, row.values.value(card));
+        return CardValues::toText(field, m_session->plan().value(index.row(), card));
     if (role == Qt::FontRole && row.action == ImportPlan::Action::Update && row.changed.value(card)) {
         QFont bold;
         bold.setBold(true);

@@ -42,3 +42,13 @@ void SorvenaCsvFormat::convert(const QStringList& cells, QVector<QString>& texts
         if (t.fields[c].kind == FieldKind::Text)
             texts[c] = CsvWriter::unguard(texts[c]);
 }
+
+bool SorvenaCsvFormat::convertViews(const CsvTable& table, int row, QVector<QStringView>& texts) const
+{
+    CsvFormat::convertViews(table, row, texts);
+    const TableDef& t = cards();
+    for (int c = 0; c < texts.size(); ++c)
+        if (t.fields[c].kind == FieldKind::Text)
+            texts[c] = CsvWriter::unguard(texts[c]);
+    return true;
+}

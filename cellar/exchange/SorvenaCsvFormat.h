@@ -13,4 +13,5 @@ public:
     bool recognises(const QStringList& header) const override;
     void prepare(const QStringList& header) override;
     void convert(const QStringList& cells, QVector<QString>& texts) const override;
+    bool convertViews(const CsvTable& table, int row, QVector<QStringView>& texts) const override;
 };

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void scanHistoryNeverMovesStock();
     void badCellsKeepTheRowOut();
     void roundTripChangesNothing();
+    void repeatedRowBecomesASecondCard();
     void journalExportIsRefused();
     void cardChangedSinceThePreviewStopsTheImport();
     void stoppedImportLeavesTheCellar();
@@ -364,6 +365,29 @@ void CsvImportTest::roundTripChangesNothing()
     const QByteArray bytes = a.readAll();
     QCOMPARE(b.readAll(), bytes);
     QVERIFY(bytes.contains("'=1+1"));
+}
+
+// A row that only repeats its card keeps no values of its own; shown and made into a second card, it
+// gives the file's values, and its bottles arrive through the journal.
+void CsvImportTest::repeatedRowBecomesASecondCard()
+{
+    addCard(QStringLiteral("801"), QStringLiteral("Barolo"), QStringLiteral("2016"), QStringLiteral("Rossi"),
+            6);
+    const QString path = m_dir->filePath(QStringLiteral("cards.csv"));
+    QCOMPARE(CsvExporter(*m_db).exportCards(path), 1);
+    auto session = plan(path, CsvFormat::Kind::Auto, CardMatcher::By::Description);
+    ImportPlan& plan = session->plan();
+    QCOMPARE(plan.rows()[0].action, ImportPlan::Action::Unchanged);
+    const int description = CsvFormat::cards().indexOf(QStringLiteral("Descrizione"));
+    QCOMPARE(plan.value(0, description).toString(), QStringLiteral("Barolo"));
+    QVERIFY(plan.setAction(0, ImportPlan::Action::New));
+    QCOMPARE(plan.stockChange(plan.rows()[0]), 6.0);
+    QVERIFY(session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
+    QCOMPARE(cell(QStringLiteral("SELECT group_concat(Codice || ' ' || Descrizione || ' ' || Quantita, '; ') "
+                                 "FROM Schede")),
+             QStringLiteral("801 Barolo 6.0; 801 Barolo 6.0"));
+    // The journal names a wine, not a card: both cards' bottles are in it.
+    QCOMPARE(cell(QStringLiteral("SELECT SUM(Quantita) FROM Giornale")).toDouble(), 12.0);
 }
 
 void CsvImportTest::journalExportIsRefused()
