@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void previewChangeImportSummary();
     void unknownHeaderIsMappedByHand();
     void hostileFileIsToldAndChangesNothing();
+    void stopDuringTheImportLeavesTheCellar();
     void keyboardAndLabels();
 
 private:
@@ -193,6 +195,38 @@ void CsvImportDialogTest::hostileFileIsToldAndChangesNothing()
              qPrintable(m_msg.shown[0]));
     QVERIFY(!child<QPushButton>("btnImport")->isEnabled());
     QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("1"));
+}
+
+void CsvImportDialogTest::stopDuringTheImportLeavesTheCellar()
+{
+    QByteArray bytes("Codice,Descrizione,Anno,Produttore,Quantita\r\n");
+    for (int i = 0; i < 3000; ++i)
+        bytes += QByteArray::number(1000 + i) + ",Wine " + QByteArray::number(i) + ",2020,Maker,2\r\n";
+    m_window->chooseFile = [path = write(bytes)](QWidget*) { return path; };
+    QTest::mouseClick(child<QPushButton>("btnChoose"), Qt::LeftButton);
+    QCOMPARE(m_window->model()->rowCount(), 3000);
+
+    // Stop once the first thousand wines are written, as a user clicking Stop would.
+    auto* bar = child<QProgressBar>("progress");
+    auto* stop = child<QPushButton>("btnStop");
+    bool clicked = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && !clicked && stop->isVisible()) {
+            clicked = true;
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    m_msg.answers = {true};
+    QTest::mouseClick(child<QPushButton>("btnImport"), Qt::LeftButton);
+    QVERIFY(clicked);
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("1"));
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Giornale")), QStringLiteral("0"));
+    QVERIFY(!m_msg.shown.isEmpty());
+    // The preview stays, and the import can be made after all.
+    QVERIFY(child<QPushButton>("btnImport")->isEnabled());
+    m_msg.answers = {true};
+    QTest::mouseClick(child<QPushButton>("btnImport"), Qt::LeftButton);
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("3001"));
 }
 
 void CsvImportDialogTest::keyboardAndLabels()
