@@ -6,17 +6,31 @@
 
 #include <QSqlQuery>
 
+namespace {
+// A row goes when the day is on or after its date; an empty date reads as day zero, so it goes too.
+// Dates are stored as ISO text, which sorts as the days do; whole days are compared, since rows
+// converted from Access keep their time of day and belong to the chosen day all the same.
+const char* const kUpToTheDay = " FROM \"Giornale\" WHERE \"Data\" IS NULL OR substr(\"Data\", 1, 10) <= ?";
+
+QString lastDayText(const QDate& lastDay)
+{
+    return Record::formatDayTime(lastDay, QTime(0, 0)).left(10);
+}
+} // namespace
+
+int JournalCleanup::count(CellarData& data, const QDate& lastDay)
+{
+    QSqlQuery q = data.DB().exec(QStringLiteral("SELECT count(*)") + QLatin1String(kUpToTheDay),
+                                 {lastDayText(lastDay)});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
 int JournalCleanup::run(CellarData& data, const QDate& lastDay)
 {
     DataSet& giornale = data.giornale();
-    // A row goes when the day is on or after its date; an empty date reads as day zero, so it goes
-    // too. Dates are stored as ISO text, which sorts as the days do; whole days are compared, since
-    // rows converted from Access keep their time of day and belong to the chosen day all the same.
-    const QString last = Record::formatDayTime(lastDay, QTime(0, 0)).left(10);
+    const QString last = lastDayText(lastDay);
     DataSetTransaction transaction(data.DB(), {&giornale});
-    QSqlQuery q = data.DB().exec(
-        QStringLiteral("DELETE FROM \"Giornale\" WHERE \"Data\" IS NULL OR substr(\"Data\", 1, 10) <= ?"),
-        {last});
+    QSqlQuery q = data.DB().exec(QStringLiteral("DELETE") + QLatin1String(kUpToTheDay), {last});
     const int deleted = q.numRowsAffected();
     q.finish();
     transaction.commit();

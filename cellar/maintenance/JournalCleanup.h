@@ -11,4 +11,6 @@ class JournalCleanup
 public:
     // Returns the number of rows deleted. Throws DataSetError with nothing deleted.
     static int run(CellarData& data, const QDate& lastDay);
+    // How many rows run() would delete now.
+    static int count(CellarData& data, const QDate& lastDay);
 };

@@ -152,11 +152,19 @@ void TManutenzioneForm::cleanUpJournal()
     const QDate day = box->date();
     if (!day.isValid())
         return;
-    Messenger* msg = m_data.messenger();
-    if (!msg || !msg->question(m_data.traduci(QStringLiteral("   [CONFERMA_CANCELLA]    "))))
+    // The question says what will go, and a careless Enter keeps it.
+    const QString shown = box->lineEdit()->text().trimmed();
+    const int going = JournalCleanup::count(m_data, day);
+    if (going == 0) {
+        m_information(m_data.traduci(QStringLiteral("[CANC_NIENTE]")).arg(shown));
         return;
-    JournalCleanup::run(m_data, day);
-    m_information(m_data.traduci(QStringLiteral("[CANC_OK]")));
+    }
+    Messenger* msg = m_data.messenger();
+    if (!msg ||
+        !msg->questionDefaultNo(m_data.traduci(QStringLiteral("[CONFERMA_CANCELLA_GIORNO]")).arg(going).arg(shown)))
+        return;
+    const int deleted = JournalCleanup::run(m_data, day);
+    m_information(m_data.traduci(QStringLiteral("[CANC_OK_N]")).arg(deleted));
 }
 
 void TManutenzioneForm::warn(const QString& text)

@@ -26,6 +26,11 @@ public:
         shown << QStringLiteral("Q:") + text;
         return !answers.isEmpty() && answers.takeFirst();
     }
+    bool questionDefaultNo(const QString& text) override
+    {
+        shown << QStringLiteral("N:") + text;
+        return !answers.isEmpty() && answers.takeFirst();
+    }
 };
 
 // Five movements on four days.
@@ -149,6 +154,15 @@ void TManutenzioneFormTest::journalCleanup()
     QFETCH(bool, emptyJournal);
     QFETCH(QString, timed);
     QFETCH(QStringList, left);
+    m_data->setTranslator([](const QString& key) {
+        if (key == QLatin1String("[CONFERMA_CANCELLA_GIORNO]"))
+            return QStringLiteral("Delete %1 up to %2?");
+        if (key == QLatin1String("[CANC_OK_N]"))
+            return QStringLiteral("%1 deleted");
+        if (key == QLatin1String("[CANC_NIENTE]"))
+            return QStringLiteral("nothing up to %1");
+        return key;
+    });
     if (emptyJournal)
         m_data->DB().exec(QStringLiteral("DELETE FROM Giornale"));
     if (!timed.isEmpty())
@@ -159,12 +173,23 @@ void TManutenzioneFormTest::journalCleanup()
     m_data->giornale().last();
     open();
     child<DateBox>("DateEdit1")->setDate(day);
+    const int before = days().size();
+    const int current = m_data->giornale().recNo();
+    const QString shown = child<DateBox>("DateEdit1")->lineEdit()->text();
     m_msg.answers = {true};
     QTest::mouseClick(child<QPushButton>("btnPulizia"), Qt::LeftButton);
-    QCOMPARE(m_msg.shown, QStringList{QStringLiteral("Q:   [CONFERMA_CANCELLA]    ")});
-    QCOMPARE(m_informed, QStringList{QStringLiteral("[CANC_OK]")});
+    // The question names the day and how many go, Enter keeps them; the result says how many went.
+    const int going = before - int(left.size());
+    if (going == 0) {
+        QVERIFY(m_msg.shown.isEmpty());
+        QCOMPARE(m_informed, QStringList{QStringLiteral("nothing up to ") + shown});
+    } else {
+        QCOMPARE(m_msg.shown, QStringList{QStringLiteral("N:Delete %1 up to %2?").arg(going).arg(shown)});
+        QCOMPARE(m_informed, QStringList{QStringLiteral("%1 deleted").arg(going)});
+    }
     QCOMPARE(days(), left);
-    QCOMPARE(m_data->giornale().recNo(), left.isEmpty() ? -1 : 0);
+    // Nothing deleted leaves the journal where it was.
+    QCOMPARE(m_data->giornale().recNo(), going == 0 ? current : left.isEmpty() ? -1 : 0);
     // Cards are left alone.
     QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")), 3.0);
     QVERIFY(m_window->isVisible());
