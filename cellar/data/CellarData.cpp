@@ -1,5 +1,7 @@
 #include "CellarData.h"
 
+#include <algorithm>
+
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Messenger.h"
@@ -103,6 +105,30 @@ void CellarData::refillValueLists()
 {
     for (ValueList* list : m_lists)
         m_rules.popola_lista(list->table(), list->column(), *list);
+    // A new cellar's group, type and bottle-size lists offer starting values in the user's language,
+    // until the cards hold values of their own; nothing is stored by offering them.
+    const struct
+    {
+        ListId list;
+        const char* key;
+    } starting[] = {{Gruppo, "[LISTA_GRUPPI_INIZIALI]"},
+                    {Tipologia, "[LISTA_TIPOLOGIE_INIZIALI]"},
+                    {Capacita, "[LISTA_CONTENITORI_INIZIALI]"}};
+    for (const auto& s : starting) {
+        ValueList& list = *m_lists[s.list];
+        const QStringList items = list.items();
+        if (std::any_of(items.begin(), items.end(), [](const QString& i) { return !i.trimmed().isEmpty(); }))
+            continue;
+        const QString key = QLatin1String(s.key);
+        const QString offered = traduci(key);
+        if (offered.trimmed().isEmpty() || offered.trimmed() == key)
+            continue;
+        QStringList values = items;
+        for (const QString& v : offered.split(QLatin1Char('|')))
+            if (!v.trimmed().isEmpty())
+                values << v.trimmed();
+        list.replaceItems(values);
+    }
 }
 
 void CellarData::connectTo(const QString& databasePath)

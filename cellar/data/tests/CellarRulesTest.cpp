@@ -93,6 +93,7 @@ private Q_SLOTS:
     void deletionGuard();
     void storedCardExtendsTheLists();
     void listsRefillFromTheTable();
+    void newCellarListsOfferStartingValues();
     void listQueryTakesOnlyCellarColumns();
     void listsFoldEveryLetter();
     void missingListColumnFails();
@@ -649,6 +650,30 @@ void CellarRulesTest::listsRefillFromTheTable()
     m_data->refillValueLists();
     QCOMPARE(m_data->valueList(CellarData::Regione).items(),
              QStringList({QString(), QStringLiteral("Veneto")}));
+}
+
+void CellarRulesTest::newCellarListsOfferStartingValues()
+{
+    m_data->setTranslator([](const QString& t) {
+        if (t == QLatin1String("[LISTA_TIPOLOGIE_INIZIALI]"))
+            return QStringLiteral("Red|White| Rosé |");
+        if (t == QLatin1String("[LISTA_CONTENITORI_INIZIALI]"))
+            return QStringLiteral("0.75 l|1.5 l");
+        return t;
+    });
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Tipologia = NULL, Capacita = ''"));
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Tipologia).items(), QStringList({QString(), "Red", "Rosé", "White"}));
+    QCOMPARE(m_data->valueList(CellarData::Capacita).items(), QStringList({QString(), "0.75 l", "1.5 l"}));
+    // Untranslated: nothing offered. Nothing offered is stored either.
+    QCOMPARE(m_data->valueList(CellarData::Gruppo).items(), QStringList({"Bianchi", "Bollicine", "Rossi"}));
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT count(*) FROM Schede WHERE Tipologia IS NOT NULL"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    // Once a card holds a type of its own, the list holds the cards' values alone.
+    m_data->DB().exec(QStringLiteral("UPDATE Schede SET Tipologia = 'Passito' WHERE Quantita = 0"));
+    m_data->refillValueLists();
+    QCOMPARE(m_data->valueList(CellarData::Tipologia).items(), QStringList({QString(), "Passito"}));
 }
 
 void CellarRulesTest::listQueryTakesOnlyCellarColumns()
