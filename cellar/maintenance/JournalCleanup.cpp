@@ -14,6 +14,8 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
     // rows converted from Access keep their time of day and belong to the chosen day all the same.
     const QString last = Record::formatDayTime(lastDay, QTime(0, 0)).left(10);
     DataSetTransaction transaction(data.DB(), {&giornale});
+    // One workstation at a time cleans a server's journal; a second waits, or is told who.
+    data.DB().holdJob(Database::Job::JournalCleanup);
     QSqlQuery q = data.DB().exec(
         QStringLiteral("DELETE FROM \"Giornale\" WHERE \"Data\" IS NULL OR substr(\"Data\", 1, 10) <= ?"),
         {last});
