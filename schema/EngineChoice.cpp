@@ -9,8 +9,17 @@ EngineChoice EngineChoice::read(const QString& folder)
 {
     EngineChoice choice;
     const QString file = QDir(folder).filePath(QStringLiteral("sorvena.ini"));
-    const QSettings settings(file, QSettings::IniFormat);
-    const QString engine = settings.value(QStringLiteral("Database/Engine")).toString().trimmed();
+    QSettings settings(file, QSettings::IniFormat);
+    // A file written by hand may spell the names in any case, as the Windows program's files did.
+    const auto named = [](const QStringList& names, const QString& wanted) {
+        for (const QString& n : names)
+            if (n.compare(wanted, Qt::CaseInsensitive) == 0)
+                return n;
+        return wanted;
+    };
+    settings.beginGroup(named(settings.childGroups(), QStringLiteral("Database")));
+    const QStringList keys = settings.childKeys();
+    const QString engine = settings.value(named(keys, QStringLiteral("Engine"))).toString().trimmed();
     if (engine.isEmpty() || engine.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         return choice;
     if (engine.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0) {
@@ -21,7 +30,7 @@ EngineChoice EngineChoice::read(const QString& folder)
     }
     choice.m_server = true;
     // QSettings splits a value at its commas; a connection text is taken whole.
-    const QVariant raw = settings.value(QStringLiteral("Database/Connection"));
+    const QVariant raw = settings.value(named(keys, QStringLiteral("Connection")));
     choice.m_connection =
         (raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QLatin1Char(',')) : raw.toString())
             .trimmed();
