@@ -7,6 +7,7 @@
 #include "OpenBench.h"
 #include "ReportBench.h"
 #include "SearchBench.h"
+#include "ServerBench.h"
 #include "SharedMovementBench.h"
 #include "SharedBench.h"
 #include "StartupBench.h"
@@ -110,6 +111,9 @@ int main(int argc, char** argv)
         runCsvBench(std::cout, at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 100000);
         std::cout << "csv_peak_rss_mb: " << peakRssMb() << std::endl;
     }
+    // Not in the default run: it starts a server of its own.
+    if (args.contains(QLatin1String("server")))
+        runServerBench(std::cout);
     if (args.contains(QLatin1String("shared"))) {
         // Edits, other writers seen, and the cost of looking (bench/SharedBench).
         runSharedBench(std::cout, app.applicationFilePath());

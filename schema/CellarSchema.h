@@ -25,6 +25,6 @@ public:
     static QString backupFileName() { return QStringLiteral("sorvena_backup.mdb"); }
     static QString markerFileName() { return QStringLiteral("sorvena.ldb"); }
 
-private:
+    // The rows a new cellar is delivered with, into its empty tables (a file's or a server's).
     static void writeInstallationData(Database& db);
 };

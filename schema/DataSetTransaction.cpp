@@ -14,7 +14,7 @@ DataSetTransaction::DataSetTransaction(Database& db, std::initializer_list<DataS
     // Every such transaction writes, so it takes the file's write lock first: another program's
     // write then waits for this one and this one for it. A transaction that read before its first
     // write would be refused at that write, without waiting, while the other held the lock.
-    m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    m_db.beginWriting();
     m_active = true;
     // A set announces every change of its held rows by a reset: a stored, removed or re-read row.
     for (int i = 0; i < m_sets.size(); ++i)

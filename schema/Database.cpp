@@ -1,6 +1,9 @@
 #include "Database.h"
 
-#include "SqliteRowSource.h"
+#include "PgNotices.h"
+#include "RoutedRowSource.h"
+#include "ServerConnection.h"
+#include "ServerSchema.h"
 
 #include "DataSetError.h"
 
@@ -11,10 +14,13 @@
 #include <QLockFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSqlDriver>
+#include <QSysInfo>
 #include <QUuid>
 #include <QVector>
 #include <memory>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <algorithm>
 #include <cerrno>
@@ -54,10 +60,71 @@ QString Database::markerPathFor(const QString& databasePath)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".ldb"));
 }
 
+QString Database::describe() const
+{
+    if (!isServer())
+        return QDir::toNativeSeparators(QFileInfo(m_fileName).absoluteFilePath());
+    QString error;
+    const ServerConnection c = ServerConnection::parse(m_server, &error);
+    if (c.isNull())
+        return QStringLiteral("?");
+    return QStringLiteral("%1 (%2)").arg(c.database(), c.server());
+}
+
+void Database::openServer()
+{
+    QString error;
+    const ServerConnection c = ServerConnection::parse(m_server, &error);
+    if (c.isNull())
+        throw DataSetError(QStringLiteral("The server connection cannot be read: %1.").arg(error));
+    if (!m_db.isValid())
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+    if (!m_db.isValid())
+        throw DataSetError(
+            QStringLiteral("Qt's PostgreSQL driver is not installed (package libqt6sql6-psql)."));
+    // Other workstations list who is connected by this name.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    c.applyTo(m_db, (QSysInfo::machineHostName() + QLatin1Char(' ') + program).left(63));
+    bool opened = m_db.open();
+    if (!opened && askPassword) {
+        const QString text = m_db.lastError().text();
+        if (text.contains(QLatin1String("no password supplied")) ||
+            text.contains(QLatin1String("password authentication failed"))) {
+            const QString password = askPassword(c.server(), c.database());
+            if (!password.isEmpty()) {
+                m_db.setPassword(password);
+                opened = m_db.open();
+            }
+        }
+    }
+    if (!opened) {
+        const QString text = m_db.lastError().text().trimmed();
+        m_db.setPassword(QString());
+        throw DataSetError(QStringLiteral("The database %1 on the server %2 cannot be opened: %3")
+                               .arg(c.database(), c.server(), text));
+    }
+    try {
+        // Texts travel as UTF-8 whatever the server's default.
+        exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+        if (m_expectCellar && !ServerSchema::present(*this))
+            throw DataSetError(QStringLiteral("The database %1 on the server %2 holds no cellar.")
+                                   .arg(c.database(), c.server()));
+    } catch (const DataSetError&) {
+        m_db.close();
+        throw;
+    }
+    m_notices = std::make_unique<PgNotices>(*this);
+    m_serverOpened = true;
+}
+
 void Database::open()
 {
     if (isOpen())
         return;
+    if (isServer()) {
+        openServer();
+        return;
+    }
     if (m_fileName.isEmpty())
         throw DataSetError(QStringLiteral("No database file has been named."));
     const QFileInfo file(m_fileName);
@@ -89,6 +156,9 @@ void Database::open()
 
 void Database::close()
 {
+    m_serverOpened = false;
+    m_inTransaction = false;
+    m_notices.reset();
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
     leaveMarker();
@@ -99,22 +169,32 @@ bool Database::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+// A set may be made before the database is pointed at its cellar: its storage follows the engine.
 std::unique_ptr<RowSource> Database::rowSource(const TableDef& table)
 {
-    return std::make_unique<SqliteRowSource>(*this, table);
+    return std::make_unique<RoutedRowSource>(*this, table);
 }
 
 std::unique_ptr<RowSource> Database::querySource(const QString& statement)
 {
-    return std::make_unique<SqliteRowSource>(*this, statement);
+    return std::make_unique<RoutedRowSource>(*this, statement);
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 {
+    reviveServer();
     if (!isOpen())
         throw DataSetError(QStringLiteral("The database is not open."));
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    // On a server, a forward-only result would hold the connection until read to its end, and the
+    // data sets' own reading shares that connection: the server's results come whole.
+    q.setForwardOnly(!isServer());
+    // The server prepares only what has values: a schema change cannot be prepared.
+    if (isServer() && values.isEmpty()) {
+        if (!q.exec(sql))
+            throw DataSetError(q.lastError().text());
+        return q;
+    }
     if (!q.prepare(sql))
         throw DataSetError(q.lastError().text());
     for (const QVariant& v : values)
@@ -124,10 +204,41 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
+void Database::reviveServer()
+{
+    // The driver counts a connection the server dropped as closed.
+    if (!isServer() || !m_serverOpened || m_db.isOpen())
+        return;
+    if (m_inTransaction)
+        throw DataSetError(QStringLiteral("The connection to the server was lost during the transaction: "
+                                          "server closed the connection; nothing of it was stored."));
+    m_db.close();
+    if (!m_db.open())
+        throw DataSetError(QStringLiteral("The database %1 cannot be opened again: %2")
+                               .arg(describe(), m_db.lastError().text().trimmed()));
+    if (m_notices)
+        m_notices->reattach();
+}
+
+pg_conn* Database::serverHandle()
+{
+    reviveServer();
+    if (!isOpen() || !isServer())
+        throw DataSetError(QStringLiteral("The database is not open."));
+    const QVariant h = m_db.driver()->handle();
+    // Qt 6 names the type after the structure behind libpq's typedef.
+    const bool named = qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0;
+    if (!h.isValid() || !named || !*static_cast<PGconn* const*>(h.constData()))
+        throw DataSetError(QStringLiteral("The database driver gives no server handle."));
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
 sqlite3* Database::engine()
 {
     if (!isOpen())
         throw DataSetError(QStringLiteral("The database is not open."));
+    if (isServer())
+        throw DataSetError(QStringLiteral("This step works on a cellar file only, not on a server."));
     const QVariant h = m_db.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0 || !*static_cast<sqlite3* const*>(h.constData()))
         throw DataSetError(QStringLiteral("The database driver gives no engine handle."));
@@ -138,6 +249,33 @@ void Database::forEachRow(const QString& sql, const std::function<void(const QVa
 {
     if (!isOpen())
         throw DataSetError(QStringLiteral("The database is not open."));
+    if (isServer()) {
+        QSqlQuery q = exec(sql);
+        const int n = q.record().count();
+        QVector<QVariant> values(n);
+        while (q.next()) {
+            for (int i = 0; i < n; ++i) {
+                const QVariant v = q.value(i);
+                // As the file engine gives them: integers, doubles and texts.
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Short:
+                case QMetaType::UInt:
+                case QMetaType::ULongLong:
+                    values[i] = v.isNull() ? QVariant() : QVariant(v.toLongLong());
+                    break;
+                case QMetaType::Bool:
+                    values[i] = v.isNull() ? QVariant() : QVariant(qlonglong(v.toBool()));
+                    break;
+                default:
+                    values[i] = v;
+                }
+            }
+            onRow(values.constData(), n);
+        }
+        return;
+    }
     // Straight through the engine Qt's driver itself uses: the driver's own row cache costs more than
     // the reading when a table of many thousand cards is loaded.
     sqlite3* handle = engine();
@@ -173,26 +311,86 @@ void Database::forEachRow(const QString& sql, const std::function<void(const QVa
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+QStringList Database::otherWorkstations()
+{
+    if (!isOpen() || !isServer())
+        return {};
+    QSqlQuery q =
+        exec(QStringLiteral("SELECT application_name, count(*) FROM pg_stat_activity WHERE datname = "
+                            "current_database() AND pid <> pg_backend_pid() AND application_name <> '' "
+                            "GROUP BY application_name ORDER BY application_name"));
+    QStringList out;
+    while (q.next())
+        out << (q.value(1).toInt() > 1
+                    ? QStringLiteral("%1 (%2)").arg(q.value(0).toString()).arg(q.value(1).toInt())
+                    : q.value(0).toString());
+    return out;
+}
+
+void Database::holdJob(Job job, int waitMs)
+{
+    if (!isServer())
+        return;
+    const int kJobs = 0x5356; // the program's own space of advisory locks
+    exec(QStringLiteral("SET LOCAL lock_timeout = %1").arg(std::max(waitMs, 1)));
+    try {
+        exec(QStringLiteral("SELECT pg_advisory_xact_lock(?, ?)"), {kJobs, int(job)});
+    } catch (const DataSetError&) {
+        // The lock waited in vain and the transaction is spoilt: the caller's rollback ends it.
+        QString holder;
+        QSqlDatabase look = QSqlDatabase::cloneDatabase(m_db, m_connectionName + QStringLiteral("-look"));
+        if (look.open()) {
+            QSqlQuery q(look);
+            q.prepare(
+                QStringLiteral("SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
+                               "l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.classid = ? AND "
+                               "l.objid = ? AND l.objsubid = 2"));
+            q.addBindValue(kJobs);
+            q.addBindValue(int(job));
+            if (q.exec() && q.next())
+                holder = q.value(0).toString();
+            look.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName + QStringLiteral("-look"));
+        throw DataSetError(
+            QStringLiteral("Another workstation (%1) is doing the same job on the server database "
+                           "%2 right now: nothing was changed. Try again when it is done.")
+                .arg(holder.isEmpty() ? QStringLiteral("?") : holder, describe()));
+    }
+}
+
+void Database::beginWriting()
+{
+    // A file's writers queue for its lock; a server's transactions meet row by row.
+    exec(isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_inTransaction = true;
+}
+
 void Database::transaction()
 {
+    reviveServer();
     if (!m_db.transaction())
         throw DataSetError(m_db.lastError().text());
+    m_inTransaction = true;
 }
 
 void Database::commit()
 {
+    // A commit that fails leaves the transaction to the caller's rollback.
     if (!m_db.commit())
         throw DataSetError(m_db.lastError().text());
+    m_inTransaction = false;
 }
 
 void Database::rollback()
 {
+    m_inTransaction = false;
     m_db.rollback();
 }
 
 bool Database::heldElsewhere()
 {
-    if (!isOpen())
+    if (!isOpen() || isServer())
         return false;
     QSqlQuery q(m_db);
     // With no waiting, an exclusive lock is refused exactly when another connection holds any lock.

@@ -24,11 +24,12 @@ const char* const kUsage =
     "usage: sorvena-tool print DIR (--item ID | --template FILE) [--order N] [--group G] [--producer P]\n"
     "                          [--supplier S] [--type T] [--wine-list] [--include-empty]\n"
     "                          [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "                          (--pdf OUT | --text OUT)\n";
+    "                          (--pdf OUT | --text OUT) [--server CONNECTION]\n";
 
 struct Options
 {
     QString dir, templateFile, pdf, text, group, producer, supplier, type;
+    QString server; // the cards from a server's cellar; DIR still gives the templates and language
     std::optional<int> item, order;
     bool wineList = false;
     bool includeEmpty = false; // cards without bottles on the wine list too
@@ -64,7 +65,7 @@ bool parse(const QStringList& args, Options& o, QString& error)
         }
         static const char* const valued[] = {"--item",     "--template", "--order", "--group",
                                              "--producer", "--supplier", "--type",  "--from",
-                                             "--to",       "--pdf",      "--text"};
+                                             "--to",       "--pdf",      "--text",  "--server"};
         bool known = false;
         for (const char* v : valued)
             known = known || a == QLatin1String(v);
@@ -117,6 +118,8 @@ bool parse(const QStringList& args, Options& o, QString& error)
             ok = date(o.to, o.toGiven);
         else if (a == QLatin1String("--pdf"))
             o.pdf = v;
+        else if (a == QLatin1String("--server"))
+            o.server = v;
         else if (a == QLatin1String("--text"))
             o.text = v;
         if (!ok)
@@ -158,7 +161,7 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     const QDir dir(o.dir);
     const QString percorso = dir.absolutePath() + QLatin1Char('/');
     try {
-        if (!QFileInfo::exists(percorso + CellarSchema::fileName()))
+        if (o.server.isEmpty() && !QFileInfo::exists(percorso + CellarSchema::fileName()))
             throw DataSetError(
                 QStringLiteral("There is no cellar in %1").arg(QDir::toNativeSeparators(dir.path())));
         Translator translator;
@@ -168,7 +171,10 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         CellarData data;
         data.setMessenger(&messages);
         data.setTranslator([&translator](const QString& t) { return translator.traduci(t); });
-        data.connectTo(percorso + CellarSchema::fileName());
+        if (o.server.isEmpty())
+            data.connectTo(percorso + CellarSchema::fileName());
+        else
+            data.connectToServer(o.server);
         data.openTables();
         FilterInputs& in = data.inputs();
         in.selGruppo = [&o] { return o.group; };

@@ -5,6 +5,7 @@
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
 #include "PrintCommand.h"
+#include "ServerCommands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,13 +17,17 @@ namespace {
 void usage(std::ostream& err)
 {
     err << "usage: sorvena-tool newdb DIR\n"
+           "       sorvena-tool newdb --server CONNECTION\n"
            "       sorvena-tool import OLD NEW [--password P] [--overwrite] [--append]\n"
            "       sorvena-tool dump FILE [--password P]\n"
            "       sorvena-tool demo DIR\n"
            "       sorvena-tool convert ACCESS_FILE DIR\n"
            "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
-           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n";
+           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
+           "       sorvena-tool copy-to-server DIR CONNECTION [--append]\n"
+           "       sorvena-tool copy-from-server CONNECTION DIR\n"
+           "       sorvena-tool backup --server CONNECTION FILE\n";
 }
 } // namespace
 
@@ -54,6 +59,12 @@ int main(int argc, char** argv)
         return exportCsvCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("import-csv"))
         return importCsvCommand(args, std::cin, std::cout, std::cerr);
+    if (command == QLatin1String("copy-to-server"))
+        return copyToServerCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("copy-from-server"))
+        return copyFromServerCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("backup"))
+        return backupCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

@@ -5,6 +5,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Messenger.h"
+#include "PgNotices.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -134,8 +135,18 @@ void CellarData::refillValueLists()
 void CellarData::connectTo(const QString& databasePath)
 {
     disconnect();
+    m_db.setServer(QString());
     m_db.setFileName(databasePath);
     m_db.open();
+}
+
+void CellarData::connectToServer(const QString& connection)
+{
+    disconnect();
+    m_db.setServer(connection);
+    m_db.open();
+    if (PgNotices* notices = m_db.notices())
+        connect(notices, &PgNotices::changed, this, &CellarData::checkForChanges);
 }
 
 void CellarData::openTables()

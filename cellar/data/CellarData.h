@@ -55,6 +55,9 @@ public:
 
     // Opens the file (never creating it) and the tables the program keeps open.
     void connectTo(const QString& databasePath);
+    // The cellar on a PostgreSQL server (a libpq connection text); other workstations' commits reach
+    // the open sets as the server tells them.
+    void connectToServer(const QString& connection);
     void openTables();
     void disconnect();
 

@@ -247,8 +247,14 @@ void CellarRules::popola_lista(const QString& table, const QString& column, Valu
     const QString columnName = checkedName(table, column, &tableName);
     DataSet& liste = m_data.Liste();
     liste.close();
-    liste.setStatement(
-        QStringLiteral("SELECT DISTINCT [%1] FROM [%2] ORDER BY [%1]").arg(columnName, tableName));
+    if (m_data.DB().isServer())
+        // The file engine's NOCASE spelt out: A to Z folded, then bytes, the missing value first.
+        liste.setStatement(QStringLiteral("SELECT min(\"%1\") FROM \"%2\" GROUP BY lower(\"%1\" COLLATE \"C\") "
+                                          "ORDER BY lower(\"%1\" COLLATE \"C\") COLLATE \"C\" NULLS FIRST")
+                               .arg(columnName, tableName));
+    else
+        liste.setStatement(
+            QStringLiteral("SELECT DISTINCT [%1] FROM [%2] ORDER BY [%1]").arg(columnName, tableName));
     liste.open();
     QStringList items;
     for (int i = 0; i < liste.recordCount(); ++i) {

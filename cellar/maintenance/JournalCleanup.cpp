@@ -30,6 +30,8 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
     DataSet& giornale = data.giornale();
     const QString last = lastDayText(lastDay);
     DataSetTransaction transaction(data.DB(), {&giornale});
+    // One workstation at a time cleans a server's journal; a second waits, or is told who.
+    data.DB().holdJob(Database::Job::JournalCleanup);
     QSqlQuery q = data.DB().exec(QStringLiteral("DELETE") + QLatin1String(kUpToTheDay), {last});
     const int deleted = q.numRowsAffected();
     q.finish();

@@ -46,12 +46,12 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
     Outcome outcome = Outcome::Done;
     {
         DataSetTransaction transaction(db, {&giornale, &schede});
-        // Relative and guarded in the one statement: another program's movement between our reading
+        // Relative and guarded in the one statement (the cast tells a server the guard's type): another program's movement between our reading
         // and our writing can neither be undone nor let the stock fall below zero.
         QSqlQuery update =
             db.exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
                                    "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? "
-                                   "WHERE \"ID\" = ? AND (? >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"),
+                                   "WHERE \"ID\" = ? AND (CAST(? AS DOUBLE PRECISION) >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"),
                     {change, today, boxes.prAcq, boxes.prVen, cardId, change, -change - kStockSlack});
         const bool changed = update.numRowsAffected() == 1;
         update.finish();

@@ -25,6 +25,28 @@ const Rule kRules[] = {
     {"disk I/O error", "[ARCHIVIO_ERRORE_DISCO]"},
     {"unable to open database file", "[ARCHIVIO_ACCESSO]"},
     {"is not a regular file", "[FILE_NON_REGOLARE]"},
+    // A cellar on a server (libpq's and the server's words).
+    {"Is the server running", "[SERVER_NON_RAGGIUNGIBILE]"},
+    {"could not connect to server", "[SERVER_NON_RAGGIUNGIBILE]"},
+    {"could not translate host name", "[SERVER_NON_RAGGIUNGIBILE]"},
+    {"Connection refused", "[SERVER_NON_RAGGIUNGIBILE]"},
+    {"timeout expired", "[SERVER_NON_RAGGIUNGIBILE]"},
+    {"authentication failed", "[SERVER_ACCESSO_NEGATO]"},
+    {"no password supplied", "[SERVER_ACCESSO_NEGATO]"},
+    {"no pg_hba.conf entry", "[SERVER_ACCESSO_NEGATO]"},
+    {"FATAL:  role \"", "[SERVER_ACCESSO_NEGATO]"},
+    {"permission denied for database", "[SERVER_ACCESSO_NEGATO]"},
+    {"holds no cellar", "[SERVER_SENZA_ARCHIVIO]"},
+    {"The server database has no table", "[SERVER_SENZA_ARCHIVIO]"},
+    {"of the server database lacks", "[SERVER_SENZA_ARCHIVIO]"},
+    {"FATAL:  database \"", "[SERVER_SENZA_ARCHIVIO]"},
+    {"read-only transaction", "[SERVER_SOLA_LETTURA]"},
+    {"permission denied for table", "[SERVER_SOLA_LETTURA]"},
+    {"is doing the same job on the server", "[SERVER_OCCUPATO]"},
+    {"server closed the connection", "[SERVER_PERSO]"},
+    {"terminating connection", "[SERVER_PERSO]"},
+    {"no connection to the server", "[SERVER_PERSO]"},
+    {"connection to server was lost", "[SERVER_PERSO]"},
 };
 } // namespace
 

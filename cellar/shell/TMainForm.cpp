@@ -10,6 +10,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DeliveredLanguage.h"
+#include "EngineChoice.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
 #include "PrintCatalogue.h"
@@ -34,6 +35,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
@@ -115,6 +118,10 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     m_data.setFilterMode(QLatin1Char(' '));
     m_data.disconnect();
     m_percorso = QDir::currentPath() + QLatin1Char('/');
+    // A cellar on a server: no file of the working folder to convert, keep or restore.
+    const EngineChoice engine = EngineChoice::read(m_percorso);
+    if (engine.isServer() || !engine.error().isEmpty())
+        return startOnServer(engine);
     // Every database error from here on names the cellar and says in the user's words what to do.
     ErrorHandler::setStorageWords([this](const QString& engineText) {
         return StorageErrorText::text(m_percorso + CellarSchema::fileName(), engineText,
@@ -150,6 +157,35 @@ bool TMainForm::FormCreate(TSplashForm* splash)
         splash->translateCaptions([this](const QString& text) { return traduci(text); });
         splash->showSplash();
     }
+    translateMenu();
+    setWindowTitle(m_title);
+    return ErrorHandler::guard(m_mymsg, [this] { m_data.openTables(); });
+}
+
+bool TMainForm::startOnServer(const EngineChoice& engine)
+{
+    loadLanguage();
+    m_title = traduci(m_title);
+    m_mymsg.setCaption(m_title);
+    if (!engine.error().isEmpty()) {
+        m_mymsg.error(engine.error() + QStringLiteral("\n\n") + traduci(QStringLiteral("[SERVER_SCELTA]")));
+        return false;
+    }
+    ErrorHandler::setStorageWords([this](const QString& engineText) {
+        return StorageErrorText::text(m_data.DB().describe(), engineText,
+                                      [this](const QString& text) { return traduci(text); });
+    });
+    // When libpq's own files give no password: asked here, kept by the connection alone, never written.
+    m_data.DB().askPassword = [this](const QString& server, const QString& database) {
+        bool ok = false;
+        const QString password =
+            QInputDialog::getText(this, m_title, traduci(QStringLiteral("[SERVER_PASSWORD]")).arg(database + QStringLiteral(" (") + server + QLatin1Char(')')),
+                                  QLineEdit::Password, QString(), &ok);
+        return ok ? password : QString();
+    };
+    if (!ErrorHandler::guard(m_mymsg, [&] { m_data.connectToServer(engine.connection()); }))
+        return false;
+    command([this] { buildPrintMenu(); });
     translateMenu();
     setWindowTitle(m_title);
     return ErrorHandler::guard(m_mymsg, [this] { m_data.openTables(); });
@@ -444,8 +480,15 @@ void TMainForm::CambioLinguaClick()
 
 void TMainForm::Informazioni1Click()
 {
-    if (m_info)
+    if (m_info) {
+        Database& db = m_data.DB();
+        QStringList others;
+        // A server that went away still lets the window open: the list is what can be known.
+        command([&] { others = db.otherWorkstations(); });
+        m_info->setStorage(db.isServer() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"), db.describe(),
+                           others, db.isServer());
         m_info->exec();
+    }
     FormActivate();
 }
 

@@ -14,6 +14,7 @@ namespace Ui {
 class TMainForm;
 }
 class Desktop;
+class EngineChoice;
 class QMenu;
 class TfrmInOut;
 class TfrmInfo;
@@ -94,6 +95,7 @@ protected:
 private:
     void command(const std::function<void()>& step);
     // Start-up steps; each returns false when the program cannot go on.
+    bool startOnServer(const EngineChoice& engine);
     bool keepCellarFiles();
     bool cellarProblem(const Housekeeping::Report& report);
     bool connectDatabase();

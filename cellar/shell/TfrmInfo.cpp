@@ -11,7 +11,7 @@
 
 TfrmInfo::TfrmInfo(const std::function<QString(const QString&)>& traduci, const QString& siteAddress,
                    Desktop& desktop, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmInfo>())
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmInfo>()), m_traduci(traduci)
 {
     ui->setupUi(this);
     setFixedSize(295, 196);
@@ -36,3 +36,26 @@ TfrmInfo::TfrmInfo(const std::function<QString(const QString&)>& traduci, const 
 }
 
 TfrmInfo::~TfrmInfo() = default;
+
+void TfrmInfo::setStorage(const QString& engine, const QString& where, const QStringList& others, bool onServer)
+{
+    if (!m_storage) {
+        m_storage = new QLabel(this);
+        m_storage->setObjectName(QStringLiteral("Storage"));
+        m_storage->setWordWrap(true);
+        m_storage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_storage->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    }
+    QStringList lines{m_traduci(QStringLiteral("[INFO_ARCHIVIO]")) + QLatin1Char(' ') + engine + QStringLiteral(": ") + where};
+    if (onServer)
+        lines << m_traduci(QStringLiteral("[INFO_POSTAZIONI]")) + QLatin1Char(' ') +
+                     (others.isEmpty() ? m_traduci(QStringLiteral("[INFO_NESSUNA]")) : others.join(QStringLiteral(", ")));
+    m_storage->setText(lines.join(QLatin1Char('\n')));
+    // The program's details keep their place; the storage lines and the button go below them.
+    const int top = ui->Panel1->geometry().bottom() + 6;
+    const int width = ui->Panel1->width();
+    m_storage->setGeometry(ui->Panel1->x() + 4, top, width - 8, m_storage->heightForWidth(width - 8));
+    const QRect ok = ui->OKButton->geometry();
+    ui->OKButton->move(ok.x(), m_storage->geometry().bottom() + 6);
+    setFixedSize(295, ui->OKButton->geometry().bottom() + 6);
+}

@@ -8,6 +8,7 @@ namespace Ui {
 class TfrmInfo;
 }
 class Desktop;
+class QLabel;
 
 // The information window: the program's name and version, what it is for, and where the project lives.
 class TfrmInfo : public QDialog
@@ -18,6 +19,12 @@ public:
              Desktop& desktop, QWidget* parent = nullptr);
     ~TfrmInfo() override;
 
+    // Which engine holds the cellar and where (the file, or the database and its server), and the
+    // other workstations connected to the same server; shown below the program's details.
+    void setStorage(const QString& engine, const QString& where, const QStringList& others, bool onServer);
+
 private:
     std::unique_ptr<Ui::TfrmInfo> ui;
+    std::function<QString(const QString&)> m_traduci;
+    QLabel* m_storage = nullptr;
 };

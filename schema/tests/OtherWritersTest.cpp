@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "TestCellar.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,7 +27,7 @@ private Q_SLOTS:
 private:
     QStringList descriptions();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestCellar> m_cellar;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Database> m_other;
     std::unique_ptr<DataSet> m_set;
@@ -34,21 +35,17 @@ private:
 
 void OtherWritersTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
-    CellarSchema::createDatabase(path);
-    m_db = std::make_unique<Database>();
-    m_db->setFileName(path);
-    m_db->open();
-    m_other = std::make_unique<Database>();
-    m_other->setFileName(path);
-    m_other->open();
+    m_cellar = std::make_unique<TestCellar>();
+    QVERIFY2(m_cellar->isValid(), qPrintable(m_cellar->error()));
+    m_db = m_cellar->connect();
+    m_other = m_cellar->connect();
     const char* const rows[][3] = {
         {"Chianti", "2019", "6"},    {"Amarone", "2015", "0"},  {"Barolo", "2016", "12"},
         {"Etna Rosso", "2020", "3"}, {"Dolcetto", "2021", "0"},
     };
     for (const auto& r : rows)
-        m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno, Quantita) VALUES (?, ?, ?)"),
+        m_db->exec(QStringLiteral(
+                       "INSERT INTO \"Schede\" (\"Descrizione\", \"Anno\", \"Quantita\") VALUES (?, ?, ?)"),
                    {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]).toDouble()});
     m_set = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
@@ -61,7 +58,7 @@ void OtherWritersTest::cleanup()
     m_set.reset();
     m_other.reset();
     m_db.reset();
-    m_dir.reset();
+    m_cellar.reset();
 }
 
 QStringList OtherWritersTest::descriptions()
@@ -79,22 +76,25 @@ void OtherWritersTest::changesAreSeen_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QStringList>("shown");
 
-    const QString chianti = QStringLiteral("Descrizione = 'Chianti'");
-    QTest::newRow("a new card") << false << "INSERT INTO Schede (Descrizione, Quantita) VALUES ('Aglianico', 5)"
-                                << "Chianti"
-                                << QStringList{"Aglianico", "Amarone", "Barolo", "Chianti", "Dolcetto", "Etna Rosso"};
-    QTest::newRow("the current card renamed") << false << "UPDATE Schede SET Descrizione = 'Zibibbo' WHERE " + chianti
-                                              << "Zibibbo"
-                                              << QStringList{"Amarone", "Barolo", "Dolcetto", "Etna Rosso", "Zibibbo"};
-    QTest::newRow("the current card deleted") << false << "DELETE FROM Schede WHERE " + chianti << "Dolcetto"
-                                              << QStringList{"Amarone", "Barolo", "Dolcetto", "Etna Rosso"};
-    QTest::newRow("filtered: a card comes in") << true << "UPDATE Schede SET Quantita = 4 WHERE Descrizione = 'Amarone'"
-                                               << "Chianti"
-                                               << QStringList{"Amarone", "Barolo", "Chianti", "Etna Rosso"};
-    QTest::newRow("filtered: the current card goes out") << true << "UPDATE Schede SET Quantita = 0 WHERE " + chianti
-                                                         << "Etna Rosso" << QStringList{"Barolo", "Etna Rosso"};
-    QTest::newRow("filtered: the last card deleted") << true << "DELETE FROM Schede WHERE Descrizione = 'Etna Rosso'"
-                                                     << "Chianti" << QStringList{"Barolo", "Chianti"};
+    const QString chianti = QStringLiteral("\"Descrizione\" = 'Chianti'");
+    QTest::newRow("a new card")
+        << false << "INSERT INTO \"Schede\" (\"Descrizione\", \"Quantita\") VALUES ('Aglianico', 5)"
+        << "Chianti" << QStringList{"Aglianico", "Amarone", "Barolo", "Chianti", "Dolcetto", "Etna Rosso"};
+    QTest::newRow("the current card renamed")
+        << false << "UPDATE \"Schede\" SET \"Descrizione\" = 'Zibibbo' WHERE " + chianti << "Zibibbo"
+        << QStringList{"Amarone", "Barolo", "Dolcetto", "Etna Rosso", "Zibibbo"};
+    QTest::newRow("the current card deleted")
+        << false << "DELETE FROM \"Schede\" WHERE " + chianti << "Dolcetto"
+        << QStringList{"Amarone", "Barolo", "Dolcetto", "Etna Rosso"};
+    QTest::newRow("filtered: a card comes in")
+        << true << "UPDATE \"Schede\" SET \"Quantita\" = 4 WHERE \"Descrizione\" = 'Amarone'"
+        << "Chianti" << QStringList{"Amarone", "Barolo", "Chianti", "Etna Rosso"};
+    QTest::newRow("filtered: the current card goes out")
+        << true << "UPDATE \"Schede\" SET \"Quantita\" = 0 WHERE " + chianti << "Etna Rosso"
+        << QStringList{"Barolo", "Etna Rosso"};
+    QTest::newRow("filtered: the last card deleted")
+        << true << "DELETE FROM \"Schede\" WHERE \"Descrizione\" = 'Etna Rosso'"
+        << "Chianti" << QStringList{"Barolo", "Chianti"};
 }
 
 void OtherWritersTest::changesAreSeen()
@@ -107,7 +107,10 @@ void OtherWritersTest::changesAreSeen()
     QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Chianti")));
     QVERIFY(!m_set->checkForChanges()); // nothing changed yet
     m_other->exec(sql);
-    QVERIFY(m_set->checkForChanges());
+    // A server tells its listeners a moment after the commit: looked for until it does (once seen,
+    // a second look finds nothing new).
+    bool seen = false;
+    QTRY_VERIFY(seen = seen || m_set->checkForChanges());
     QCOMPARE(descriptions(), shown);
     QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), current);
     QVERIFY(!m_set->checkForChanges());
@@ -116,7 +119,8 @@ void OtherWritersTest::changesAreSeen()
 void OtherWritersTest::seenWhileIdle()
 {
     m_set->setWatchInterval(20);
-    m_other->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita) VALUES ('Aglianico', 5)"));
+    m_other->exec(
+        QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Quantita\") VALUES ('Aglianico', 5)"));
     QTRY_COMPARE(m_set->recordCount(), 6);
     QCOMPARE(m_set->rowAt(0).asString(QStringLiteral("Descrizione")), QStringLiteral("Aglianico"));
 }
@@ -126,11 +130,13 @@ void OtherWritersTest::rowChangedBesideTheSet()
     // This program's own relative update, beside the set: the connection's change mark does not move.
     QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Barolo")));
     const qint64 id = m_set->current().rowId();
-    m_db->exec(QStringLiteral("UPDATE Schede SET Quantita = Quantita - 1, Descrizione = 'Zibibbo' WHERE ID = ?"), {id});
+    m_db->exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = \"Quantita\" - 1, \"Descrizione\" = "
+                              "'Zibibbo' WHERE \"ID\" = ?"),
+               {id});
     m_set->refreshRow(id);
     QCOMPARE(m_set->asFloat(QStringLiteral("Quantita")), 11.0);
     QCOMPARE(descriptions().last(), QStringLiteral("Zibibbo"));
-    m_db->exec(QStringLiteral("DELETE FROM Schede WHERE ID = ?"), {id});
+    m_db->exec(QStringLiteral("DELETE FROM \"Schede\" WHERE \"ID\" = ?"), {id});
     m_set->refreshRow(id);
     QCOMPARE(m_set->recordCount(), 4);
 }
@@ -143,13 +149,13 @@ void OtherWritersTest::editMeetsAnotherWriter_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("notes");
-    QTest::newRow("other fields: merged") << "Note = 'cellar B'" << -1 << "2018"
+    QTest::newRow("other fields: merged") << "\"Note\" = 'cellar B'" << -1 << "2018"
                                           << "cellar B";
-    QTest::newRow("the same field: keep mine") << "Anno = '2017'" << 1 << "2018"
+    QTest::newRow("the same field: keep mine") << "\"Anno\" = '2017'" << 1 << "2018"
                                                << "";
-    QTest::newRow("the same field: take theirs") << "Anno = '2017', Note = 'n'" << 0 << "2017"
+    QTest::newRow("the same field: take theirs") << "\"Anno\" = '2017', \"Note\" = 'n'" << 0 << "2017"
                                                  << "n";
-    QTest::newRow("the same value: nothing to ask") << "Anno = '2018'" << -1 << "2018"
+    QTest::newRow("the same value: nothing to ask") << "\"Anno\" = '2018'" << -1 << "2018"
                                                     << "";
 }
 
@@ -167,10 +173,11 @@ void OtherWritersTest::editMeetsAnotherWriter()
     QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Chianti")));
     m_set->edit();
     m_set->setValue(QStringLiteral("Anno"), QStringLiteral("2018"));
-    m_other->exec(QStringLiteral("UPDATE Schede SET %1 WHERE Descrizione = 'Chianti'").arg(theirs));
+    m_other->exec(QStringLiteral("UPDATE \"Schede\" SET %1 WHERE \"Descrizione\" = 'Chianti'").arg(theirs));
     m_set->post();
     QCOMPARE(asked, answer < 0 ? QStringList() : QStringList{"Anno"});
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Anno, coalesce(Note, '') FROM Schede WHERE Descrizione = 'Chianti'"));
+    QSqlQuery q = m_db->exec(QStringLiteral(
+        "SELECT \"Anno\", coalesce(\"Note\", '') FROM \"Schede\" WHERE \"Descrizione\" = 'Chianti'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), year);
     QCOMPARE(q.value(1).toString(), notes);

@@ -1,6 +1,8 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
+#include "Database.h"
 #include "Messenger.h"
+#include "TestCellar.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -42,9 +44,8 @@ void CellarDataWritersTest::sameFieldAsksInTheUsersWords()
 {
     QFETCH(bool, keepMine);
     QFETCH(QString, stored);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(CellarSchema::fileName());
-    CellarSchema::createDatabase(path);
+    const TestCellar cellar;
+    QVERIFY2(cellar.isValid(), qPrintable(cellar.error()));
     ScriptedMessenger messenger;
     messenger.answer = keepMine;
     CellarData data;
@@ -52,23 +53,26 @@ void CellarDataWritersTest::sameFieldAsksInTheUsersWords()
     data.setTranslator([](const QString& key) {
         return key == QLatin1String("[CONFLITTO_MODIFICA]") ? QStringLiteral("changed: %1") : key;
     });
-    data.connectTo(path);
-    data.DB().exec(QStringLiteral("INSERT INTO Schede (Descrizione, Note, Quantita) VALUES ('Barolo', 'start', 1)"));
+    if (TestCellar::onServer())
+        data.connectToServer(cellar.location());
+    else
+        data.connectTo(cellar.location());
+    data.DB().exec(QStringLiteral(
+        "INSERT INTO \"Schede\" (\"Descrizione\", \"Note\", \"Quantita\") VALUES ('Barolo', 'start', 1)"));
     data.openTables();
-    Database other;
-    other.setFileName(path);
-    other.open();
+    const std::unique_ptr<Database> opened = cellar.connect();
+    Database& other = *opened;
 
     DataSet& cards = data.Schede();
     cards.edit();
     cards.setValue(QStringLiteral("Note"), QStringLiteral("mine"));
-    other.exec(QStringLiteral("UPDATE Schede SET Note = 'theirs', Quantita = 5"));
+    other.exec(QStringLiteral("UPDATE \"Schede\" SET \"Note\" = 'theirs', \"Quantita\" = 5"));
     cards.post();
 
     const int note = CellarSchema::table(QStringLiteral("Schede")).indexOf(QStringLiteral("Note"));
     const QString caption = CellarSchema::table(QStringLiteral("Schede")).fields[note].captionKey;
     QCOMPARE(messenger.asked, QStringList{QStringLiteral("changed: ") + (caption.isEmpty() ? "Note" : caption)});
-    QSqlQuery q = data.DB().exec(QStringLiteral("SELECT Note, Quantita FROM Schede"));
+    QSqlQuery q = data.DB().exec(QStringLiteral("SELECT \"Note\", \"Quantita\" FROM \"Schede\""));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), stored);
     QCOMPARE(q.value(1).toDouble(), 5.0); // the other field is merged either way

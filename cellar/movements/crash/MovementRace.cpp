@@ -5,7 +5,8 @@
 
 #include <QProcess>
 #include <QSqlQuery>
-#include <array>
+#include <algorithm>
+#include <vector>
 #include <cmath>
 #include <memory>
 
@@ -24,31 +25,40 @@ double scalar(Database& db, const QString& sql, const QString& code)
 
 Stock cardStock(Database& db, const QString& unloadedCode, const QString& loadedCode)
 {
-    const QString sql = QStringLiteral("SELECT Quantita FROM Schede WHERE Codice = ?");
+    const QString sql = QStringLiteral("SELECT \"Quantita\" FROM \"Schede\" WHERE \"Codice\" = ?");
     return {scalar(db, sql, unloadedCode), scalar(db, sql, loadedCode)};
 }
 
 Stock journalSum(Database& db, const QString& unloadedCode, const QString& loadedCode)
 {
-    const QString sql = QStringLiteral("SELECT COALESCE(SUM(Quantita), 0) FROM Giornale WHERE Codice = ?");
+    const QString sql = QStringLiteral("SELECT COALESCE(SUM(\"Quantita\"), 0) FROM \"Giornale\" WHERE \"Codice\" = ?");
     return {scalar(db, sql, unloadedCode), scalar(db, sql, loadedCode)};
 }
 } // namespace
 
+void MovementRace::locate(Database& db, const QString& cellar)
+{
+    if (cellar.startsWith(serverPrefix()))
+        db.setServer(cellar.mid(serverPrefix().size()));
+    else
+        db.setFileName(cellar);
+}
+
 MovementRace::Result MovementRace::run(const QString& helperPath, const QString& cellarPath,
-                                       const QString& unloadedCode, const QString& loadedCode, int count)
+                                       const QString& unloadedCode, const QString& loadedCode, int count,
+                                       int programs)
 {
     Result result;
     Stock start, journalBefore;
     {
         Database db;
-        db.setFileName(cellarPath);
+        MovementRace::locate(db, cellarPath);
         db.open();
         start = cardStock(db, unloadedCode, loadedCode);
         journalBefore = journalSum(db, unloadedCode, loadedCode);
     }
 
-    std::array<std::unique_ptr<QProcess>, 2> helpers;
+    std::vector<std::unique_ptr<QProcess>> helpers(size_t(std::max(programs, 1)));
     for (auto& helper : helpers) {
         helper = std::make_unique<QProcess>();
         helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -56,7 +66,7 @@ MovementRace::Result MovementRace::run(const QString& helperPath, const QString&
         if (!helper->waitForStarted(10000))
             result.problems << QStringLiteral("helper did not start: ") + helper->errorString();
     }
-    // Both have read the cellar before either moves a bottle, so that their movements overlap.
+    // All have read the cellar before any moves a bottle, so that their movements overlap.
     for (auto& helper : helpers)
         while (helper->state() == QProcess::Running && !helper->canReadLine())
             helper->waitForReadyRead(1000);
@@ -77,11 +87,12 @@ MovementRace::Result MovementRace::run(const QString& helperPath, const QString&
         }
     }
     result.made = int(made.unloaded + made.loaded);
-    if (result.made != 4 * count)
-        result.problems << QStringLiteral("%1 of %2 movements made").arg(result.made).arg(4 * count);
+    const int expected = 2 * count * int(helpers.size());
+    if (result.made != expected)
+        result.problems << QStringLiteral("%1 of %2 movements made").arg(result.made).arg(expected);
 
     Database db;
-    db.setFileName(cellarPath);
+    MovementRace::locate(db, cellarPath);
     db.open();
     const Stock end = cardStock(db, unloadedCode, loadedCode);
     const Stock journal = journalSum(db, unloadedCode, loadedCode);

@@ -1,10 +1,11 @@
 // One of the two programs of a movement race: waits for "go" on its input, then makes COUNT
 // one-bottle unloads of one card and COUNT one-bottle loads of another through the movement
 // class, turn about, and prints "made UNLOADS LOADS".
-// Arguments: the cellar file, the code of the card to unload, the code of the card to load, COUNT.
+// Arguments: the cellar (a file, or "server:" and a connection text), the code of the card to unload, the code of the card to load, COUNT.
 
 #include "CellarData.h"
 #include "DataSetError.h"
+#include "MovementRace.h"
 #include "StockMovement.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,10 @@ int main(int argc, char** argv)
     CellarData data;
     int unloads = 0, loads = 0, failures = 0;
     try {
-        data.connectTo(args.at(1));
+        if (args.at(1).startsWith(MovementRace::serverPrefix()))
+            data.connectToServer(args.at(1).mid(MovementRace::serverPrefix().size()));
+        else
+            data.connectTo(args.at(1));
         data.openTables();
     } catch (const DataSetError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

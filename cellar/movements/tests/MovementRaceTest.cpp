@@ -2,6 +2,7 @@
 
 #include "CellarSchema.h"
 #include "Database.h"
+#include "TestCellar.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,17 +18,17 @@ private Q_SLOTS:
 void MovementRaceTest::twoProgramsMovingTheSameCardsLoseNoBottle()
 {
     constexpr int count = 40;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(CellarSchema::fileName());
-    CellarSchema::createDatabase(path);
+    const TestCellar cellar;
+    QVERIFY2(cellar.isValid(), qPrintable(cellar.error()));
+    const QString path =
+        TestCellar::onServer() ? MovementRace::serverPrefix() + cellar.location() : cellar.location();
     {
-        Database db;
-        db.setFileName(path);
-        db.open();
+        const std::unique_ptr<Database> opened = cellar.connect();
+        Database& db = *opened;
         const char* const cards[][2] = {
             {"8000000000011", "Barolo"}, {"8000000000028", "Chianti"}, {"8000000000035", "Soave"}};
         for (const auto& card : cards)
-            db.exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Quantita, Prezzo_Acq, Ricarico) "
+            db.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Quantita\", \"Prezzo_Acq\", \"Ricarico\") "
                                    "VALUES (?, ?, ?, 10, 1.5)"),
                     {QString::fromLatin1(card[0]), QString::fromLatin1(card[1]), 2 * count + 3});
     }
@@ -39,10 +40,8 @@ void MovementRaceTest::twoProgramsMovingTheSameCardsLoseNoBottle()
     QCOMPARE(r.lost, 0.0);
     QVERIFY(r.stockMatchesJournal);
 
-    Database db;
-    db.setFileName(path);
-    db.open();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT Codice, Quantita FROM Schede ORDER BY Codice"));
+    const std::unique_ptr<Database> db = cellar.connect();
+    QSqlQuery q = db->exec(QStringLiteral("SELECT \"Codice\", \"Quantita\" FROM \"Schede\" ORDER BY \"Codice\""));
     QStringList stock;
     while (q.next())
         stock << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();

@@ -58,6 +58,33 @@ void StorageErrorTextTest::words_data()
                                      << "[ARCHIVIO_INCOMPLETO]";
     QTest::newRow("read-only") << "attempt to write a readonly database Unable to commit transaction"
                                << "[ARCHIVIO_SOLA_LETTURA]";
+    // A cellar on a server, in the words libpq and the server use.
+    QTest::newRow("server not running")
+        << "The database cellar on the server /run/pg cannot be opened: connection to server on socket "
+           "\"/run/pg/.s.PGSQL.5432\" failed: No such file or directory\n\tIs the server running locally and "
+           "accepting connections on that socket? QPSQL: Unable to connect"
+        << "[SERVER_NON_RAGGIUNGIBILE]";
+    QTest::newRow("server host unknown")
+        << "connection to server failed: could not translate host name \"cantina\" to address"
+        << "[SERVER_NON_RAGGIUNGIBILE]";
+    QTest::newRow("wrong password") << "FATAL:  password authentication failed for user \"bar\" QPSQL: Unable to connect"
+                                    << "[SERVER_ACCESSO_NEGATO]";
+    QTest::newRow("unknown role") << "FATAL:  role \"bar\" does not exist QPSQL: Unable to connect"
+                                  << "[SERVER_ACCESSO_NEGATO]";
+    QTest::newRow("no such database") << "FATAL:  database \"cantina\" does not exist QPSQL: Unable to connect"
+                                      << "[SERVER_SENZA_ARCHIVIO]";
+    QTest::newRow("no cellar tables") << "The database cellar on the server db.local holds no cellar."
+                                      << "[SERVER_SENZA_ARCHIVIO]";
+    QTest::newRow("server read-only") << "ERROR:  cannot execute UPDATE in a read-only transaction"
+                                      << "[SERVER_SOLA_LETTURA]";
+    QTest::newRow("no right to write") << "ERROR:  permission denied for table Schede"
+                                       << "[SERVER_SOLA_LETTURA]";
+    QTest::newRow("a second journal clean-up")
+        << "Another workstation (bar Sorvena) is doing the same job on the server database cellar (db) right now"
+        << "[SERVER_OCCUPATO]";
+    QTest::newRow("server gone mid-movement")
+        << "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally"
+        << "[SERVER_PERSO]";
     QTest::newRow("disk error") << "disk I/O error Unable to execute statement"
                                 << "[ARCHIVIO_ERRORE_DISCO]";
     QTest::newRow("cannot open") << "unable to open database file Error opening database"

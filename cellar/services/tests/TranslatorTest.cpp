@@ -250,6 +250,9 @@ void TranslatorTest::deliveredFilesAreComplete()
         "FILE_NON_REGOLARE", "ARCHIVIO_BLOCCATO", "ARCHIVIO_PIENO", "ARCHIVIO_NON_VALIDO",
         "ARCHIVIO_DANNEGGIATO", "ARCHIVIO_INCOMPLETO", "ARCHIVIO_SOLA_LETTURA", "ARCHIVIO_ERRORE_DISCO",
         "ARCHIVIO_ACCESSO",
+        // A cellar on a server: its failures, the choice in sorvena.ini, the password and the info window.
+        "SERVER_NON_RAGGIUNGIBILE", "SERVER_ACCESSO_NEGATO", "SERVER_SENZA_ARCHIVIO", "SERVER_SOLA_LETTURA",
+        "SERVER_PERSO", "SERVER_OCCUPATO", "SERVER_SCELTA", "SERVER_PASSWORD", "INFO_ARCHIVIO", "INFO_POSTAZIONI", "INFO_NESSUNA",
         // The answers of a question, the language picker, the card window's question and hints, and the
         // locale that dates and numbers follow.
         "RISPOSTA_SI", "RISPOSTA_NO", "FILTRO_LINGUA", "FILTRO_TUTTI", "MSG_SCARTA_MODIFICHE", "HINT_SCHEDA",

@@ -25,6 +25,8 @@ class TfrmInfoTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void translatesCaptionAndLabels();
+    void showsWhereTheCellarIs_data();
+    void showsWhereTheCellarIs();
 };
 
 void TfrmInfoTest::translatesCaptionAndLabels()
@@ -52,6 +54,48 @@ void TfrmInfoTest::translatesCaptionAndLabels()
     QVERIFY(ok->isDefault());
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(info.result(), int(QDialog::Accepted));
+}
+
+void TfrmInfoTest::showsWhereTheCellarIs_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a cellar file") << false << QStringList()
+                                   << "Cellar: SQLite: /home/bar/Sorvena/sorvena.mdb";
+    QTest::newRow("alone on a server")
+        << true << QStringList() << "Cellar: PostgreSQL: cellar (db.local)\nOther workstations: none";
+    QTest::newRow("with others")
+        << true << QStringList{"office Sorvena", "till Sorvena (2)"}
+        << "Cellar: PostgreSQL: cellar (db.local)\nOther workstations: office Sorvena, "
+           "till Sorvena (2)";
+}
+
+void TfrmInfoTest::showsWhereTheCellarIs()
+{
+    QFETCH(bool, server);
+    QFETCH(QStringList, others);
+    QFETCH(QString, shown);
+    FakeDesktop desktop;
+    const auto traduci = [](const QString& t) {
+        return QString(t)
+            .replace(QStringLiteral("[INFO_ARCHIVIO]"), QStringLiteral("Cellar:"))
+            .replace(QStringLiteral("[INFO_POSTAZIONI]"), QStringLiteral("Other workstations:"))
+            .replace(QStringLiteral("[INFO_NESSUNA]"), QStringLiteral("none"));
+    };
+    TfrmInfo info(traduci, QStringLiteral("https://sorvena.example.org"), desktop);
+    const int height = info.height();
+    info.setStorage(server ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"),
+                    server ? QStringLiteral("cellar (db.local)")
+                           : QStringLiteral("/home/bar/Sorvena/sorvena.mdb"),
+                    others, server);
+    QLabel* storage = info.findChild<QLabel*>(QStringLiteral("Storage"));
+    QVERIFY(storage);
+    QCOMPARE(storage->text(), shown);
+    // The lines get room of their own, and the button stays below them.
+    QVERIFY(info.height() > height);
+    QVERIFY(info.findChild<QDialogButtonBox*>()->geometry().top() > storage->geometry().bottom());
+    QVERIFY(storage->geometry().bottom() < info.height());
 }
 
 QTEST_MAIN(TfrmInfoTest)

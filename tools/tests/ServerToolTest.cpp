@@ -1,0 +1,299 @@
+#include "PgTestServer.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// sorvena-tool's commands against a private PostgreSQL server.
+class ServerToolTest : public QObject
+{
+    Q_OBJECT
+private:
+    struct Run
+    {
+        int status = -1;
+        QString out, err;
+    };
+    Run tool(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TOOL_PATH), args);
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    // Opens a check connection to a server database under a name of its own.
+    QSqlDatabase link(const QString& connection, const QString& name)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setConnectOptions(connection);
+        if (!db.open())
+            qWarning("%s", qPrintable(db.lastError().text()));
+        return db;
+    }
+    QStringList column(QSqlDatabase db, const QString& sql)
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            qWarning("%s", qPrintable(q.lastError().text()));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+    PgTestServer& server()
+    {
+        PgTestServer& s = sharedPgTestServer();
+        if (s.socketFolder().isEmpty() || !s.error().isEmpty())
+            qFatal("no test server: %s", qPrintable(s.error()));
+        return s;
+    }
+
+private Q_SLOTS:
+    void newdbMakesTheCellarInOneGo();
+    void newdbRefusesBadConnections_data();
+    void newdbRefusesBadConnections();
+    void copyThereAndBackIsIdentical();
+    void copyRefusesAHeldCellarUnlessAppending();
+    void backupWritesTheServersDump();
+    void printsTheSameFromTheServer_data();
+    void printsTheSameFromTheServer();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_printServer;
+    // Every row of every table of a cellar file, as text, in stored order.
+    QStringList fileRows(const QString& path);
+};
+
+QStringList ServerToolTest::fileRows(const QString& path)
+{
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rows"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {db.lastError().text()};
+        for (const char* table : {"Configurazione", "Schede", "Giornale", "Stampe", "Indici"}) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(QLatin1String(table)));
+            while (q.next()) {
+                QStringList cells{QLatin1String(table)};
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    // Type and value: a number that came back as a text would show.
+                    cells << (v.isNull() ? QStringLiteral("NULL")
+                                         : QString::fromLatin1(v.typeName()) + QLatin1Char(':') +
+                                               (v.typeId() == QMetaType::Double
+                                                    ? QString::number(v.toDouble(), 'g', 17)
+                                                    : v.toString()));
+                }
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+    return out;
+}
+
+void ServerToolTest::copyThereAndBackIsIdentical()
+{
+    const QString demo = m_dir.filePath(QStringLiteral("demo"));
+    QCOMPARE(tool({QStringLiteral("demo"), demo}).status, 0);
+    const QString original = demo + QStringLiteral("/sorvena.mdb");
+    // Texts the engines could disagree on, a missing value and a hole in the IDs.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+        db.setDatabaseName(original);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(
+            q.exec(QStringLiteral("INSERT INTO Schede (ID, Descrizione, Note, Quantita, Prezzo_Acq) VALUES "
+                                  "(9000, 'Château d''Yquem ß Ω\ttab\\', 'two\nlines', 0.1, NULL)")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Schede WHERE ID = 2")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    const QString connection = server().createDatabase();
+    const Run there = tool({QStringLiteral("copy-to-server"), demo, connection});
+    QVERIFY2(there.status == 0, qPrintable(there.err));
+    const QString back = m_dir.filePath(QStringLiteral("back"));
+    QVERIFY(QDir().mkpath(back));
+    const Run again = tool({QStringLiteral("copy-from-server"), connection, back});
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    const QStringList before = fileRows(original);
+    QVERIFY(before.size() > 20);
+    QCOMPARE(fileRows(back + QStringLiteral("/sorvena.mdb")), before);
+    // A new card on the server takes the next number after the copied ones.
+    {
+        QSqlDatabase db = link(connection, QStringLiteral("next"));
+        QCOMPARE(column(db, QStringLiteral(
+                                "INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('new') RETURNING \"ID\"")),
+                 QStringList{QStringLiteral("9001")});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("next"));
+    // Never over an existing cellar file.
+    const Run over = tool({QStringLiteral("copy-from-server"), connection, back});
+    QCOMPARE(over.status, 1);
+    QVERIFY2(over.err.contains(QLatin1String("exists already")), qPrintable(over.err));
+}
+
+void ServerToolTest::copyRefusesAHeldCellarUnlessAppending()
+{
+    const QString demo = m_dir.filePath(QStringLiteral("held"));
+    QCOMPARE(tool({QStringLiteral("demo"), demo}).status, 0);
+    const QString connection = server().createDatabase();
+    QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection}).status, 0);
+    QCOMPARE(tool({QStringLiteral("copy-to-server"), demo, connection}).status, 0);
+    QSqlDatabase db = link(connection, QStringLiteral("held"));
+    const QStringList cards = column(db, QStringLiteral("SELECT count(*) FROM \"Schede\""));
+    const QStringList prints = column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\""));
+    const Run refused = tool({QStringLiteral("copy-to-server"), demo, connection});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains(QLatin1String("--append")), qPrintable(refused.err));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")), cards);
+    const Run appended =
+        tool({QStringLiteral("copy-to-server"), demo, connection, QStringLiteral("--append")});
+    QVERIFY2(appended.status == 0, qPrintable(appended.err));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")).value(0).toInt(),
+             2 * cards.value(0).toInt());
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\"")), prints);
+    db.close();
+}
+
+void ServerToolTest::backupWritesTheServersDump()
+{
+    const QString connection = server().createDatabase();
+    QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection}).status, 0);
+    const QString file = m_dir.filePath(QStringLiteral("cellar.dump"));
+    const Run r = tool({QStringLiteral("backup"), QStringLiteral("--server"), connection, file});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QProcess list;
+    list.start(PgTestServer::binFolder() + QStringLiteral("/pg_restore"), {QStringLiteral("--list"), file});
+    QVERIFY(list.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains(QLatin1String("TABLE public Schede")));
+    QCOMPARE(tool({QStringLiteral("backup"), QStringLiteral("--server"), connection, file}).status, 1);
+}
+
+void ServerToolTest::newdbMakesTheCellarInOneGo()
+{
+    const QString connection = server().createDatabase();
+    const Run r = tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    {
+        QSqlDatabase db = link(connection, QStringLiteral("newdb"));
+        // The five tables with the cellar's column names, in their order, and the server's own parts beside.
+        QCOMPARE(
+            column(db, QStringLiteral("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+                                      "information_schema.columns WHERE table_name = 'Schede'"))
+                .value(0)
+                .section(QLatin1Char(','), 0, 2),
+            QStringLiteral("ID,Codice,Descrizione"));
+        QCOMPARE(
+            column(db, QStringLiteral("SELECT data_type FROM information_schema.columns WHERE table_name = "
+                                      "'Schede' AND column_name IN ('Quantita', 'Incarta', 'Ultimo_carico') "
+                                      "ORDER BY column_name")),
+            (QStringList{QStringLiteral("smallint"), QStringLiteral("double precision"),
+                         QStringLiteral("text")}));
+        QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\"")),
+                 QStringList{QStringLiteral("6")});
+        QCOMPARE(column(db, QStringLiteral("SELECT version FROM sorvena_schema")),
+                 QStringList{QStringLiteral("1")});
+        // A date in another shape is refused by the server itself.
+        QSqlQuery bad(db);
+        QVERIFY(!bad.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Scadenza\") VALUES ('31/12/2030')")));
+        // A change raises the row's version and tells the other workstations.
+        QVERIFY(bad.exec(QStringLiteral("LISTEN sorvena")));
+        QVERIFY(bad.exec(QStringLiteral("UPDATE \"Stampe\" SET \"Ordine\" = 9 WHERE \"ID\" = 1")));
+        QCOMPARE(column(db, QStringLiteral("SELECT sorvena_version FROM \"Stampe\" WHERE \"ID\" = 1")),
+                 QStringList{QStringLiteral("2")});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newdb"));
+    // Never a second cellar over the first.
+    const Run again = tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection});
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(QLatin1String("holds a cellar already")), qPrintable(again.err));
+}
+
+void ServerToolTest::newdbRefusesBadConnections_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("no server there") << QStringLiteral("host=/nonexistent/folder dbname=cellar user=sorvena")
+                                     << QStringLiteral("/nonexistent/folder");
+    QTest::newRow("no such database")
+        << QStringLiteral("dbname=nothere user=sorvena host=%1") << QStringLiteral("nothere");
+    QTest::newRow("a password in the text")
+        << QStringLiteral("dbname=cellar password=secret host=%1") << QStringLiteral("~/.pgpass");
+    QTest::newRow("not a connection text")
+        << QStringLiteral("cellar on the office pc") << QStringLiteral("name=value");
+}
+
+void ServerToolTest::newdbRefusesBadConnections()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, named);
+    if (connection.contains(QLatin1String("%1")))
+        connection = connection.arg(server().socketFolder());
+    const Run r = tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(named), qPrintable(r.err));
+    QVERIFY(!r.err.contains(QLatin1String("secret")));
+}
+
+void ServerToolTest::printsTheSameFromTheServer_data()
+{
+    QTest::addColumn<QStringList>("what");
+    QTest::newRow("card list by producer") << QStringList{QStringLiteral("--item"), QStringLiteral("1"),
+                                                          QStringLiteral("--order"), QStringLiteral("5")};
+    QTest::newRow("wine list") << QStringList{QStringLiteral("--item"), QStringLiteral("2")};
+    QTest::newRow("journal") << QStringList{QStringLiteral("--item"), QStringLiteral("6")};
+}
+
+void ServerToolTest::printsTheSameFromTheServer()
+{
+    QFETCH(QStringList, what);
+    const QString demo = m_dir.filePath(QStringLiteral("print"));
+    if (!QFileInfo::exists(demo)) {
+        QCOMPARE(tool({QStringLiteral("demo"), demo}).status, 0);
+        QFile::remove(demo + QStringLiteral("/language.ini"));
+        QVERIFY(QFile::copy(demo + QStringLiteral("/english.lng"), demo + QStringLiteral("/language.ini")));
+        m_printServer = server().createDatabase();
+        QCOMPARE(tool({QStringLiteral("copy-to-server"), demo, m_printServer}).status, 0);
+    }
+    QString texts[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString out = m_dir.filePath(QStringLiteral("print%1.txt").arg(i));
+        QStringList args =
+            QStringList{QStringLiteral("print"), demo} + what + QStringList{QStringLiteral("--text"), out};
+        if (i == 1)
+            args << QStringLiteral("--server") << m_printServer;
+        const Run r = tool(args);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // The moment of printing is no part of what is compared.
+        texts[i] = QString::fromUtf8(f.readAll())
+                       .replace(QRegularExpression(QStringLiteral("\\b\\d\\d:\\d\\d(:\\d\\d)?\\b")),
+                                QStringLiteral("TIME"));
+        f.close();
+        QFile::remove(out);
+    }
+    QVERIFY(texts[0].size() > 200);
+    QCOMPARE(texts[1], texts[0]);
+}
+
+QTEST_GUILESS_MAIN(ServerToolTest)
+#include "ServerToolTest.moc"
