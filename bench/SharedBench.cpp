@@ -23,7 +23,13 @@
 
 namespace {
 
-const int cardCount = 100000;
+// SORVENA_BENCH_SHARED_CARDS makes the cellar smaller, as for the movement race.
+int cardCount()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("SORVENA_BENCH_SHARED_CARDS", &ok);
+    return ok && value > 0 ? value : 100000;
+}
 // Every store by an editor reads its set again when the other editor stored meanwhile: the editors
 // work on a cellar of their own, small enough that the figure is about the edits.
 const int editCardCount = 1000;
@@ -131,7 +137,7 @@ void seenAndCheck(std::ostream& out, const QString& program, const QString& path
             seen.push_back(double(shownAt - committedAt));
     }
     set->setWatchInterval(0);
-    out << "shared_seen_ms: " << median(seen) << " (" << seen.size() << " of 5 seen; cards: " << cardCount << ")\n";
+    out << "shared_seen_ms: " << median(seen) << " (" << seen.size() << " of 5 seen; cards: " << cardCount() << ")\n";
 
     const int checks = 20000;
     QElapsedTimer t;
@@ -149,7 +155,7 @@ void runSharedBench(std::ostream& out, const QString& program)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(CellarSchema::fileName());
-    writeBenchCards(path, cardCount);
+    writeBenchCards(path, cardCount());
     seenAndCheck(out, program, path);
     const QString small = dir.filePath(QStringLiteral("edits.mdb"));
     writeBenchCards(small, editCardCount);
