@@ -73,13 +73,15 @@ void HeldRows::sort()
 
 void HeldRows::rebuildVisible()
 {
-    // Sized once and written through a plain pointer: a keystroke's search builds this list anew.
+    // A keystroke's search builds this list anew: sized once, written through a plain pointer, and
+    // without a branch on the flag, which a search leaves in no order a processor could foresee.
     m_visible.resize(m_order.size());
     int* out = m_visible.data();
     const char* pass = m_pass.constData();
-    for (int slot : std::as_const(m_order))
-        if (pass[slot])
-            *out++ = slot;
+    for (int slot : std::as_const(m_order)) {
+        *out = slot;
+        out += pass[slot] ? 1 : 0;
+    }
     m_visible.resize(out - m_visible.data());
 }
 
