@@ -1,6 +1,7 @@
 #include "SharedBench.h"
 
 #include "BenchCards.h"
+#include "CellarData.h"
 #include "CellarSchema.h"
 #include "DataSet.h"
 #include "DataSetError.h"
@@ -34,7 +35,7 @@ int cardCount()
 // work on a cellar of their own, small enough that the figure is about the edits.
 const int editCardCount = 1000;
 const int editsPerProcess = 200;
-const int watchIntervalMs = 200; // as the cellar program looks
+const int watchIntervalMs = CellarData::watchIntervalMs; // as the cellar program looks
 
 double median(std::vector<double> v)
 {
