@@ -203,9 +203,26 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
     }
     const char* block = m_block.data();
     if (onlyMarked) {
+        // The marked rows' slices lie apart in the block, beyond what the processor's own look-ahead
+        // foresees: each is asked for some marked rows before it is read.
+        const int known = int(m_slotSlice.size());
+        int ahead = 0;
+        auto askAhead = [&] {
+            while (ahead < rows && !hits[ahead])
+                ++ahead;
+            if (ahead < rows && ahead < known && m_slotSlice[ahead] >= 0) {
+                const char* at = block + m_sliceStart[m_slotSlice[ahead]];
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+            }
+            ++ahead;
+        };
+        for (int k = 0; k < 8; ++k)
+            askAhead();
         for (int slot = 0; slot < rows; ++slot) {
             if (!hits[slot])
                 continue;
+            askAhead();
             const int slice = slot < m_slotSlice.size() ? m_slotSlice[slot] : -1;
             if (slice < 0) {
                 hits[slot] = 0;
