@@ -405,7 +405,8 @@ bool DataSet::locate(const QString& field, const QVariant& value)
         return false;
     const bool calculated = f >= m_table.fields.size();
     auto same = [&](int slot) {
-        return calculated ? wanted.matchesValue(m_records.row(rows(), slot).value(f)) : wanted.matchesStored(rows(), slot, f);
+        return calculated ? wanted.matchesValue(m_records.row(rows(), slot).value(f))
+                          : wanted.matchesStored(rows(), slot, f);
     };
     return locateIn(same);
 }

@@ -30,7 +30,8 @@ void RowWriter::insert(RowSource& source, Record& row) const
         row.setValue(autoInc, id);
 }
 
-void RowWriter::update(RowSource& source, const Record& original, Record& edit, const GuardedUpdate::Ask& ask) const
+void RowWriter::update(RowSource& source, const Record& original, Record& edit,
+                       const GuardedUpdate::Ask& ask) const
 {
     GuardedUpdate(source, m_table, original, m_stored).store(edit, ask);
 }

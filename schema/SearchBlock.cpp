@@ -26,8 +26,8 @@ inline bool innerMatches(const char* p, const char* needle, size_t n)
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SORVENA_WIDE_SEARCH 1
 // Places from at on where the needle's first byte stands and its last byte n - 1 places further.
-__attribute__((target("avx2"), always_inline)) inline __m256i candidatesAt(const char* at, size_t n, __m256i first,
-                                                                          __m256i last)
+__attribute__((target("avx2"), always_inline)) inline __m256i candidatesAt(const char* at, size_t n,
+                                                                           __m256i first, __m256i last)
 {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n - 1));
@@ -49,8 +49,8 @@ __attribute__((target("avx2"))) const char* findInWide(const char* p, const char
             p += 64;
             continue;
         }
-        quint64 mask = quint64(unsigned(_mm256_movemask_epi8(m0))) |
-                       (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
+        quint64 mask =
+            quint64(unsigned(_mm256_movemask_epi8(m0))) | (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
         while (mask) {
             const int bit = __builtin_ctzll(mask);
             if (innerMatches(p + bit, needle, n))

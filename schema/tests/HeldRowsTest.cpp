@@ -34,8 +34,8 @@ public:
                 onRow(slot);
         }
     }
-    bool readNear(RowStore& store, qint64 fromId, bool forward, int limit, const std::function<bool(int)>& keep,
-                  QVector<int>* kept) override
+    bool readNear(RowStore& store, qint64 fromId, bool forward, int limit,
+                  const std::function<bool(int)>& keep, QVector<int>* kept) override
     {
         Q_ASSERT(forward);
         int taken = 0;
@@ -127,7 +127,8 @@ void HeldRowsTest::changesEqualAFreshReading_data()
     QTest::addColumn<Rows>("after");
 
     // Held before: 10 Barolo, 20 chianti, 30 Amarone, 40 Etna, 50 (missing), 60 Dolcetto.
-    const Rows before{{10, "Barolo"}, {20, "chianti"}, {30, "Amarone"}, {40, "Etna"}, {50, ""}, {60, "Dolcetto"}};
+    const Rows before{{10, "Barolo"}, {20, "chianti"}, {30, "Amarone"},
+                      {40, "Etna"},   {50, ""},        {60, "Dolcetto"}};
     Rows r = before;
     QTest::newRow("nothing changed") << r;
     r = before;
@@ -159,7 +160,8 @@ void HeldRowsTest::changesEqualAFreshReading_data()
 void HeldRowsTest::changesEqualAFreshReading()
 {
     QFETCH(Rows, after);
-    const Rows before{{10, "Barolo"}, {20, "chianti"}, {30, "Amarone"}, {40, "Etna"}, {50, ""}, {60, "Dolcetto"}};
+    const Rows before{{10, "Barolo"}, {20, "chianti"}, {30, "Amarone"},
+                      {40, "Etna"},   {50, ""},        {60, "Dolcetto"}};
     NameSource source;
     load(source, before);
     HeldRows held;
@@ -188,7 +190,8 @@ void HeldRowsTest::changesEqualAFreshReading()
     }
     QCOMPARE(shown(held), expected);
     QCOMPARE(held.order().size(), fresh.order().size());
-    for (const QByteArray& needle : {QByteArrayLiteral("BAR"), QByteArrayLiteral("A"), QByteArrayLiteral("ZIN")})
+    for (const QByteArray& needle :
+         {QByteArrayLiteral("BAR"), QByteArrayLiteral("A"), QByteArrayLiteral("ZIN")})
         QCOMPARE(found(held, needle), found(fresh, needle));
     // Only rows that are new or differ were taken in; each is held once and passes for now.
     int differing = 0;
