@@ -14,7 +14,13 @@
 
 namespace {
 
-const int cardCount = 100000;
+// SORVENA_BENCH_SEARCH_CARDS makes the cellar smaller, for a quick look.
+int cardCount()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("SORVENA_BENCH_SEARCH_CARDS", &ok);
+    return ok && value > 0 ? value : 100000;
+}
 
 double median(std::vector<double> v)
 {
@@ -32,7 +38,7 @@ void runSearchBench(std::ostream& out)
     if (path.isEmpty())
         path = dir.filePath(CellarSchema::fileName());
     if (!QFileInfo::exists(path))
-        writeBenchCards(path, cardCount);
+        writeBenchCards(path, cardCount());
 
     CellarData data;
     QString text;
@@ -99,7 +105,7 @@ void runSearchBench(std::ostream& out)
             text = QString(); // never: the block holds no such byte
     }
     const double k = median(ours), l = median(like);
-    out << "cards: " << cardCount << "\n";
+    out << "cards: " << cardCount() << "\n";
     out << "search_keystroke_ms: " << k << "\n";
     out << "search_sqlite_like_ms: " << l << "\n";
     out << "search_ratio: " << (l > 0 ? k / l : 0) << "\n";

@@ -1,6 +1,7 @@
 #include "SharedBench.h"
 
 #include "BenchCards.h"
+#include "CellarData.h"
 #include "CellarSchema.h"
 #include "DataSet.h"
 #include "DataSetError.h"
@@ -23,12 +24,18 @@
 
 namespace {
 
-const int cardCount = 100000;
+// SORVENA_BENCH_SHARED_CARDS makes the cellar smaller, as for the movement race.
+int cardCount()
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue("SORVENA_BENCH_SHARED_CARDS", &ok);
+    return ok && value > 0 ? value : 100000;
+}
 // Every store by an editor reads its set again when the other editor stored meanwhile: the editors
 // work on a cellar of their own, small enough that the figure is about the edits.
 const int editCardCount = 1000;
 const int editsPerProcess = 200;
-const int watchIntervalMs = 200; // as the cellar program looks
+const int watchIntervalMs = CellarData::watchIntervalMs; // as the cellar program looks
 
 double median(std::vector<double> v)
 {
@@ -131,7 +138,7 @@ void seenAndCheck(std::ostream& out, const QString& program, const QString& path
             seen.push_back(double(shownAt - committedAt));
     }
     set->setWatchInterval(0);
-    out << "shared_seen_ms: " << median(seen) << " (" << seen.size() << " of 5 seen; cards: " << cardCount << ")\n";
+    out << "shared_seen_ms: " << median(seen) << " (" << seen.size() << " of 5 seen; cards: " << cardCount() << ")\n";
 
     const int checks = 20000;
     QElapsedTimer t;
@@ -149,7 +156,7 @@ void runSharedBench(std::ostream& out, const QString& program)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(CellarSchema::fileName());
-    writeBenchCards(path, cardCount);
+    writeBenchCards(path, cardCount());
     seenAndCheck(out, program, path);
     const QString small = dir.filePath(QStringLiteral("edits.mdb"));
     writeBenchCards(small, editCardCount);

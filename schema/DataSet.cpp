@@ -3,14 +3,11 @@
 #include "DataSetError.h"
 #include "Database.h"
 #include "ExactMatch.h"
-#include "GuardedUpdate.h"
 #include "PagedWindow.h"
 #include "RowSource.h"
 
 #include <QTimer>
 #include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace {
 
@@ -42,17 +39,12 @@ DataSet::~DataSet() = default;
 
 const RowStore& DataSet::rows() const
 {
-    return m_window ? m_window->page().store : m_held;
-}
-
-RowStore& DataSet::rows()
-{
-    return m_window ? m_window->page().store : m_held;
+    return m_window ? m_window->page().store : m_rows.store();
 }
 
 const QVector<int>& DataSet::visible() const
 {
-    return m_window ? m_window->page().rows : m_visible;
+    return m_window ? m_window->page().rows : m_rows.visible();
 }
 
 void DataSet::addCalculatedField(const QString& name, FieldKind kind, const QString& displayFormat)
@@ -97,7 +89,7 @@ void DataSet::setSearchColumns(const QStringList& columns)
     QVector<int> cols;
     for (const QString& c : columns)
         cols << m_fields->require(c);
-    m_search.setColumns(cols);
+    m_rows.setSearchColumns(cols);
 }
 
 void DataSet::ensureOpen() const
@@ -138,14 +130,9 @@ void DataSet::close()
 {
     if (!isOpen())
         return;
-    m_held.reset(0);
-    m_order.clear();
-    m_pass.clear();
-    m_visible.clear();
-    m_search.clear();
+    m_rows.clear();
     m_window.reset();
-    m_asideStart = -1;
-    m_asideRows.clear();
+    m_records.forgetAside();
     m_generation = nextGeneration();
     forget();
     m_cur = -1;
@@ -155,134 +142,63 @@ void DataSet::close()
     Q_EMIT rowsReset();
 }
 
-// The rows are read beside the held ones and take their place only once read whole: a reading that
-// fails (the file held by another writer) leaves the set as it was.
 void DataSet::readRows()
 {
     // Taken first: a change committed while the rows are read is seen at the next check.
     m_changeMark = m_source->changeMark();
-    RowStore store;
-    SearchBlock search;
-    search.setColumns(m_search.columns());
-    if (m_table.name.isEmpty()) {
-        m_source->readAll(store, {});
+    const bool query = m_table.name.isEmpty();
+    m_rows.read(*m_source, query ? 0 : int(m_table.fields.size()));
+    if (query) {
         // A query's columns are known once it has run.
         const QList<FieldDef> defs = m_source->columns();
         if (!defs.isEmpty()) {
             m_fields = std::make_shared<FieldList>(defs);
             m_emptyRow = Record(m_fields);
         }
-    } else {
-        store.reset(int(m_table.fields.size()));
-        // What is not used is given back once the rows are read.
-        qint64 rowsAtMost = 0, textAtMost = 0;
-        m_source->sizeHint(&rowsAtMost, &textAtMost);
-        const int rowRoom = int(std::min<qint64>(rowsAtMost + 16, 20000000 / std::max(1, store.columns())));
-        const qsizetype textRoom = qsizetype(std::min<qint64>(textAtMost, 0x7fffffff));
-        store.reserve(rowRoom, textRoom);
-        search.reserve(rowRoom, textRoom);
-        if (search.isEmpty())
-            m_source->readAll(store, {});
-        else
-            m_source->readAll(store, [&](int slot) { search.add(store, slot); });
     }
-    store.squeeze();
-    search.squeeze();
-    m_held = std::move(store);
-    m_search = std::move(search);
     m_generation = nextGeneration();
     forget();
-    m_pass.fill(1, m_held.size());
-    m_order = m_sortOrder.sorted(m_held);
-}
-
-void DataSet::searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const
-{
-    m_search.search(needle, hits, m_held.size(), onlyMarked);
-}
-
-qint64 DataSet::heldBytes() const
-{
-    return m_held.heapBytes() + m_search.heapBytes() +
-           (m_order.capacity() + m_visible.capacity()) * qint64(sizeof(int)) + m_pass.capacity();
-}
-
-void DataSet::recalc(Record& r) const
-{
-    if (onCalcFields && !r.isEmpty())
-        onCalcFields(r);
-}
-
-void DataSet::fill(Record& r, const RowStore& store, int slot) const
-{
-    if (r.isEmpty() || &r.fields() != m_fields.get())
-        r = Record(m_fields);
-    const int stored = store.columns();
-    for (int c = 0; c < stored; ++c) {
-        if (store.type(slot, c) == RowStore::Null)
-            r.setRaw(c, m_fields->at(c).kind == FieldKind::YesNo ? QVariant(0) : QVariant());
-        else
-            r.setRaw(c, store.value(slot, c));
-    }
-    for (int c = stored; c < m_fields->count(); ++c)
-        r.setRaw(c, QVariant());
-    r.setRowId(store.rowId(slot));
-}
-
-// Values are made for the rows asked for, and their calculated fields computed at each asking, so
-// that a value depending on the clock is right whenever it is read.
-const Record& DataSet::rowOfSlot(int slot) const
-{
-    for (CachedRow& c : m_cache)
-        if (c.slot == slot && c.generation == m_cacheGeneration) {
-            recalc(c.record);
-            return c.record;
-        }
-    CachedRow& c = m_cache[size_t(m_cacheNext)];
-    m_cacheNext = (m_cacheNext + 1) % int(m_cache.size());
-    c.slot = slot;
-    c.generation = m_cacheGeneration;
-    fill(c.record, rows(), slot);
-    recalc(c.record);
-    return c.record;
 }
 
 bool DataSet::passes(const RowStore& store, int slot) const
 {
     if (!onFilterRecord)
         return true;
-    fill(m_scratch, store, slot);
-    recalc(m_scratch);
+    m_records.fill(m_scratch, store, slot);
+    m_records.recalc(m_scratch);
     return onFilterRecord(m_scratch);
+}
+
+// The filter's decisions: for every held row, or (only) for the rows just taken in, the others
+// keeping theirs.
+void DataSet::filterRows(const QVector<int>* only)
+{
+    QVector<char>& pass = m_rows.pass();
+    const int n = m_rows.store().size();
+    if (pass.size() != n)
+        pass.resize(n, 1);
+    if (!m_filtered) {
+        pass.fill(1, n);
+    } else if (!(onFilterRows && onFilterRows(*this, pass))) {
+        if (only)
+            for (int slot : *only)
+                pass[slot] = passes(m_rows.store(), slot);
+        else
+            for (int i = 0; i < n; ++i)
+                pass[i] = passes(m_rows.store(), i);
+    }
+    m_rows.rebuildVisible();
 }
 
 void DataSet::applyFilter()
 {
     forget();
-    const int n = m_held.size();
-    if (m_pass.size() != n)
-        m_pass.resize(n, 1);
-    if (!m_filtered) {
-        m_pass.fill(1, n);
-    } else if (!(onFilterRows && onFilterRows(*this, m_pass))) {
-        for (int i = 0; i < n; ++i)
-            m_pass[i] = passes(m_held, i);
-    }
-    rebuildVisible();
-    m_cur = m_visible.isEmpty() ? -1 : 0;
+    filterRows(nullptr);
+    m_cur = m_rows.visible().isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_visible.isEmpty();
+    m_eof = m_rows.visible().isEmpty();
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_cur);
-}
-
-void DataSet::rebuildVisible()
-{
-    m_visible.clear();
-    m_visible.reserve(m_order.size());
-    for (int slot : std::as_const(m_order))
-        if (m_pass[slot])
-            m_visible << slot;
 }
 
 void DataSet::setState(State s)
@@ -311,22 +227,18 @@ void DataSet::leaveEditing()
 
 int DataSet::recordCount() const
 {
-    if (!m_window)
-        return int(m_visible.size());
-    return m_window->count();
+    return m_window ? m_window->count() : int(m_rows.visible().size());
 }
 
 int DataSet::recNo() const
 {
-    if (!m_window || m_cur < 0)
-        return m_cur;
-    return m_window->position() + m_cur;
+    return m_window && m_cur >= 0 ? m_window->position() + m_cur : m_cur;
 }
 
 void DataSet::windowFirst()
 {
     forget();
-    m_asideStart = -1;
+    m_records.forgetAside();
     m_changeMark = m_source->changeMark();
     if (m_filtered && onFilterRecord)
         m_window->setFilter([this](const RowStore& store, int slot) { return passes(store, slot); });
@@ -362,8 +274,8 @@ void DataSet::first()
         return;
     }
     m_bof = true;
-    m_eof = m_visible.isEmpty();
-    setCurrent(m_visible.isEmpty() ? -1 : 0);
+    m_eof = visible().isEmpty();
+    setCurrent(visible().isEmpty() ? -1 : 0);
 }
 
 void DataSet::last()
@@ -375,8 +287,8 @@ void DataSet::last()
         return;
     }
     m_eof = true;
-    m_bof = m_visible.isEmpty();
-    setCurrent(int(m_visible.size()) - 1);
+    m_bof = visible().isEmpty();
+    setCurrent(int(visible().size()) - 1);
 }
 
 // While a row is edited, storing it may move it to another place in the set's order: a move names a
@@ -396,6 +308,23 @@ int DataSet::visibleIndexOfRowId(qint64 id) const
     return -1;
 }
 
+// After storing an edit on the way: on the row the user saw beside it (target; 0 when there was none)
+// wherever storing moved the edited row, or at the end of the way.
+void DataSet::landOn(qint64 target, bool forward)
+{
+    const int at = target ? visibleIndexOfRowId(target) : -1;
+    if (at >= 0) {
+        (forward ? m_bof : m_eof) = false;
+        setCurrent(at);
+    } else if (forward) {
+        m_eof = true;
+        setCurrent(int(visible().size()) - 1);
+    } else {
+        m_bof = true;
+        setCurrent(visible().isEmpty() ? -1 : 0);
+    }
+}
+
 void DataSet::next()
 {
     ensureOpen();
@@ -403,14 +332,7 @@ void DataSet::next()
     const qint64 target = m_state == State::Edit && !m_window ? rowIdAtVisible(m_cur + 1) : -1;
     leaveEditing();
     if (target >= 0) {
-        const int at = target ? visibleIndexOfRowId(target) : -1;
-        if (at >= 0) {
-            m_bof = false;
-            setCurrent(at);
-        } else {
-            m_eof = true;
-            setCurrent(int(m_visible.size()) - 1);
-        }
+        landOn(target, true);
         return;
     }
     if (m_cur + 1 < visible().size()) {
@@ -431,14 +353,7 @@ void DataSet::prior()
     const qint64 target = m_state == State::Edit && !m_window ? rowIdAtVisible(m_cur - 1) : -1;
     leaveEditing();
     if (target >= 0) {
-        const int at = target ? visibleIndexOfRowId(target) : -1;
-        if (at >= 0) {
-            m_eof = false;
-            setCurrent(at);
-        } else {
-            m_bof = true;
-            setCurrent(m_visible.isEmpty() ? -1 : 0);
-        }
+        landOn(target, false);
         return;
     }
     int got = 0;
@@ -469,7 +384,7 @@ void DataSet::moveTo(int index)
         setCurrent(index - m_window->position());
         return;
     }
-    if (index < 0 || index >= m_visible.size() || index == m_cur)
+    if (index < 0 || index >= visible().size() || index == m_cur)
         return;
     const qint64 target = rowIdAtVisible(index);
     leaveEditing();
@@ -490,7 +405,8 @@ bool DataSet::locate(const QString& field, const QVariant& value)
         return false;
     const bool calculated = f >= m_table.fields.size();
     auto same = [&](int slot) {
-        return calculated ? wanted.matchesValue(rowOfSlot(slot).value(f)) : wanted.matchesStored(rows(), slot, f);
+        return calculated ? wanted.matchesValue(m_records.row(rows(), slot).value(f))
+                          : wanted.matchesStored(rows(), slot, f);
     };
     return locateIn(same);
 }
@@ -535,7 +451,7 @@ const Record& DataSet::current() const
         return m_buffer;
     if (m_cur < 0)
         return m_emptyRow; // an empty set still answers its field names, with empty values
-    return rowOfSlot(visible()[m_cur]);
+    return m_records.row(rows(), visible()[m_cur]);
 }
 
 const Record& DataSet::rowAt(int index) const
@@ -546,27 +462,16 @@ const Record& DataSet::rowAt(int index) const
             return m_buffer;
         const int start = m_window->position();
         if (index >= start && index < start + visible().size())
-            return rowOfSlot(visible()[index - start]);
+            return m_records.row(rows(), visible()[index - start]);
         if (index < 0 || index >= recordCount())
             throw DataSetError(QStringLiteral("Row %1 is outside the data set").arg(index));
         // A row away from the cursor's window is read with its page, beside the window.
         const PagedWindow::Page& page = m_window->pageHolding(index);
-        if (m_asideStart != page.start) {
-            m_asideRows.clear();
-            for (int slot : page.rows) {
-                Record r;
-                fill(r, page.store, slot);
-                m_asideRows << r;
-            }
-            m_asideStart = page.start;
-        }
-        Record& r = m_asideRows[index - page.start];
-        recalc(r);
-        return r;
+        return m_records.asideRow(page.store, page.rows, page.start, index);
     }
     if (index == m_cur && m_state == State::Edit)
         return m_buffer;
-    return rowOfSlot(m_visible.at(index));
+    return m_records.row(rows(), visible().at(index));
 }
 
 void DataSet::setValue(const QString& field, const QVariant& value)
@@ -581,7 +486,7 @@ void DataSet::setValue(const QString& field, const QVariant& value)
     if (!m_inRule)
         m_insertTouched = true;
     if (!m_fields->at(f).calculated)
-        recalc(m_buffer);
+        m_records.recalc(m_buffer);
     if (m_state == State::Edit)
         Q_EMIT rowChanged(m_cur);
 }
@@ -613,7 +518,7 @@ void DataSet::append()
         }
         m_inRule = false;
     }
-    recalc(m_buffer);
+    m_records.recalc(m_buffer);
 }
 
 void DataSet::edit()
@@ -627,11 +532,9 @@ void DataSet::edit()
         return;
     }
     const int slot = visible()[m_cur];
-    m_buffer = rowOfSlot(slot);
+    m_buffer = m_records.row(rows(), slot);
     m_original = m_buffer;
-    m_originalStored.clear();
-    for (int c = 0; c < rows().columns(); ++c)
-        m_originalStored << rows().value(slot, c);
+    m_writer.begin(rows(), slot);
     setState(State::Edit);
 }
 
@@ -647,40 +550,10 @@ void DataSet::cancel()
         Q_EMIT rowChanged(m_cur);
 }
 
-void DataSet::storeInsert()
-{
-    QVector<int> cols;
-    QVariantList values;
-    int autoInc = -1;
-    for (int i = 0; i < m_table.fields.size(); ++i) {
-        if (m_table.fields[i].kind == FieldKind::AutoInc) {
-            autoInc = i;
-            continue;
-        }
-        cols << i;
-        values << m_buffer.value(i);
-    }
-    const qint64 id = m_source->insert(cols, values);
-    m_buffer.setRowId(id);
-    if (autoInc >= 0)
-        m_buffer.setValue(autoInc, id);
-}
-
-void DataSet::storeUpdate()
-{
-    GuardedUpdate update(*m_source, m_table, m_original, m_originalStored);
-    GuardedUpdate::Ask ask;
-    if (onConflict)
-        ask = [this](const QStringList& columns) { return onConflict(*this, columns); };
-    update.store(m_buffer, ask);
-}
-
 void DataSet::writeSlot(RowStore& store, int slot, const Record& r)
 {
     for (int c = 0; c < store.columns(); ++c)
         store.setValue(slot, c, r.value(c));
-    if (&store == &m_held)
-        m_search.add(store, slot);
 }
 
 void DataSet::post()
@@ -689,11 +562,15 @@ void DataSet::post()
     if (!isEditing())
         return;
     const bool inserting = m_state == State::Insert;
-    if (inserting)
-        storeInsert();
-    else
-        storeUpdate();
-    recalc(m_buffer);
+    if (inserting) {
+        m_writer.insert(*m_source, m_buffer);
+    } else {
+        GuardedUpdate::Ask ask;
+        if (onConflict)
+            ask = [this](const QStringList& columns) { return onConflict(*this, columns); };
+        m_writer.update(*m_source, m_original, m_buffer, ask);
+    }
+    m_records.recalc(m_buffer);
     forget();
     if (m_window)
         postPaged(inserting);
@@ -713,33 +590,23 @@ void DataSet::post()
 // The stored row takes its place in the set's order and stays in view until the set is read again.
 void DataSet::postHeld(bool inserting)
 {
-    int slot;
-    if (inserting) {
-        slot = m_held.addRow(m_buffer.rowId());
-        m_pass.resize(m_held.size(), 1);
-    } else {
-        slot = m_visible[m_cur];
-        m_order.removeOne(slot);
-    }
-    writeSlot(m_held, slot, m_buffer);
-    m_pass[slot] = 1;
-    m_sortOrder.insert(m_held, m_order, slot);
-    rebuildVisible();
-    m_cur = int(m_visible.indexOf(slot));
+    const int slot = m_rows.put(inserting ? -1 : visible()[m_cur], m_buffer.rowId(), m_buffer);
+    m_cur = int(visible().indexOf(slot));
 }
 
 // Stored order is row id order: a changed row keeps its place, a new one is the last.
 void DataSet::postPaged(bool inserting)
 {
-    m_asideStart = -1;
+    m_records.forgetAside();
     if (!inserting) {
         m_window->forgetAside();
-        writeSlot(rows(), visible()[m_cur], m_buffer);
+        writeSlot(m_window->page().store, visible()[m_cur], m_buffer);
         return;
     }
     m_window->toEndForInsert();
-    const int slot = rows().addRow(m_buffer.rowId());
-    writeSlot(rows(), slot, m_buffer);
+    RowStore& store = m_window->page().store;
+    const int slot = store.addRow(m_buffer.rowId());
+    writeSlot(store, slot, m_buffer);
     m_window->inserted(slot);
     m_cur = int(visible().size()) - 1;
 }
@@ -759,17 +626,24 @@ void DataSet::remove()
     if (beforeDelete && !beforeDelete(*this))
         return;
     const int slot = visible()[m_cur];
-    m_source->remove(rows().rowId(slot));
+    const qint64 id = rows().rowId(slot);
+    if (!(onDeleteRow ? onDeleteRow(*this, id) : m_source->remove(id))) {
+        // Refused, or deleted by someone else already: the set shows the row as it is stored now.
+        refreshRow(id);
+        if (rowIdAtVisible(m_cur) != id)
+            throw DataSetError(
+                QStringLiteral("The row being deleted is no longer in table '%1': someone else deleted it")
+                    .arg(m_table.name));
+        return;
+    }
     forget();
     if (m_window) {
-        m_asideStart = -1;
+        m_records.forgetAside();
         m_cur = m_window->removed(m_cur);
         m_bof = m_cur <= 0 && m_window->page().atStart;
     } else {
-        m_order.removeOne(slot);
-        m_search.drop(slot);
-        rebuildVisible();
-        m_cur = std::min(m_cur, int(m_visible.size()) - 1);
+        m_rows.drop(slot);
+        m_cur = std::min(m_cur, int(visible().size()) - 1);
         m_bof = m_cur <= 0;
     }
     m_eof = visible().isEmpty();
@@ -804,22 +678,14 @@ void DataSet::setSortTerms(const QStringList& terms)
         leaveEditing();
     m_sort = parsed;
     m_sortText = terms;
-    QVector<HeldOrder::Term> order;
-    for (const SortTerm& t : std::as_const(m_sort)) {
-        HeldOrder::Term term;
-        term.column = m_table.indexOf(t.field);
-        term.descending = t.descending;
-        term.noCase = m_table.fields[term.column].kind == FieldKind::Text;
-        order << term;
-    }
-    m_sortOrder.setTerms(order);
+    m_rows.setTerms(m_sort, m_table);
     if (isOpen()) {
         if (m_window) {
             windowFirst();
             return;
         }
         // The held rows are the stored ones: a new order is made in memory.
-        m_order = m_sortOrder.sorted(m_held);
+        m_rows.sort();
         applyFilter();
     }
 }
@@ -852,40 +718,43 @@ void DataSet::readAgainKeepingPlace()
 {
     const qint64 id = m_cur >= 0 ? rowIdAtVisible(m_cur) : 0;
     const int was = m_cur;
+    forget();
     if (m_window) {
         const int at = recNo();
-        forget();
-        m_asideStart = -1;
+        m_records.forgetAside();
         m_changeMark = m_source->changeMark();
-        m_window->first();
-        const int target = std::min(std::max(at, 0), recordCount() - 1);
-        if (target > 0)
-            m_window->loadAt(target);
-        m_cur = target < 0 ? -1 : target - m_window->position();
-    } else {
+        m_cur = m_window->reloadAt(at);
+    } else if (m_table.name.isEmpty()) {
         readRows();
-        if (m_filtered && !(onFilterRows && onFilterRows(*this, m_pass)))
-            for (int i = 0; i < m_held.size(); ++i)
-                m_pass[i] = passes(m_held, i);
-        rebuildVisible();
-        m_cur = std::min(was, int(m_visible.size()) - 1);
+        filterRows(nullptr);
+    } else {
+        // Only the rows another writer changed are taken in, and only theirs asked of the filter.
+        m_changeMark = m_source->changeMark();
+        QVector<int> changed;
+        if (!m_rows.takeChanges(*m_source, &changed))
+            return;
+        m_generation = nextGeneration();
+        filterRows(&changed);
     }
+    placeCursor(id, was);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+// The cursor back on the row the user saw, or where it left the set, on the one now in its place.
+void DataSet::placeCursor(qint64 id, int was)
+{
+    if (!m_window)
+        m_cur = std::min(was, int(visible().size()) - 1);
     const int at = id ? visibleIndexOfRowId(id) : -1;
     if (at >= 0)
         m_cur = at;
     m_bof = m_cur <= 0 && (!m_window || m_window->page().atStart);
     m_eof = visible().isEmpty();
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged(m_cur);
 }
 
 void DataSet::setWatchInterval(int ms)
 {
-    if (ms <= 0) {
-        delete m_watch;
-        m_watch = nullptr;
-        return;
-    }
     if (!m_watch) {
         m_watch = new QTimer(this);
         connect(m_watch, &QTimer::timeout, this, [this] {
@@ -896,23 +765,23 @@ void DataSet::setWatchInterval(int ms)
             }
         });
     }
-    m_watch->start(ms);
+    if (ms > 0)
+        m_watch->start(ms);
+    else
+        m_watch->stop();
 }
 
 void DataSet::refreshRow(qint64 rowId)
 {
     if (!isOpen())
         return;
-    RowStore& store = rows();
     int slot = -1;
     if (m_window) {
         for (int s : std::as_const(m_window->page().rows))
-            if (store.rowId(s) == rowId)
+            if (rows().rowId(s) == rowId)
                 slot = s;
     } else {
-        for (int s = 0; s < store.size() && slot < 0; ++s)
-            if (store.rowId(s) == rowId && m_order.contains(s))
-                slot = s;
+        slot = m_rows.slotOf(rowId);
     }
     if (slot < 0)
         return; // not held: it is read with its window or at the next reading
@@ -922,30 +791,23 @@ void DataSet::refreshRow(qint64 rowId)
     now.reset(int(m_table.fields.size()));
     m_source->readRows({rowId}, now);
     forget();
-    m_asideStart = -1;
-    if (m_window)
+    m_records.forgetAside();
+    if (m_window) {
         m_window->forgetAside();
-    if (now.size() == 0) {
-        if (m_window) {
+        if (now.size() == 0)
             m_window->page().rows.removeOne(slot);
-        } else {
-            m_order.removeOne(slot);
-            m_search.drop(slot);
-            rebuildVisible();
-        }
+        else
+            m_window->page().store.copyRow(slot, now, 0);
+    } else if (now.size() == 0) {
+        m_rows.drop(slot);
     } else {
-        Record r;
-        fill(r, now, 0);
-        writeSlot(store, slot, r);
-        if (!m_window) {
-            m_order.removeOne(slot);
-            m_sortOrder.insert(m_held, m_order, slot);
-            rebuildVisible();
-        }
+        m_rows.put(slot, now, 0);
     }
-    const int at = currentId ? visibleIndexOfRowId(currentId) : -1;
-    m_cur = at >= 0 ? at : std::min(was, int(visible().size()) - 1);
-    m_eof = visible().isEmpty();
+    if (m_window)
+        m_cur = std::min(was, int(visible().size()) - 1);
+    const bool bof = m_bof;
+    placeCursor(currentId, was);
+    m_bof = bof;
     Q_EMIT rowsReset();
     Q_EMIT currentChanged(m_cur);
 }

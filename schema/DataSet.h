@@ -1,15 +1,15 @@
 #pragma once
 
-#include "HeldOrder.h"
+#include "HeldRows.h"
 #include "Record.h"
+#include "RowRecords.h"
 #include "RowStore.h"
-#include "SearchBlock.h"
+#include "RowWriter.h"
 #include "SortTerms.h"
 #include "TableDef.h"
 
 #include <QObject>
 #include <QVector>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -21,13 +21,13 @@ class QTimer;
 // A cursor over the rows of one table (or of a read-only query) in the set's order, seen through an
 // optional filter rule, with the states browsing / editing / inserting.
 //
-// The rows are held in memory, compactly (see RowStore): they are read from the database when the set
+// The rows are held in memory, compactly (see HeldRows): they are read from the database when the set
 // is opened or refreshed, and ordered in memory by the engine's own rule (NOCASE text, then the row
 // id; see HeldOrder), so a new sort order never goes back to the file. The storage is reached only
-// through a RowSource, which the database gives for a table or a query. A row's values, and its calculated fields,
-// are made when a caller asks for them. "Reading the set again" through the filter (switching it, or
-// moving to the first row while it is on) runs the filter rule over the held rows; the programs write
-// only through their own sets, so the held rows are the stored ones.
+// through a RowSource, which the database gives for a table or a query. A row's values, and its
+// calculated fields, are made when a caller asks for them (see RowRecords). "Reading the set again"
+// through the filter (switching it, or moving to the first row while it is on) runs the filter rule
+// over the held rows; what other writers change is taken in when the set looks (checkForChanges).
 //
 // A set given a page size (setPageSize) holds only a window of that many rows of a table in stored
 // order and reads further windows by row id as the cursor moves: first, next, prior, last, eof, the
@@ -50,6 +50,9 @@ public:
     std::function<void(Record&)> onCalcFields;         // whenever a row's values are made, and after a change
     std::function<void(DataSet&)> afterPost;           // after a row is stored
     std::function<bool(DataSet&)> beforeDelete;        // false cancels the deletion silently
+    // Deletes row rowId from the storage in place of the set, for a rule that guards the deletion in
+    // the same statement; false when nothing was deleted (the rule has told the user why).
+    std::function<bool(DataSet&, qint64 rowId)> onDeleteRow;
     std::function<bool(const Record&)> onFilterRecord; // while filtered: true lets the row through
     // While filtered, may decide for every held row in one go: pass has one flag per held row (see
     // searchHeldRows), holding the previous decision on entry. Returning false lets onFilterRecord
@@ -140,16 +143,19 @@ public:
     // The search block: text columns joined in the given order, upper-cased from a to z only, built
     // while the rows are read. Set before opening.
     void setSearchColumns(const QStringList& columns);
-    bool hasSearchBlock() const { return !m_search.isEmpty() && m_pageSize == 0; }
+    bool hasSearchBlock() const { return !m_rows.search().isEmpty() && m_pageSize == 0; }
     // One pass over the block: hits (one flag per held row) marks the rows whose joined text holds
     // needle (upper-cased already). With onlyMarked, only the rows already marked are looked at again.
-    void searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const;
+    void searchHeldRows(const QByteArray& needle, QVector<char>& hits, bool onlyMarked) const
+    {
+        m_rows.search().search(needle, hits, m_rows.store().size(), onlyMarked);
+    }
     // Changes whenever the held rows are read again (and held-row flags lose their meaning).
     quint64 readGeneration() const { return m_generation; }
     // Memory the held rows take, for the benchmarks.
-    qint64 heldBytes() const;
+    qint64 heldBytes() const { return m_rows.heapBytes(); }
     // The search block itself, for the benchmarks' bare scan.
-    const SearchBlock& searchBlock() const { return m_search; }
+    const SearchBlock& searchBlock() const { return m_rows.search(); }
 
 Q_SIGNALS:
     void rowsReset();
@@ -164,19 +170,16 @@ private:
     void readRows();
     void applyFilter();
     bool passes(const RowStore& store, int slot) const;
-    void rebuildVisible();
+    void filterRows(const QVector<int>* only);
     void setCurrent(int index);
+    void landOn(qint64 target, bool forward);
     void setState(State s);
-    void recalc(Record& r) const;
-    void fill(Record& r, const RowStore& store, int slot) const;
-    const Record& rowOfSlot(int slot) const;
-    void forget() { ++m_cacheGeneration; }
+    void forget() { m_records.forget(); }
     qint64 rowIdAtVisible(int index) const;
     int visibleIndexOfRowId(qint64 id) const;
-    void storeInsert();
-    void storeUpdate();
     void readAgainKeepingPlace();
     void writeSlot(RowStore& store, int slot, const Record& r);
+    void placeCursor(qint64 id, int was);
     void postHeld(bool inserting);
     void postPaged(bool inserting);
     bool locateIn(const std::function<bool(int slot)>& same);
@@ -185,7 +188,6 @@ private:
 
     // The rows the cursor runs over: every held row, or the window of a set read in pages.
     const RowStore& rows() const;
-    RowStore& rows();
     const QVector<int>& visible() const;
 
     Database* m_db = nullptr;
@@ -194,37 +196,21 @@ private:
     std::shared_ptr<FieldList> m_fields;
     QList<FieldDef> m_calculated;
     QString m_statement;
+    RowRecords m_records{m_fields, onCalcFields};
+    RowWriter m_writer{m_table};
 
-    RowStore m_held;          // held rows, in the order they were read (slots)
-    QVector<int> m_order;     // slots in the set's order
-    QVector<char> m_pass;     // per slot: passed the filter at the last reading
-    QVector<int> m_visible;   // slots the cursor runs over, in order
-    HeldOrder m_sortOrder;
-    SearchBlock m_search;
+    HeldRows m_rows; // every row, when the set is not read in pages
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;
     quint64 m_generation = 0;
 
-    struct CachedRow
-    {
-        int slot = -1;
-        quint64 generation = 0;
-        Record record;
-    };
-    mutable std::array<CachedRow, 64> m_cache;
-    mutable int m_cacheNext = 0;
-    quint64 m_cacheGeneration = 1;
-
     int m_pageSize = 0;
     std::unique_ptr<PagedWindow> m_window; // while open with a page size
-    mutable int m_asideStart = -1;         // rows of the page read beside the window, as records
-    mutable QVector<Record> m_asideRows;
 
     State m_state = State::Inactive;
     Record m_buffer;
     Record m_original;
-    QVariantList m_originalStored; // the edited row's stored columns as the storage held them
     Record m_emptyRow;
     mutable Record m_scratch;
     bool m_insertTouched = false;

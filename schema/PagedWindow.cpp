@@ -212,3 +212,12 @@ int PagedWindow::removed(int cur)
     }
     return std::min(cur, int(m_page.rows.size()) - 1);
 }
+
+int PagedWindow::reloadAt(int index)
+{
+    first();
+    const int target = std::min(std::max(index, 0), count() - 1);
+    if (target > 0)
+        loadAt(target);
+    return target < 0 ? -1 : target - position();
+}

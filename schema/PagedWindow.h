@@ -44,6 +44,9 @@ public:
     int backward(); // rows of the page now before; 0 when none
     // The window becomes the page holding row index of the set (index < count()).
     void loadAt(int index);
+    // The window read again from the start and then at row index, or at the last row where fewer
+    // are left; index's place in the window, -1 when the set is empty now.
+    int reloadAt(int index);
 
     // Rows of the set, and position of the window's first row in it: counted when first asked for.
     int count();

@@ -115,6 +115,39 @@ QVariant RowStore::value(int slot, int col) const
     return {};
 }
 
+bool RowStore::sameRow(int slot, const RowStore& other, int otherSlot) const
+{
+    for (int c = 0; c < m_columns; ++c) {
+        const Type t = type(slot, c);
+        if (t != other.type(otherSlot, c))
+            return false;
+        if (t == Text) {
+            int n = 0, m = 0;
+            const char* x = text(slot, c, &n);
+            const char* y = other.text(otherSlot, c, &m);
+            if (n != m || (n > 0 && memcmp(x, y, size_t(n)) != 0))
+                return false;
+        } else if (t != Null && m_cells[at(slot, c)] != other.m_cells[other.at(otherSlot, c)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RowStore::copyRow(int slot, const RowStore& from, int fromSlot)
+{
+    for (int c = 0; c < m_columns; ++c) {
+        const Type t = from.type(fromSlot, c);
+        if (t == Text) {
+            int n = 0;
+            const char* p = from.text(fromSlot, c, &n);
+            setText(slot, c, p, n);
+        } else {
+            setCell(slot, c, t, from.m_cells[from.at(fromSlot, c)]);
+        }
+    }
+}
+
 namespace {
 inline unsigned char lowerAscii(unsigned char c)
 {

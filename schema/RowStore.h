@@ -42,6 +42,11 @@ public:
     }
     QVariant value(int slot, int col) const;
 
+    // Whether slot holds what otherSlot of other holds, cell by cell (same storage class, same bytes).
+    bool sameRow(int slot, const RowStore& other, int otherSlot) const;
+    // Slot takes the values of fromSlot of another store with the same columns.
+    void copyRow(int slot, const RowStore& from, int fromSlot);
+
     // -1, 0 or 1 as the engine orders two cells of one column: empty first (a missing value and an empty
     // text alike), then numbers, then texts (NOCASE folds A to Z only, everything else compares by its
     // UTF-8 bytes).

@@ -13,22 +13,57 @@
 
 namespace {
 
+// Whether the needle's inner bytes (all but the first and the last, which the caller compared) follow
+// at p: inline, since a call in a scanning loop would push its registers out to memory.
+inline bool innerMatches(const char* p, const char* needle, size_t n)
+{
+    for (size_t i = 1; i + 1 < n; ++i)
+        if (p[i] != needle[i])
+            return false;
+    return true;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SORVENA_WIDE_SEARCH 1
-// As findIn below, thirty-two places at a time, on processors that have the wider registers.
+// Places from at on where the needle's first byte stands and its last byte n - 1 places further.
+__attribute__((target("avx2"), always_inline)) inline __m256i candidatesAt(const char* at, size_t n,
+                                                                           __m256i first, __m256i last)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n - 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
+}
+
+// As findIn below, sixty-four places a round, on processors that have the wider registers. The
+// round only tells whether any place holds a candidate; the candidates are looked at outside it.
 __attribute__((target("avx2"))) const char* findInWide(const char* p, const char* lastStart,
                                                        const char* needle, size_t n)
 {
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i last = _mm256_set1_epi8(needle[n - 1]);
-    while (p + 32 <= lastStart + 1) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 1));
-        unsigned mask = unsigned(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    while (lastStart + 1 - p >= 64) {
+        const __m256i m0 = candidatesAt(p, n, first, last);
+        const __m256i m1 = candidatesAt(p + 32, n, first, last);
+        const __m256i any = _mm256_or_si256(m0, m1);
+        if (_mm256_testz_si256(any, any)) {
+            p += 64;
+            continue;
+        }
+        quint64 mask =
+            quint64(unsigned(_mm256_movemask_epi8(m0))) | (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
+        while (mask) {
+            const int bit = __builtin_ctzll(mask);
+            if (innerMatches(p + bit, needle, n))
+                return p + bit;
+            mask &= mask - 1;
+        }
+        p += 64;
+    }
+    while (lastStart + 1 - p >= 32) {
+        unsigned mask = unsigned(_mm256_movemask_epi8(candidatesAt(p, n, first, last)));
         while (mask) {
             const int bit = __builtin_ctz(mask);
-            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+            if (innerMatches(p + bit, needle, n))
                 return p + bit;
             mask &= mask - 1;
         }
@@ -72,7 +107,7 @@ const char* findIn(const char* from, const char* end, const char* needle, size_t
             unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const int bit = __builtin_ctz(mask);
-            if (n <= 2 || memcmp(p + bit + 1, needle + 1, n - 2) == 0)
+            if (innerMatches(p + bit, needle, n))
                 return p + bit;
             mask &= mask - 1;
         }
@@ -168,9 +203,26 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
     }
     const char* block = m_block.data();
     if (onlyMarked) {
+        // The marked rows' slices lie apart in the block, beyond what the processor's own look-ahead
+        // foresees: each is asked for some marked rows before it is read.
+        const int known = int(m_slotSlice.size());
+        int ahead = 0;
+        auto askAhead = [&] {
+            while (ahead < rows && !hits[ahead])
+                ++ahead;
+            if (ahead < rows && ahead < known && m_slotSlice[ahead] >= 0) {
+                const char* at = block + m_sliceStart[m_slotSlice[ahead]];
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+            }
+            ++ahead;
+        };
+        for (int k = 0; k < 8; ++k)
+            askAhead();
         for (int slot = 0; slot < rows; ++slot) {
             if (!hits[slot])
                 continue;
+            askAhead();
             const int slice = slot < m_slotSlice.size() ? m_slotSlice[slot] : -1;
             if (slice < 0) {
                 hits[slot] = 0;

@@ -29,6 +29,7 @@ CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
     m_schede->onCalcFields = [this](Record& r) { m_rules.SchedeCalcFields(r); };
     m_schede->afterPost = [this](DataSet& s) { m_rules.SchedeAfterPost(s); };
     m_schede->beforeDelete = [this](DataSet& s) { return m_rules.SchedeBeforeDelete(s); };
+    m_schede->onDeleteRow = [this](DataSet& s, qint64 id) { return m_rules.SchedeDeleteRow(s, id); };
     m_schede->onFilterRecord = [this](const Record& r) {
         bool accept = true;
         m_rules.SchedeFilterRecord(r, accept);

@@ -64,7 +64,7 @@ public:
     // Looks at once whether other writers changed the cellar, for every set that follows them.
     void checkForChanges();
     // How often the sets look for other writers' changes while the program waits.
-    static constexpr int watchIntervalMs = 200;
+    static constexpr int watchIntervalMs = 100;
 
     static QString defaultCardOrder() { return QStringLiteral("[Descrizione] ASC"); }
     // Journal rows held at a time.

@@ -6,7 +6,9 @@
 #include "CellarSchema.h"
 #include "DataSet.h"
 #include "DataSetError.h"
+#include "Database.h"
 
+#include <QSqlQuery>
 #include <cstring>
 
 namespace {
@@ -137,6 +139,23 @@ bool CellarRules::SchedeBeforeDelete(DataSet& schede)
         return false;
     }
     return msg && msg->question(m_data.traduci(QStringLiteral("   [CONFERMA_CANCELLA]    ")));
+}
+
+bool CellarRules::SchedeDeleteRow(DataSet&, qint64 id)
+{
+    // The stock as a number, as the card shows it: an empty or unreadable one is none.
+    Database& db = m_data.DB();
+    QSqlQuery deletion = db.exec(QStringLiteral("DELETE FROM \"Schede\" WHERE \"ID\" = ? AND "
+                                                "CAST(COALESCE(\"Quantita\", 0) AS REAL) = 0"),
+                                 {id});
+    if (deletion.numRowsAffected() == 1)
+        return true;
+    deletion.finish();
+    QSqlQuery card = db.exec(QStringLiteral("SELECT 1 FROM \"Schede\" WHERE \"ID\" = ?"), {id});
+    Messenger* msg = m_data.messenger();
+    if (card.next() && msg)
+        msg->warning(m_data.traduci(QStringLiteral("   [CANCELLAZIONE_RIF]   ")));
+    return false;
 }
 
 void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)

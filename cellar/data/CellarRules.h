@@ -22,6 +22,9 @@ public:
     void SchedeAfterPost(DataSet& schede);
     // False cancels the deletion silently.
     bool SchedeBeforeDelete(DataSet& schede);
+    // Deletes the card only while it holds no bottle as stored now, in one statement; false (after
+    // telling the user) when another program loaded bottles meanwhile, or when the card is gone.
+    bool SchedeDeleteRow(DataSet& schede, qint64 id);
     void SchedeFilterRecord(const Record& card, bool& accept);
     // The card filter over every held card in one go, where it can be: the search text is read once
     // for the pass and looked for in the card set's search block; a text that extends the previous

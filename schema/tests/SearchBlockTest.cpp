@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-// The one-pass search, with needles placed across the edges of the 16- and 32-byte steps, against a
+// The one-pass search, with needles placed across the edges of the 16-, 32- and 64-byte steps, against a
 // plain search of each row's own folded text.
 class SearchBlockTest : public QObject
 {
@@ -30,7 +30,7 @@ void SearchBlockTest::findsAcrossTheSteps_data()
     QTest::addColumn<QByteArray>("needle");
     QTest::addColumn<int>("at"); // where the needle begins in the one matching row's text
     for (const char* needle : {"X", "XY", "QRS", "barolo", "éà", "LONG NEEDLE OVER SIXTEEN BYTES!!"})
-        for (int at : {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47, 63, 64}) {
+        for (int at : {0, 1, 13, 14, 15, 16, 17, 29, 30, 31, 32, 33, 47, 63, 64, 65, 71}) {
             const QByteArray n(needle);
             QTest::addRow("%s at %d", needle, at) << n << at;
         }

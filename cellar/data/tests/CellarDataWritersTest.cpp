@@ -1,5 +1,6 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
+#include "DataSetError.h"
 #include "Database.h"
 #include "Messenger.h"
 #include "TestCellar.h"
@@ -15,6 +16,8 @@ class CellarDataWritersTest : public QObject
 private Q_SLOTS:
     void sameFieldAsksInTheUsersWords_data();
     void sameFieldAsksInTheUsersWords();
+    void deletionMeetsAnotherWriter_data();
+    void deletionMeetsAnotherWriter();
 };
 
 namespace {
@@ -78,6 +81,69 @@ void CellarDataWritersTest::sameFieldAsksInTheUsersWords()
     QCOMPARE(q.value(1).toDouble(), 5.0); // the other field is merged either way
     QCOMPARE(cards.asString(QStringLiteral("Note")), stored);
     QCOMPARE(cards.asFloat(QStringLiteral("Quantita")), 5.0);
+}
+
+void CellarDataWritersTest::deletionMeetsAnotherWriter_data()
+{
+    QTest::addColumn<QString>("sql"); // the other program's change after the user chose the card
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<int>("stored"); // cards left in the file
+    QTest::addColumn<double>("shownStock");
+
+    const QString question = QStringLiteral("[CONFERMA_CANCELLA]");
+    const QString refused = QStringLiteral("W:[CANCELLAZIONE_RIF]");
+    QTest::newRow("nothing changed") << QString() << QString() << QStringList{question} << 1 << 2.0;
+    QTest::newRow("bottles loaded meanwhile") << "UPDATE Schede SET Quantita = 6 WHERE Descrizione = 'Barolo'"
+                                              << QString() << QStringList{question, refused} << 2 << 6.0;
+    QTest::newRow("stock written as a text") << "UPDATE Schede SET Quantita = '3' WHERE Descrizione = 'Barolo'"
+                                             << QString() << QStringList{question, refused} << 2 << 3.0;
+    QTest::newRow("card deleted meanwhile") << "DELETE FROM Schede WHERE Descrizione = 'Barolo'"
+                                            << "someone else deleted it" << QStringList{question} << 1 << 2.0;
+}
+
+// The user deletes a card without bottles while another program works on the same card.
+void CellarDataWritersTest::deletionMeetsAnotherWriter()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, error);
+    QFETCH(QStringList, told);
+    QFETCH(int, stored);
+    QFETCH(double, shownStock);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CellarSchema::fileName());
+    CellarSchema::createDatabase(path);
+    ScriptedMessenger messenger;
+    messenger.answer = true;
+    CellarData data;
+    data.setMessenger(&messenger);
+    data.setTranslator([](const QString& key) { return key.trimmed(); });
+    data.connectTo(path);
+    data.DB().exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita) VALUES ('Barolo', 0), ('Chianti', 2)"));
+    data.openTables();
+    Database other;
+    other.setFileName(path);
+    other.open();
+
+    DataSet& cards = data.Schede();
+    QVERIFY(cards.locate(QStringLiteral("Descrizione"), QStringLiteral("Barolo")));
+    if (!sql.isEmpty())
+        other.exec(sql);
+    QString thrown;
+    try {
+        cards.remove();
+    } catch (const DataSetError& e) {
+        thrown = e.message();
+    }
+    QCOMPARE(thrown.isEmpty(), error.isEmpty());
+    QVERIFY2(thrown.contains(error), qPrintable(thrown));
+    QCOMPARE(messenger.asked, told);
+    QSqlQuery q = data.DB().exec(QStringLiteral("SELECT count(*) FROM Schede"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), stored);
+    // The set holds what the file holds; the card under the cursor shows its stock as stored now.
+    QCOMPARE(cards.recordCount(), stored);
+    QCOMPARE(cards.asFloat(QStringLiteral("Quantita")), shownStock);
 }
 
 QTEST_GUILESS_MAIN(CellarDataWritersTest)
