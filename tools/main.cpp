@@ -4,6 +4,7 @@
 #include "DumpCommand.h"
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
+#include "OperationsCommands.h"
 #include "PrintCommand.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,9 @@ void usage(std::ostream& err)
            "       sorvena-tool convert ACCESS_FILE DIR\n"
            "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
-           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n";
+           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
+           "       sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
+           "       sorvena-tool reverse DIR JOURNAL_ID\n";
 }
 } // namespace
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv)
         return exportCsvCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("import-csv"))
         return importCsvCommand(args, std::cin, std::cout, std::cerr);
+    if (command == QLatin1String("move"))
+        return moveCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("reverse"))
+        return reverseCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

@@ -1,0 +1,40 @@
+#include "SideTables.h"
+
+#include "Database.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace SideTables {
+
+bool exists(Database& db, const QString& table)
+{
+    const QStringList tables = db.connection().tables();
+    for (const QString& name : tables)
+        if (name.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ensure(Database& db)
+{
+    if (exists(db, notes()) && exists(db, reasons()))
+        return;
+    // One row per journal row that carries more than the journal holds. "Storno" names the journal
+    // row a reversal undoes; the card's ID is kept because the journal knows only the card's code.
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Giornale_note\" ("
+                           "\"ID_Giornale\" INTEGER PRIMARY KEY, \"ID_Scheda\" INTEGER, "
+                           "\"Motivo\" VARCHAR(50), \"Nota\" VARCHAR(255), \"Storno\" INTEGER)"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"Giornale_note_scheda\" ON \"Giornale_note\" (\"ID_Scheda\")"));
+    db.exec(QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS \"Giornale_note_storno\" ON \"Giornale_note\" (\"Storno\")"));
+    // The journal is looked up by card code from the journal window; an index is no column, so an
+    // older program reads the table as before.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Giornale_codice\" ON \"Giornale\" (\"Codice\")"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Motivi\" ("
+                           "\"Ordine\" INTEGER PRIMARY KEY, \"Chiave\" VARCHAR(50) NOT NULL)"));
+}
+
+} // namespace SideTables

@@ -1,0 +1,206 @@
+#include "OperationsCommands.h"
+
+#include "BottleTag.h"
+#include "BuiltInFiles.h"
+#include "CellarData.h"
+#include "CellarSchema.h"
+#include "DataSetError.h"
+#include "MovementReasons.h"
+#include "MovementReversal.h"
+#include "StockMovement.h"
+#include "Translator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace {
+
+const char* const kMoveUsage =
+    "usage: sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n";
+const char* const kReverseUsage = "usage: sorvena-tool reverse DIR JOURNAL_ID\n";
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The cellar's own language when it has one, English otherwise; the cellar then speaks through it.
+class Cellar
+{
+public:
+    explicit Cellar(const QDir& dir)
+    {
+        try {
+            const QString active = dir.filePath(QStringLiteral("language.ini"));
+            m_translator.load(QFileInfo::exists(active)
+                                  ? active
+                                  : BuiltInFiles::languageFileFor(QLocale(QLocale::English)));
+        } catch (const std::exception&) {
+        }
+        m_data.setTranslator([this](const QString& text) { return m_translator.traduci(text).trimmed(); });
+        m_path = dir.filePath(CellarSchema::fileName());
+    }
+    bool open(std::ostream& err)
+    {
+        try {
+            m_data.connectTo(m_path);
+            m_data.openTables();
+        } catch (const DataSetError& e) {
+            err << "sorvena-tool: " << s(m_path) << ": " << s(e.message()) << "\n";
+            return false;
+        }
+        return true;
+    }
+    CellarData& data() { return m_data; }
+    QString tr(const QString& key) const { return m_data.traduci(key); }
+
+private:
+    Translator m_translator;
+    CellarData m_data;
+    QString m_path;
+};
+
+QString number(double value)
+{
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+bool parseNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok;
+}
+
+} // namespace
+
+int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    QStringList plain;
+    int kind = -1; // 0 load, 1 unload
+    QString reason, note, price;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (a == QLatin1String("--load") || a == QLatin1String("--unload")) {
+            if (kind != -1) {
+                err << kMoveUsage;
+                return 2;
+            }
+            kind = a == QLatin1String("--load") ? 0 : 1;
+        } else if ((a == QLatin1String("--reason") || a == QLatin1String("--note") ||
+                    a == QLatin1String("--price")) &&
+                   i + 1 < args.size()) {
+            (a == QLatin1String("--reason") ? reason
+             : a == QLatin1String("--note") ? note
+                                            : price) = args[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "sorvena-tool: unknown option " << s(a) << "\n" << kMoveUsage;
+            return 2;
+        } else {
+            plain << a;
+        }
+    }
+    double quantity = 0, priceValue = 0;
+    if (kind == -1 || plain.size() != 3) {
+        err << kMoveUsage;
+        return 2;
+    }
+    for (const auto& [text, value] :
+         {std::pair<QString, double*>{plain[2], &quantity}, {price, &priceValue}}) {
+        if (!text.isEmpty() && !parseNumber(text, *value)) {
+            err << "sorvena-tool: \"" << s(text) << "\" is no number\n" << kMoveUsage;
+            return 2;
+        }
+    }
+    Cellar cellar{QDir(plain[0])};
+    if (!cellar.open(err))
+        return 1;
+    CellarData& data = cellar.data();
+    const auto tell = [&err](const QString& text) {
+        err << "sorvena-tool: " << s(text) << "\n";
+        return 1;
+    };
+    try {
+        const QStringList reasons = MovementReasons::load(data.DB());
+        QString reasonKey;
+        if (!reason.isEmpty()) {
+            reasonKey = MovementReasons::resolve(reason, reasons,
+                                                 [&data](const QString& t) { return data.traduci(t); });
+            if (reasonKey.isEmpty()) {
+                QStringList names;
+                for (const QString& key : reasons)
+                    names << MovementReasons::displayName(
+                        key, [&data](const QString& t) { return data.traduci(t); });
+                return tell(cellar.tr(QStringLiteral("[ERR_MOTIVO_SCONOSCIUTO]"))
+                                .arg(reason, names.join(QStringLiteral(", "))));
+            }
+        }
+        const QString code = plain[1];
+        const qint64 tagged = BottleTag::cardId(code);
+        DataSet& schede = data.Schede();
+        const bool found = tagged ? schede.locate(QStringLiteral("ID"), tagged)
+                                  : schede.locate(QStringLiteral("Codice"), code);
+        if (!found)
+            return tell(cellar.tr(QStringLiteral("[ERR_CODICE_SCONOSCIUTO]")).arg(code));
+        // The window's boxes as a choice of the card fills them; a given price is the purchase price
+        // of a load and the sale price of an unload.
+        StockMovement::Boxes boxes{schede.asFloat(QStringLiteral("Prezzo_Acq")),
+                                   schede.asFloat(QStringLiteral("Prezzo_Ven")), quantity};
+        if (!price.isEmpty())
+            (kind == 0 ? boxes.prAcq : boxes.prVen) = priceValue;
+        StockMovement movement(data);
+        switch (movement.make(kind == 0 ? StockMovement::Kind::Load : StockMovement::Kind::Unload, boxes,
+                              MovementNote{reasonKey, note, 0})) {
+        case StockMovement::Outcome::Done:
+            break;
+        case StockMovement::Outcome::NoQuantity:
+            return tell(cellar.tr(QStringLiteral("[ERR_QUANTITA]")));
+        case StockMovement::Outcome::NotEnoughStock:
+            return tell(cellar.tr(QStringLiteral("[ERR_INSUFFICIENTI]")) + QLatin1Char(' ') +
+                        cellar.tr(QStringLiteral("[ERR_GIACENZA_ORA]")) + QLatin1Char(' ') +
+                        number(movement.storedStock()));
+        case StockMovement::Outcome::CardGone:
+            return tell(cellar.tr(QStringLiteral("[ERR_SCHEDA_SPARITA]")));
+        }
+        out << s(cellar.tr(QStringLiteral("[MOVIMENTO_REGISTRATO]"))
+                     .arg(QString::number(movement.lastJournalId()),
+                          schede.asString(QStringLiteral("Descrizione")),
+                          number(schede.asFloat(QStringLiteral("Quantita")))))
+            << "\n";
+    } catch (const DataSetError& e) {
+        return tell(e.message());
+    }
+    return 0;
+}
+
+int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    bool ok = false;
+    const qint64 id = args.size() == 2 ? args[1].toLongLong(&ok) : 0;
+    if (!ok || id <= 0) {
+        err << kReverseUsage;
+        return 2;
+    }
+    Cellar cellar{QDir(args[0])};
+    if (!cellar.open(err))
+        return 1;
+    try {
+        MovementReversal reversal(cellar.data());
+        const MovementReversal::Outcome outcome = reversal.reverse(id);
+        if (outcome != MovementReversal::Outcome::Done) {
+            err << "sorvena-tool: " << s(reversal.message(outcome, number)) << "\n";
+            return 1;
+        }
+        out << s(cellar.tr(QStringLiteral("[STORNO_REGISTRATO]"))
+                     .arg(QString::number(reversal.lastJournalId()), QString::number(id)))
+            << "\n";
+    } catch (const DataSetError& e) {
+        err << "sorvena-tool: " << s(e.message()) << "\n";
+        return 1;
+    }
+    return 0;
+}

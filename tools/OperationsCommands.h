@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QStringList>
+#include <ostream>
+
+// "sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]": one
+// movement with the movement window's rules, stock guard and transaction. CODE is a card's code or a
+// bottle tag "SRV:<ID>". Returns 0, 1 with the message when refused, 2 on a usage error.
+int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err);
+
+// "sorvena-tool reverse DIR JOURNAL_ID": undoes one journal row by its opposite, linked to it.
+int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err);
