@@ -20,6 +20,7 @@
 #include "ReportPreview.h"
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
+#include "TJournalForm.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "TSplashForm.h"
@@ -63,6 +64,7 @@ TMainForm::TMainForm(QWidget* parent)
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
+    connect(ui->Giornale1, &QAction::triggered, this, [this] { command([this] { Giornale1Click(); }); });
     connect(ui->Manutenzione1, &QAction::triggered, this,
             [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
@@ -381,6 +383,14 @@ void TMainForm::Manutenzione1Click()
     // The window stores the row when it closes; a row still in editing would block the next opening.
     if (intestazione.isEditing())
         intestazione.cancel();
+    FormActivate();
+}
+
+void TMainForm::Giornale1Click()
+{
+    if (!m_journal)
+        m_journal = new TJournalForm(m_data, this);
+    m_journal->exec();
     FormActivate();
 }
 

@@ -19,6 +19,7 @@ class TfrmInOut;
 class TfrmInfo;
 class TfrmSorvena;
 class TManutenzioneForm;
+class TJournalForm;
 class PrintCatalogue;
 class PreparedReport;
 class TSelezioneForm;
@@ -64,6 +65,7 @@ public:
     void MovimentiClick();
     void StampeClick(int id);
     void Manutenzione1Click();
+    void Giornale1Click();
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
@@ -116,6 +118,7 @@ private:
     TSelezioneForm* m_selezione = nullptr;
     TfrmSorvena* m_schede = nullptr;
     TManutenzioneForm* m_manutenzione = nullptr;
+    TJournalForm* m_journal = nullptr; // made at its first opening, a child of this window
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;

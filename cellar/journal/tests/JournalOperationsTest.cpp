@@ -1,4 +1,5 @@
 #include "JournalNotes.h"
+#include "JournalQuery.h"
 #include "MovementReasons.h"
 #include "MovementReversal.h"
 #include "SideTables.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void reversal_data();
     void reversal();
     void reversalOfAnImportedRowFindsTheCardByCode();
+    void journalFilter_data();
+    void journalFilter();
 
 private:
     qint64 addCard(const QString& code, double stock);
@@ -268,6 +271,77 @@ void JournalOperationsTest::reversalOfAnImportedRowFindsTheCardByCode()
     // Two cards share the code: which one the bottles came from is not known, nothing is changed.
     QCOMPARE(reversal.reverse(ambiguous), MovementReversal::Outcome::NoCard);
     QCOMPARE(stock(twin), 1.0);
+}
+
+void JournalOperationsTest::journalFilter_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("rows"); // quantities, newest first
+    QTest::addColumn<bool>("more");
+    // The journal: E1 +6 (May 1), E1 -2 drunk (May 2), F2 +3 (May 2), E1 -1 sold (May 3), its reversal +1.
+    QTest::newRow("everything, newest first") << "" << QDate() << QDate() << ""
+                                              << "" << 100 << "1 -1 3 -2 6" << false;
+    QTest::newRow("bounded") << "" << QDate() << QDate() << ""
+                             << "" << 2 << "1 -1" << true;
+    QTest::newRow("one card") << "E1" << QDate() << QDate() << ""
+                              << "" << 100 << "1 -1 -2 6" << false;
+    QTest::newRow("one day, both ends inclusive") << "" << QDate(2026, 5, 2) << QDate(2026, 5, 2) << ""
+                                                  << "" << 100 << "3 -2" << false;
+    QTest::newRow("unloads of the card") << "E1" << QDate() << QDate() << "S"
+                                         << "" << 100 << "1 -1 -2" << false;
+    QTest::newRow("by reason: the reversal keeps it") << "" << QDate() << QDate() << ""
+                                                      << "venduto" << 100 << "1 -1" << false;
+    QTest::newRow("no such card") << "Z9" << QDate() << QDate() << ""
+                                  << "" << 100 << "" << false;
+}
+
+void JournalOperationsTest::journalFilter()
+{
+    QFETCH(QString, code);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    QFETCH(int, limit);
+    QFETCH(QString, rows);
+    QFETCH(bool, more);
+    const qint64 e1 = addCard(QStringLiteral("E1"), 0);
+    const qint64 f2 = addCard(QStringLiteral("F2"), 0);
+    m_clock.at = QDateTime(QDate(2026, 5, 1), QTime(9, 0));
+    QVERIFY(move(e1, StockMovement::Kind::Load, 6));
+    m_clock.at = QDateTime(QDate(2026, 5, 2), QTime(23, 59));
+    QVERIFY(move(e1, StockMovement::Kind::Unload, 2, {QStringLiteral("bevuto"), QString(), 0}));
+    QVERIFY(move(f2, StockMovement::Kind::Load, 3));
+    m_clock.at = QDateTime(QDate(2026, 5, 3), QTime(0, 0));
+    const qint64 sold = move(e1, StockMovement::Kind::Unload, 1, {QStringLiteral("venduto"), QString(), 0});
+    QVERIFY(sold);
+    MovementReversal reversal(*m_data);
+    QCOMPARE(reversal.reverse(sold), MovementReversal::Outcome::Done);
+
+    JournalQuery::Filter filter;
+    filter.code = code;
+    filter.from = from;
+    filter.to = to;
+    filter.cause = cause;
+    filter.reason = reason;
+    bool over = !more;
+    QStringList got;
+    const QVector<JournalQuery::Row> read = JournalQuery::read(m_data->DB(), filter, limit, &over);
+    for (const JournalQuery::Row& r : read)
+        got << QString::number(r.quantity);
+    QCOMPARE(got.join(QLatin1Char(' ')), rows);
+    QCOMPARE(over, more);
+    for (const JournalQuery::Row& r : read) {
+        if (r.id == sold)
+            QCOMPARE(r.reversedBy, reversal.lastJournalId());
+        if (r.id == reversal.lastJournalId())
+            QCOMPARE(r.reverses, sold);
+    }
 }
 
 QTEST_GUILESS_MAIN(JournalOperationsTest)
