@@ -7,12 +7,15 @@
 #include "DataSetError.h"
 #include "MovementReasons.h"
 #include "MovementReversal.h"
+#include "Statistics.h"
+#include "StatisticsTable.h"
 #include "StockMovement.h"
 #include "Translator.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSaveFile>
 #include <exception>
 #include <string>
 #include <utility>
@@ -22,6 +25,9 @@ namespace {
 const char* const kMoveUsage =
     "usage: sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n";
 const char* const kReverseUsage = "usage: sorvena-tool reverse DIR JOURNAL_ID\n";
+const char* const kStatsUsage =
+    "usage: sorvena-tool stats DIR [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "       [--by month|quarter|year|reason|type|region|producer|supplier] [--csv OUT]\n";
 
 std::string s(const QString& text)
 {
@@ -198,6 +204,78 @@ int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err
         out << s(cellar.tr(QStringLiteral("[STORNO_REGISTRATO]"))
                      .arg(QString::number(reversal.lastJournalId()), QString::number(id)))
             << "\n";
+    } catch (const DataSetError& e) {
+        err << "sorvena-tool: " << s(e.message()) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    if (args.isEmpty()) {
+        err << kStatsUsage;
+        return 2;
+    }
+    QDate from, to;
+    Statistics::Period period = Statistics::Period::Whole;
+    Statistics::Split split = Statistics::Split::None;
+    QString csvPath;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString a = args[i];
+        if (i + 1 >= args.size()) {
+            err << "sorvena-tool: " << s(a) << " wants a value\n" << kStatsUsage;
+            return 2;
+        }
+        const QString v = args[++i];
+        if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
+            const QDate d = QDate::fromString(v, Qt::ISODate);
+            if (!d.isValid()) {
+                err << "sorvena-tool: " << s(a) << " wants a day as YYYY-MM-DD, not \"" << s(v) << "\"\n";
+                return 2;
+            }
+            (a == QLatin1String("--from") ? from : to) = d;
+        } else if (a == QLatin1String("--by")) {
+            if (!Statistics::periodFromName(v, period) && !Statistics::splitFromName(v, split)) {
+                err << "sorvena-tool: --by takes month, quarter, year, reason, type, region, producer or "
+                       "supplier, not \""
+                    << s(v) << "\"\n";
+                return 2;
+            }
+        } else if (a == QLatin1String("--csv")) {
+            csvPath = v;
+        } else {
+            err << "sorvena-tool: unknown option " << s(a) << "\n" << kStatsUsage;
+            return 2;
+        }
+    }
+    Cellar cellar{QDir(args[0])};
+    if (!cellar.open(err))
+        return 1;
+    try {
+        CellarData& data = cellar.data();
+        const StatisticsTable table(Statistics::compute(data.DB(), from, to, period, split), split,
+                                    [&data](const QString& t) { return data.traduci(t); });
+        if (!csvPath.isEmpty()) {
+            QSaveFile file(csvPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write(table.csv()) < 0 || !file.commit()) {
+                err << "sorvena-tool: " << s(csvPath) << ": " << s(file.errorString()) << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        QVector<QStringList> rows{table.header()};
+        rows += table.rows(QLocale::c());
+        QVector<int> widths(rows.first().size(), 0);
+        for (const QStringList& r : rows)
+            for (int c = 0; c < r.size(); ++c)
+                widths[c] = std::max(widths[c], int(r[c].size()));
+        for (const QStringList& r : rows) {
+            QStringList cells;
+            for (int c = 0; c < r.size(); ++c)
+                cells << (c < 2 ? r[c].leftJustified(widths[c]) : r[c].rightJustified(widths[c]));
+            out << s(cells.join(QStringLiteral("  ")).trimmed()) << "\n";
+        }
     } catch (const DataSetError& e) {
         err << "sorvena-tool: " << s(e.message()) << "\n";
         return 1;

@@ -10,3 +10,7 @@ int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err);
 
 // "sorvena-tool reverse DIR JOURNAL_ID": undoes one journal row by its opposite, linked to it.
 int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err);
+
+// "sorvena-tool stats DIR [--from D] [--to D] [--by month|quarter|year|reason|type|region|producer|supplier]
+// [--csv OUT]": bottles and value out and in; --by may be given twice, a period and a split.
+int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err);

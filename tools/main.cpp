@@ -25,7 +25,8 @@ void usage(std::ostream& err)
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
            "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
            "       sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
-           "       sorvena-tool reverse DIR JOURNAL_ID\n";
+           "       sorvena-tool reverse DIR JOURNAL_ID\n"
+           "       sorvena-tool stats DIR [--from D] [--to D] [--by PERIOD|SPLIT] [--csv OUT]\n";
 }
 } // namespace
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
         return moveCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("reverse"))
         return reverseCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("stats"))
+        return statsCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

@@ -21,6 +21,7 @@
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
 #include "TJournalForm.h"
+#include "TStatisticsForm.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "TSplashForm.h"
@@ -65,6 +66,7 @@ TMainForm::TMainForm(QWidget* parent)
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
     connect(ui->Giornale1, &QAction::triggered, this, [this] { command([this] { Giornale1Click(); }); });
+    connect(ui->Statistiche1, &QAction::triggered, this, [this] { command([this] { Statistiche1Click(); }); });
     connect(ui->Manutenzione1, &QAction::triggered, this,
             [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
@@ -391,6 +393,14 @@ void TMainForm::Giornale1Click()
     if (!m_journal)
         m_journal = new TJournalForm(m_data, this);
     m_journal->exec();
+    FormActivate();
+}
+
+void TMainForm::Statistiche1Click()
+{
+    if (!m_statistics)
+        m_statistics = new TStatisticsForm(m_data, this);
+    m_statistics->exec();
     FormActivate();
 }
 

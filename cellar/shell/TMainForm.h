@@ -20,6 +20,7 @@ class TfrmInfo;
 class TfrmSorvena;
 class TManutenzioneForm;
 class TJournalForm;
+class TStatisticsForm;
 class PrintCatalogue;
 class PreparedReport;
 class TSelezioneForm;
@@ -66,6 +67,7 @@ public:
     void StampeClick(int id);
     void Manutenzione1Click();
     void Giornale1Click();
+    void Statistiche1Click();
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
@@ -119,6 +121,7 @@ private:
     TfrmSorvena* m_schede = nullptr;
     TManutenzioneForm* m_manutenzione = nullptr;
     TJournalForm* m_journal = nullptr; // made at its first opening, a child of this window
+    TStatisticsForm* m_statistics = nullptr; // likewise
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;
