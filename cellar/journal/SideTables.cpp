@@ -19,7 +19,8 @@ bool exists(Database& db, const QString& table)
 
 void ensure(Database& db)
 {
-    if (exists(db, notes()) && exists(db, reasons()))
+    if (exists(db, notes()) && exists(db, reasons()) && exists(db, drinkFrom()) && exists(db, counts()) &&
+        exists(db, countLines()))
         return;
     // One row per journal row that carries more than the journal holds. "Storno" names the journal
     // row a reversal undoes; the card's ID is kept because the journal knows only the card's code.
@@ -35,6 +36,16 @@ void ensure(Database& db)
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"Giornale_codice\" ON \"Giornale\" (\"Codice\")"));
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Motivi\" ("
                            "\"Ordine\" INTEGER PRIMARY KEY, \"Chiave\" VARCHAR(50) NOT NULL)"));
+    // The day from which a wine is ready, beside the card's own drink-by day.
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Schede_bere\" ("
+                           "\"ID_Scheda\" INTEGER PRIMARY KEY, \"Bere_dal\" VARCHAR(10))"));
+    // A stock-take: its snapshot of every counted card's stock, and the counts entered since.
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Inventario\" ("
+                           "\"ID\" INTEGER PRIMARY KEY, \"Inizio\" VARCHAR(19), \"Stato\" VARCHAR(1), "
+                           "\"Selezione\" VARCHAR(255))"));
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Inventario_righe\" ("
+                           "\"ID_Inventario\" INTEGER, \"ID_Scheda\" INTEGER, \"Giacenza\" DOUBLE PRECISION, "
+                           "\"Contate\" DOUBLE PRECISION, PRIMARY KEY (\"ID_Inventario\", \"ID_Scheda\"))"));
 }
 
 } // namespace SideTables

@@ -21,6 +21,19 @@ inline QString reasons()
     return QStringLiteral("Motivi");
 }
 
+inline QString drinkFrom()
+{
+    return QStringLiteral("Schede_bere");
+}
+inline QString counts()
+{
+    return QStringLiteral("Inventario");
+}
+inline QString countLines()
+{
+    return QStringLiteral("Inventario_righe");
+}
+
 bool exists(Database& db, const QString& table);
 // Makes every side table and its indexes when missing; harmless when they are there.
 void ensure(Database& db);
