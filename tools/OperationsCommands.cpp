@@ -4,6 +4,7 @@
 #include "BuiltInFiles.h"
 #include "CellarData.h"
 #include "CellarSchema.h"
+#include "CountFile.h"
 #include "DataSetError.h"
 #include "MovementReasons.h"
 #include "MovementReversal.h"
@@ -13,9 +14,12 @@
 #include "Translator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSqlQuery>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <utility>
@@ -25,6 +29,7 @@ namespace {
 const char* const kMoveUsage =
     "usage: sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n";
 const char* const kReverseUsage = "usage: sorvena-tool reverse DIR JOURNAL_ID\n";
+const char* const kCountUsage = "usage: sorvena-tool count DIR FILE [--post]\n";
 const char* const kStatsUsage =
     "usage: sorvena-tool stats DIR [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
     "       [--by month|quarter|year|reason|type|region|producer|supplier] [--csv OUT]\n";
@@ -281,4 +286,117 @@ int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     return 0;
+}
+
+int countCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+{
+    const bool post = args.contains(QStringLiteral("--post"));
+    QStringList plain = args;
+    plain.removeAll(QStringLiteral("--post"));
+    if (plain.size() != 2) {
+        err << kCountUsage;
+        return 2;
+    }
+    QFile file(plain[1]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "sorvena-tool: " << s(plain[1]) << ": " << s(file.errorString()) << "\n";
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    Cellar cellar{QDir(plain[0])};
+    if (!cellar.open(err))
+        return 1;
+    CellarData& data = cellar.data();
+    try {
+        Database& db = data.DB();
+        const CountFile::Result counted = CountFile::read(bytes, [&db](const QString& code) {
+            QVector<qint64> ids;
+            const qint64 tagged = BottleTag::cardId(code);
+            QSqlQuery q =
+                tagged
+                    ? db.exec(QStringLiteral("SELECT \"ID\" FROM \"Schede\" WHERE \"ID\" = ?"), {tagged})
+                    : db.exec(QStringLiteral("SELECT \"ID\" FROM \"Schede\" WHERE \"Codice\" = ?"), {code});
+            while (q.next())
+                ids << q.value(0).toLongLong();
+            return ids;
+        });
+        if (!counted.usable()) {
+            for (const QString& code : counted.unknown)
+                err << s(cellar.tr(QStringLiteral("[INV_SCONOSCIUTO]")).arg(code)) << "\n";
+            for (const QString& code : counted.duplicates)
+                err << s(cellar.tr(QStringLiteral("[INV_DOPPIO]")).arg(code)) << "\n";
+            for (const QString& line : counted.badLines)
+                err << s(cellar.tr(QStringLiteral("[INV_RIGA_ERRATA]")).arg(line)) << "\n";
+            err << "sorvena-tool: " << s(cellar.tr(QStringLiteral("[INV_NULLA_REGISTRATO]"))) << "\n";
+            return 1;
+        }
+        struct Row
+        {
+            qint64 card;
+            QString code, description;
+            double stock, count, price;
+        };
+        QVector<Row> rows;
+        double totalDiff = 0, totalValue = 0;
+        out << s(QStringList{
+                   cellar.tr(QStringLiteral("[CODICE]")), cellar.tr(QStringLiteral("[DESCRIZIONE]")),
+                   cellar.tr(QStringLiteral("[INV_GIACENZA]")), cellar.tr(QStringLiteral("[INV_CONTATE]")),
+                   cellar.tr(QStringLiteral("[INV_DIFFERENZA]")), cellar.tr(QStringLiteral("[INV_VALORE]"))}
+                     .join(QLatin1Char('\t')))
+            << "\n";
+        for (const CountFile::Entry& e : counted.entries) {
+            QSqlQuery q =
+                db.exec(QStringLiteral("SELECT \"Codice\", \"Descrizione\", COALESCE(\"Quantita\", 0), "
+                                       "COALESCE(\"Prezzo_Acq\", 0) FROM \"Schede\" WHERE \"ID\" = ?"),
+                        {e.cardId});
+            if (!q.next())
+                continue;
+            const Row r{e.cardId, q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(),
+                        e.count,  q.value(3).toDouble()};
+            const double diff = r.count - r.stock;
+            totalDiff += diff;
+            totalValue += diff * r.price;
+            rows << r;
+            out << s(QStringList{r.code, r.description, number(r.stock), number(r.count), number(diff),
+                                 QLocale::c().toString(diff * r.price, 'f', 2)}
+                         .join(QLatin1Char('\t')))
+                << "\n";
+        }
+        out << s(QStringList{cellar.tr(QStringLiteral("[STAT_TOTALE]")), QString(), QString(), QString(),
+                             number(totalDiff), QLocale::c().toString(totalValue, 'f', 2)}
+                     .join(QLatin1Char('\t')))
+            << "\n";
+        if (!post)
+            return 0;
+        // Each correction relative to the stock as stored when it is made: a sale since the file was
+        // read stays a sale.
+        StockMovement movement(data);
+        DataSet& schede = data.Schede();
+        const MovementNote note{MovementReasons::correctionKey(), QString(), 0};
+        int made = 0, refused = 0;
+        for (const Row& r : rows) {
+            const double diff = r.count - r.stock;
+            if (std::abs(diff) < 0.005)
+                continue;
+            if (!schede.locate(QStringLiteral("ID"), r.card)) {
+                ++refused;
+                continue;
+            }
+            StockMovement::Boxes boxes{schede.asFloat(QStringLiteral("Prezzo_Acq")),
+                                       schede.asFloat(QStringLiteral("Prezzo_Ven")), std::abs(diff)};
+            if (movement.make(diff > 0 ? StockMovement::Kind::Load : StockMovement::Kind::Unload, boxes,
+                              note) == StockMovement::Outcome::Done) {
+                ++made;
+            } else {
+                ++refused;
+                err << "sorvena-tool: " << s(r.code) << ": "
+                    << s(cellar.tr(QStringLiteral("[ERR_INSUFFICIENTI]"))) << "\n";
+            }
+        }
+        out << s(cellar.tr(QStringLiteral("[INV_REGISTRATE]")).arg(made)) << "\n";
+        return refused ? 1 : 0;
+    } catch (const DataSetError& e) {
+        err << "sorvena-tool: " << s(e.message()) << "\n";
+        return 1;
+    }
 }

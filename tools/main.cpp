@@ -26,7 +26,8 @@ void usage(std::ostream& err)
            "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
            "       sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
            "       sorvena-tool reverse DIR JOURNAL_ID\n"
-           "       sorvena-tool stats DIR [--from D] [--to D] [--by PERIOD|SPLIT] [--csv OUT]\n";
+           "       sorvena-tool stats DIR [--from D] [--to D] [--by PERIOD|SPLIT] [--csv OUT]\n"
+           "       sorvena-tool count DIR FILE [--post]\n";
 }
 } // namespace
 
@@ -64,6 +65,8 @@ int main(int argc, char** argv)
         return reverseCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("stats"))
         return statsCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("count"))
+        return countCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void move_data();
     void move();
     void reverse();
+    void count_data();
+    void count();
 
 private:
     struct Run
@@ -147,6 +149,47 @@ void OperationsCommandsTest::reverse()
     QCOMPARE(tool({"reverse", m_dir.path(), load}).status, 0);
     QCOMPARE(value(QStringLiteral("SELECT Quantita FROM Schede WHERE ID = 7")).toDouble(), 5.0);
     QCOMPARE(tool({"reverse", m_dir.path(), "x"}).status, 2);
+}
+
+void OperationsCommandsTest::count_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a shortfall, shown") << QByteArray("code,count\n800123,3\n") << false << 0 << 5.0 << "-2\t-20.00";
+    QTest::newRow("a shortfall, posted") << QByteArray("800123;3\n") << true << 0 << 3.0 << "Rettifiche registrate: 1";
+    QTest::newRow("by tag, a surplus, posted") << QByteArray("SRV:7\t6\n") << true << 0 << 6.0 << "\t1\t10.00";
+    QTest::newRow("nothing differs") << QByteArray("800123,5\n") << true << 0 << 5.0 << "Rettifiche registrate: 0";
+    QTest::newRow("an unknown code: nothing posted")
+        << QByteArray("800123,3\n999,1\n") << true << 1 << 5.0 << "Codice sconosciuto (nessuna scheda, o più schede, lo hanno): 999";
+    QTest::newRow("a duplicate: nothing posted") << QByteArray("800123,3\nSRV:7,4\n") << true << 1 << 5.0
+                                                 << "contati due volte: SRV:7";
+}
+
+void OperationsCommandsTest::count()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, post);
+    QFETCH(int, status);
+    QFETCH(double, stock);
+    QFETCH(QString, said);
+    const QString path = m_dir.filePath(QStringLiteral("count.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+    QStringList args{QStringLiteral("count"), m_dir.path(), path};
+    if (post)
+        args << QStringLiteral("--post");
+    const Run r = tool(args);
+    QCOMPARE(r.status, status);
+    QVERIFY2((r.out + r.err).contains(said), qPrintable(r.out + r.err));
+    QCOMPARE(value(QStringLiteral("SELECT Quantita FROM Schede WHERE ID = 7")).toDouble(), stock);
+    QCOMPARE(value(QStringLiteral("SELECT 5 + COALESCE(SUM(Quantita), 0) FROM Giornale")).toDouble(), stock);
+    if (stock != 5.0)
+        QCOMPARE(value(QStringLiteral("SELECT Motivo FROM Giornale_note")).toString(), QStringLiteral("rettifica"));
 }
 
 QTEST_GUILESS_MAIN(OperationsCommandsTest)
