@@ -19,8 +19,10 @@ bool exists(Database& db, const QString& table)
 
 void ensure(Database& db)
 {
-    if (exists(db, notes()) && exists(db, reasons()) && exists(db, drinkFrom()) && exists(db, counts()) &&
-        exists(db, countLines()))
+    // One look at the catalogue: this runs before every movement.
+    const QStringList tables = db.connection().tables();
+    const auto has = [&tables](const QString& name) { return tables.contains(name, Qt::CaseInsensitive); };
+    if (has(notes()) && has(reasons()) && has(drinkFrom()) && has(counts()) && has(countLines()))
         return;
     // One row per journal row that carries more than the journal holds. "Storno" names the journal
     // row a reversal undoes; the card's ID is kept because the journal knows only the card's code.

@@ -20,6 +20,7 @@
 #include "ReportPreview.h"
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
+#include "TCountForm.h"
 #include "TJournalForm.h"
 #include "TStatisticsForm.h"
 #include "TManutenzioneForm.h"
@@ -67,6 +68,7 @@ TMainForm::TMainForm(QWidget* parent)
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
     connect(ui->Giornale1, &QAction::triggered, this, [this] { command([this] { Giornale1Click(); }); });
     connect(ui->Statistiche1, &QAction::triggered, this, [this] { command([this] { Statistiche1Click(); }); });
+    connect(ui->Inventario1, &QAction::triggered, this, [this] { command([this] { Inventario1Click(); }); });
     connect(ui->Manutenzione1, &QAction::triggered, this,
             [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
@@ -401,6 +403,14 @@ void TMainForm::Statistiche1Click()
     if (!m_statistics)
         m_statistics = new TStatisticsForm(m_data, this);
     m_statistics->exec();
+    FormActivate();
+}
+
+void TMainForm::Inventario1Click()
+{
+    if (!m_count)
+        m_count = new TCountForm(m_data, this);
+    m_count->exec();
     FormActivate();
 }
 

@@ -21,6 +21,7 @@ class TfrmSorvena;
 class TManutenzioneForm;
 class TJournalForm;
 class TStatisticsForm;
+class TCountForm;
 class PrintCatalogue;
 class PreparedReport;
 class TSelezioneForm;
@@ -68,6 +69,7 @@ public:
     void Manutenzione1Click();
     void Giornale1Click();
     void Statistiche1Click();
+    void Inventario1Click();
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
@@ -122,6 +124,7 @@ private:
     TManutenzioneForm* m_manutenzione = nullptr;
     TJournalForm* m_journal = nullptr; // made at its first opening, a child of this window
     TStatisticsForm* m_statistics = nullptr; // likewise
+    TCountForm* m_count = nullptr;           // likewise
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;
