@@ -65,6 +65,15 @@ QHash<qint64, QDate> DrinkingWindow::loadFromDays(Database& db)
     return days;
 }
 
+QDate DrinkingWindow::fromDay(Database& db, qint64 cardId)
+{
+    if (!SideTables::exists(db, SideTables::drinkFrom()))
+        return {};
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT \"Bere_dal\" FROM \"Schede_bere\" WHERE \"ID_Scheda\" = ?"), {cardId});
+    return q.next() ? QDate::fromString(q.value(0).toString().left(10), Qt::ISODate) : QDate();
+}
+
 void DrinkingWindow::storeFromDay(Database& db, qint64 cardId, const QDate& day)
 {
     SideTables::ensure(db);

@@ -34,6 +34,8 @@ public:
 
     // The "drink from" days of the cellar, by card ID (none when the side table is missing).
     static QHash<qint64, QDate> loadFromDays(Database& db);
+    // One card's "drink from" day, invalid when it has none.
+    static QDate fromDay(Database& db, qint64 cardId);
     // Stores (or, with an invalid day, removes) one card's "drink from" day; makes the side table.
     static void storeFromDay(Database& db, qint64 cardId, const QDate& day);
 };
