@@ -5,6 +5,7 @@
 #include "KillBench.h"
 #include "MovementBench.h"
 #include "OpenBench.h"
+#include "OperationsBench.h"
 #include "ReportBench.h"
 #include "SearchBench.h"
 #include "ServerBench.h"
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
               QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
-              QStringLiteral("shared"), QStringLiteral("csv")}) {
+              QStringLiteral("shared"), QStringLiteral("csv"), QStringLiteral("operations")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -119,6 +120,14 @@ int main(int argc, char** argv)
         runSharedBench(std::cout, app.applicationFilePath());
         // Two programs moving bottles of the same cards: lost updates, stock against journal.
         runSharedMovementBench(std::cout);
+    }
+    if (args.contains(QLatin1String("operations"))) {
+        const int cardsAt = args.indexOf(QLatin1String("--cards"));
+        const int rowsAt = args.indexOf(QLatin1String("--journal"));
+        runOperationsBench(std::cout,
+                           cardsAt >= 0 && cardsAt + 1 < args.size() ? args.at(cardsAt + 1).toInt() : 100000,
+                           rowsAt >= 0 && rowsAt + 1 < args.size() ? args.at(rowsAt + 1).toInt() : 1000000);
+        std::cout << "operations_peak_rss_mb: " << peakRssMb() << std::endl;
     }
     if (args.contains(QLatin1String("report"))) {
         runReportBench(std::cout);

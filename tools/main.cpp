@@ -4,6 +4,7 @@
 #include "DumpCommand.h"
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
+#include "OperationsCommands.h"
 #include "PrintCommand.h"
 #include "ServerCommands.h"
 
@@ -27,7 +28,11 @@ void usage(std::ostream& err)
            "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
            "       sorvena-tool copy-to-server DIR CONNECTION [--append]\n"
            "       sorvena-tool copy-from-server CONNECTION DIR\n"
-           "       sorvena-tool backup --server CONNECTION FILE\n";
+           "       sorvena-tool backup --server CONNECTION FILE\n"
+           "       sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
+           "       sorvena-tool reverse DIR JOURNAL_ID\n"
+           "       sorvena-tool stats DIR [--from D] [--to D] [--by PERIOD|SPLIT] [--csv OUT]\n"
+           "       sorvena-tool count DIR FILE [--post]\n";
 }
 } // namespace
 
@@ -65,6 +70,14 @@ int main(int argc, char** argv)
         return copyFromServerCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("backup"))
         return backupCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("move"))
+        return moveCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("reverse"))
+        return reverseCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("stats"))
+        return statsCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("count"))
+        return countCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

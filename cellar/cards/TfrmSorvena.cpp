@@ -1,4 +1,5 @@
 #include "TfrmSorvena.h"
+#include "DrinkFromBinder.h"
 #include "GuardedStep.h"
 
 #include "ui_TfrmSorvena.h"
@@ -257,6 +258,8 @@ void TfrmSorvena::setupBindings()
     m_binder->bind(ui->Editcarta, QStringLiteral("Incarta"));
     m_binder->bind(ui->EditUltimoCarico, QStringLiteral("Ultimo_carico"));
     m_binder->bind(ui->EditScadenza, QStringLiteral("Scadenza"));
+    // Kept beside the card, stored as soon as it is entered.
+    new DrinkFromBinder(m_data, ui->EditBereDal, ui->lblStatoBere, this);
     setupBindingsInvalidHandler();
 }
 
@@ -402,6 +405,7 @@ void TfrmSorvena::FormCreate()
     const QString calendar = traduci(QStringLiteral("[HINT_CALENDARIO]"));
     ui->EditUltimoCarico->setCalendarHint(calendar);
     ui->EditScadenza->setCalendarHint(calendar);
+    ui->EditBereDal->setCalendarHint(calendar);
     ui->ricerca->setAccessibleName(plainLabel(ui->lblCampoRicerca->text()));
     ui->schedeGrid->setAccessibleName(traduci(QStringLiteral("[SCHEDA]")));
 }

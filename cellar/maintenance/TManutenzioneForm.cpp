@@ -9,6 +9,7 @@
 #include "DisplayFormat.h"
 #include "JournalCleanup.h"
 #include "Messenger.h"
+#include "MovementReasons.h"
 
 #include <QFocusEvent>
 #include <QMessageBox>
@@ -40,6 +41,9 @@ void TManutenzioneForm::FormCreate()
     ui->Label1->setText(m_data.traduci(ui->Label1->text()));
     ui->DateEdit1->setCalendarHint(m_data.traduci(QStringLiteral("[HINT_CALENDARIO]")));
     AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1});
+    ui->LabelMotivi->setText(m_data.traduci(ui->LabelMotivi->text()));
+    AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1, ui->LabelMotivi});
+    ui->Motivi->setAccessibleName(AutoAccelerators::plain(ui->LabelMotivi->text()));
     ui->DateEdit1->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
     ui->DateEdit1->lineEdit()->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
     ui->btnPulizia->setAccessibleName(AutoAccelerators::plain(ui->btnPulizia->text()));
@@ -61,6 +65,34 @@ void TManutenzioneForm::FormShow()
     ui->DBEdit3->setText(markup.isNull() ? QString()
                                          : DisplayFormat::format(markup.toDouble(), QString(), locale()));
     ui->DateEdit1->setFocus(Qt::OtherFocusReason);
+    showReasons();
+}
+
+void TManutenzioneForm::showReasons()
+{
+    QStringList names;
+    try {
+        if (m_data.DB().isOpen()) {
+            const auto traduci = [this](const QString& text) { return m_data.traduci(text); };
+            for (const QString& key : MovementReasons::load(m_data.DB()))
+                names << MovementReasons::displayName(key, traduci);
+        }
+    } catch (const DataSetError& e) {
+        warn(e.message());
+    }
+    m_shownReasons = names.join(QLatin1Char('\n'));
+    ui->Motivi->setPlainText(m_shownReasons);
+}
+
+// Only a changed list is stored, so that a cellar merely looked at gains no table.
+void TManutenzioneForm::storeReasons()
+{
+    const QString text = ui->Motivi->toPlainText();
+    if (text == m_shownReasons || !m_data.DB().isOpen())
+        return;
+    const auto traduci = [this](const QString& t) { return m_data.traduci(t); };
+    MovementReasons::save(m_data.DB(), MovementReasons::keysFromNames(text.split(QLatin1Char('\n')), traduci));
+    m_shownReasons = text;
 }
 
 bool TManutenzioneForm::storeMarkupText()
@@ -110,6 +142,12 @@ bool TManutenzioneForm::FormClose()
 {
     if (!storeMarkupText())
         return false;
+    try {
+        storeReasons();
+    } catch (const DataSetError& e) {
+        warn(e.message());
+        return false;
+    }
     DataSet& config = m_data.intestazione();
     if (config.isOpen() && config.isEditing())
         config.post();

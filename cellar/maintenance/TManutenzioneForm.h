@@ -39,9 +39,13 @@ private:
     bool storeMarkupText();
     void cleanUpJournal();
     void warn(const QString& text);
+    // The reasons offered for unloads, one shown name a line; stored on closing when changed.
+    void showReasons();
+    void storeReasons();
 
     std::unique_ptr<Ui::TManutenzioneForm> ui;
     CellarData& m_data;
     std::function<void(const QString&)> m_information;
     bool m_reporting = false;
+    QString m_shownReasons;
 };

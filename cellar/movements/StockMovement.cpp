@@ -5,7 +5,9 @@
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "DataSetTransaction.h"
+#include "JournalNotes.h"
 #include "Record.h"
+#include "SideTables.h"
 
 #include <QSqlQuery>
 
@@ -26,6 +28,11 @@ void StockMovement::applySalePriceRule(Boxes& boxes) const
 
 StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
 {
+    return make(kind, boxes, MovementNote());
+}
+
+StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes, const MovementNote& note)
+{
     DataSet& schede = m_data.Schede();
     DataSet& giornale = m_data.giornale();
     if (schede.recNo() < 0)
@@ -43,6 +50,8 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
     const qint64 cardId = schede.current().rowId();
     const QString today = Record::formatDayTime(m_data.clock().now().date(), QTime(0, 0));
     Database& db = m_data.DB();
+    // Made before the transaction: a table made inside one would be undone with a refused movement.
+    SideTables::ensure(db);
     Outcome outcome = Outcome::Done;
     {
         DataSetTransaction transaction(db, {&giornale, &schede});
@@ -77,7 +86,10 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
             giornale.setValue(QStringLiteral("Prezzo_ven"), boxes.prVen);
             card.finish();
             giornale.post();
+            const qint64 journalId = giornale.current().rowId();
+            JournalNotes::write(db, journalId, cardId, note);
             transaction.commit();
+            m_lastJournalId = journalId;
         }
     }
     showStoredCard(cardId);

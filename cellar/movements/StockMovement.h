@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MovementNote.h"
+
 #include <QString>
 
 class CellarData;
@@ -41,6 +43,12 @@ public:
     // database throws DataSetError with nothing written and both data sets holding the stored rows
     // again, the card table still on the same card.
     Outcome make(Kind kind, Boxes& boxes);
+    // The same, with the movement's reason and note stored beside its journal row in the same
+    // transaction.
+    Outcome make(Kind kind, Boxes& boxes, const MovementNote& note);
+
+    // The journal row of the last movement done, 0 before any.
+    qint64 lastJournalId() const { return m_lastJournalId; }
 
     // The card's stock as stored when the last unload was refused.
     double storedStock() const { return m_storedStock; }
@@ -50,4 +58,5 @@ private:
 
     CellarData& m_data;
     double m_storedStock = 0;
+    qint64 m_lastJournalId = 0;
 };

@@ -8,6 +8,7 @@
 #include "DataSetError.h"
 #include "DataSetModel.h"
 #include "Messenger.h"
+#include "MovementReasons.h"
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ const char* const listColumns[] = {"Descrizione", "Anno",         "Produttore", 
 } // namespace
 
 TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmInOut>()), m_data(data), m_movement(data)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmInOut>()), m_data(data), m_movement(data), m_reversal(data)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -76,6 +77,7 @@ TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 
     FormCreate();
+    setUpOperations();
     enterNoCardState();
 }
 
@@ -134,6 +136,9 @@ void TfrmInOut::FormShow()
     if (m_data.Schede().isOpen())
         m_data.Schede().first();
     enterNoCardState();
+    fillReasons();
+    m_undoable = 0;
+    ui->BtnAnnulla->setEnabled(false);
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
 }
 
@@ -281,7 +286,7 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
     StockMovement::Boxes boxes{ui->PrAcq->value(), ui->PrVen->value(), ui->Quant->value()};
     StockMovement::Outcome outcome;
     try {
-        outcome = m_movement.make(kind, boxes);
+        outcome = m_movement.make(kind, boxes, noteFor(kind));
     } catch (...) {
         // Nothing was stored; the boxes stay for another try, with the sale price the rule gave.
         ui->PrVen->setValue(boxes.prVen);
@@ -307,10 +312,81 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
     case StockMovement::Outcome::Done:
         ui->PrVen->setValue(boxes.prVen);
         enterNoCardState();
+        m_undoable = m_movement.lastJournalId();
+        ui->BtnAnnulla->setEnabled(m_undoable != 0);
         break;
     }
     ui->ckdescrizione->clear();
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmInOut::setUpOperations()
+{
+    for (QLabel* label : {ui->LabelMotivo, ui->LabelNota})
+        label->setText(m_data.traduci(label->text()));
+    ui->BtnAnnulla->setText(m_data.traduci(ui->BtnAnnulla->text()));
+    AutoAccelerators::assign({ui->GroupBox2, ui->Label1, ui->Label2, ui->Label3, ui->BitBtn1, ui->BitBtn2,
+                              ui->LabelMotivo, ui->LabelNota, ui->BtnAnnulla});
+    ui->Motivo->setAccessibleName(AutoAccelerators::plain(ui->LabelMotivo->text()));
+    ui->Nota->setAccessibleName(AutoAccelerators::plain(ui->LabelNota->text()));
+    ui->BtnAnnulla->setAccessibleName(AutoAccelerators::plain(ui->BtnAnnulla->text()));
+    ui->BtnAnnulla->setEnabled(false);
+    connect(ui->BtnAnnulla, &QPushButton::clicked, this, [this] { undoLastMovement(); });
+    fillReasons();
+    setFixedSize(sizeHint().expandedTo(QSize(600, 480)));
+}
+
+// The cellar's list may have changed in the maintenance window since the last opening.
+void TfrmInOut::fillReasons()
+{
+    const QString kept = ui->Motivo->currentData().toString();
+    QStringList keys;
+    try {
+        keys = m_data.DB().isOpen() ? MovementReasons::load(m_data.DB()) : MovementReasons::builtInKeys();
+    } catch (const DataSetError&) {
+        keys = MovementReasons::builtInKeys();
+    }
+    ui->Motivo->clear();
+    ui->Motivo->addItem(m_data.traduci(QStringLiteral("[MOTIVO_NESSUNO]")), QString());
+    const auto traduci = [this](const QString& text) { return m_data.traduci(text); };
+    for (const QString& key : keys)
+        ui->Motivo->addItem(MovementReasons::displayName(key, traduci), key);
+    ui->Motivo->setCurrentIndex(std::max(0, ui->Motivo->findData(kept)));
+}
+
+// A load's reason is no reason to leave; its note is the supplier's invoice. Both stay in the boxes
+// for the next movement of the run.
+MovementNote TfrmInOut::noteFor(StockMovement::Kind kind) const
+{
+    MovementNote note;
+    if (kind == StockMovement::Kind::Unload)
+        note.reason = ui->Motivo->currentData().toString();
+    note.note = ui->Nota->text().trimmed();
+    return note;
+}
+
+void TfrmInOut::undoLastMovement()
+{
+    if (!m_undoable)
+        return;
+    Messenger* msg = m_data.messenger();
+    if (!msg || !msg->question(m_data.traduci(QStringLiteral("[CONFERMA_STORNO]"))))
+        return;
+    guard([this] {
+        const MovementReversal::Outcome outcome = m_reversal.reverse(m_undoable);
+        if (outcome != MovementReversal::Outcome::Done &&
+            outcome != MovementReversal::Outcome::AlreadyReversed) {
+            warn(m_reversal.message(outcome, [this](double v) {
+                return locale().toString(v, 'f', QLocale::FloatingPointShortest);
+            }));
+            return;
+        }
+        if (outcome == MovementReversal::Outcome::AlreadyReversed)
+            warn(m_reversal.message(outcome, {}));
+        m_undoable = 0;
+        ui->BtnAnnulla->setEnabled(false);
+        ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TfrmInOut::restorePlacement()

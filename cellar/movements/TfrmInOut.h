@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MovementReversal.h"
 #include "StockMovement.h"
 
 #include <QDialog>
@@ -31,6 +32,8 @@ public:
     void FormClose();
 
     bool isCardChosen() const { return m_chosenRowId != 0; }
+    // Reverses the last movement made since the window opened, after a confirmation.
+    void undoLastMovement();
 
     // Window placement in "form.ini", section "INOUT", in the current folder.
     void restorePlacement();
@@ -53,6 +56,10 @@ private:
     // Runs a handler; false when it raised an error, which has been told.
     bool guard(const std::function<void()>& step);
     void warn(const QString& text);
+    // Reason, note and undo: what a movement carries beyond the journal's columns.
+    void setUpOperations();
+    void fillReasons();
+    MovementNote noteFor(StockMovement::Kind kind) const;
 
     std::unique_ptr<Ui::TfrmInOut> ui;
     CellarData& m_data;
@@ -61,4 +68,6 @@ private:
     qint64 m_chosenRowId = 0;
     bool m_syncing = false;
     bool m_closed = true;
+    MovementReversal m_reversal;
+    qint64 m_undoable = 0; // the journal row of the last movement made in this opening
 };

@@ -20,6 +20,9 @@
 #include "ReportPreview.h"
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
+#include "TCountForm.h"
+#include "TJournalForm.h"
+#include "TStatisticsForm.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "SystemDesktop.h"
@@ -66,6 +69,9 @@ TMainForm::TMainForm(QWidget* parent)
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
+    connect(ui->Giornale1, &QAction::triggered, this, [this] { command([this] { Giornale1Click(); }); });
+    connect(ui->Statistiche1, &QAction::triggered, this, [this] { command([this] { Statistiche1Click(); }); });
+    connect(ui->Inventario1, &QAction::triggered, this, [this] { command([this] { Inventario1Click(); }); });
     connect(ui->Manutenzione1, &QAction::triggered, this,
             [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
@@ -417,6 +423,30 @@ void TMainForm::Manutenzione1Click()
     // The window stores the row when it closes; a row still in editing would block the next opening.
     if (intestazione.isEditing())
         intestazione.cancel();
+    FormActivate();
+}
+
+void TMainForm::Giornale1Click()
+{
+    if (!m_journal)
+        m_journal = new TJournalForm(m_data, this);
+    m_journal->exec();
+    FormActivate();
+}
+
+void TMainForm::Statistiche1Click()
+{
+    if (!m_statistics)
+        m_statistics = new TStatisticsForm(m_data, this);
+    m_statistics->exec();
+    FormActivate();
+}
+
+void TMainForm::Inventario1Click()
+{
+    if (!m_count)
+        m_count = new TCountForm(m_data, this);
+    m_count->exec();
     FormActivate();
 }
 

@@ -20,6 +20,9 @@ class TfrmInOut;
 class TfrmInfo;
 class TfrmSorvena;
 class TManutenzioneForm;
+class TJournalForm;
+class TStatisticsForm;
+class TCountForm;
 class PrintCatalogue;
 class PreparedReport;
 class TSelezioneForm;
@@ -65,6 +68,9 @@ public:
     void MovimentiClick();
     void StampeClick(int id);
     void Manutenzione1Click();
+    void Giornale1Click();
+    void Statistiche1Click();
+    void Inventario1Click();
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
@@ -118,6 +124,9 @@ private:
     TSelezioneForm* m_selezione = nullptr;
     TfrmSorvena* m_schede = nullptr;
     TManutenzioneForm* m_manutenzione = nullptr;
+    TJournalForm* m_journal = nullptr; // made at its first opening, a child of this window
+    TStatisticsForm* m_statistics = nullptr; // likewise
+    TCountForm* m_count = nullptr;           // likewise
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;

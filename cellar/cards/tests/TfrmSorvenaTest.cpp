@@ -6,6 +6,7 @@
 #include "DataSetModel.h"
 #include "Database.h"
 #include "DateBox.h"
+#include "DrinkingWindow.h"
 #include "Desktop.h"
 #include "Messenger.h"
 #include "Mymsg.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void layoutKeptAcrossRestart();
     void accessibility();
     void fromTheMainMenu();
+    void drinkFromKeptBesideTheCard();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -917,6 +919,37 @@ void TfrmSorvenaTest::fromTheMainMenu()
     QCOMPARE(int(script.shown[0].kind), int(Mymsg::Kind::Question));
     QCOMPARE(script.shown[0].text, QStringLiteral("   Sure?    "));
     QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
+}
+
+void TfrmSorvenaTest::drinkFromKeptBesideTheCard()
+{
+    const QDate today = m_data->clock().now().date();
+    const QStringList before = m_data->DB().connection().tables();
+    openWindow();
+    auto* box = child<DateBox>("EditBereDal");
+    auto* state = child<QLabel>("lblStatoBere");
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    // Looking at cards stores nothing.
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
+    QCOMPARE(m_data->DB().connection().tables(), before);
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    const qint64 b1 = schede().current().rowId();
+    box->lineEdit()->setFocus();
+    box->lineEdit()->setText(DateBox::format(today.addDays(30), box->locale()));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    QCOMPARE(DrinkingWindow::fromDay(m_data->DB(), b1), today.addDays(30));
+    QCOMPARE(state->text(), QStringLiteral("[BERE_GIOVANE]")); // in words, not by colour
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
+    QVERIFY(box->isEmpty());
+    QVERIFY(state->text().isEmpty());
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    QCOMPARE(box->date(), today.addDays(30));
+    // The card itself was not touched.
+    QCOMPARE(schede().state(), DataSet::State::Browse);
+    box->lineEdit()->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    QVERIFY(!DrinkingWindow::fromDay(m_data->DB(), b1).isValid());
 }
 
 QTEST_MAIN(TfrmSorvenaTest)

@@ -5,12 +5,14 @@
 #include "DataSetError.h"
 #include "DateBox.h"
 #include "Messenger.h"
+#include "MovementReasons.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QtTest>
 #include <memory>
 
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void markupThatIsNoNumberIsRefused();
     void reopeningKeepsTheDayAndShowsTheMarkup();
     void keyboardAndScreenReaders();
+    void reasonListStoredOnCloseWhenChanged();
 
 private:
     void open();
@@ -312,6 +315,25 @@ void TManutenzioneFormTest::keyboardAndScreenReaders()
     QCOMPARE(child<QWidget>("DBEdit3")->accessibleName(), QStringLiteral("[RICARICO]"));
     QCOMPARE(child<QWidget>("btnPulizia")->accessibleName(), QStringLiteral("[DO_CANCELLA]"));
     QVERIFY(child<QPushButton>("btnPulizia")->text().contains(QLatin1Char('&')));
+    close();
+}
+
+void TManutenzioneFormTest::reasonListStoredOnCloseWhenChanged()
+{
+    const QStringList tables = m_data->DB().connection().tables();
+    open();
+    auto* box = child<QPlainTextEdit>("Motivi");
+    QCOMPARE(box->toPlainText().split(QLatin1Char('\n')), MovementReasons::builtInKeys());
+    QCOMPARE(child<QLabel>("LabelMotivi")->buddy(), box);
+    close();
+    // Looked at, not changed: the cellar stays as it was.
+    QCOMPARE(m_data->DB().connection().tables(), tables);
+    open();
+    box->setPlainText(QStringLiteral("bevuto\n Staff meal \n\nbevuto"));
+    close();
+    QCOMPARE(MovementReasons::load(m_data->DB()), (QStringList{"bevuto", "Staff meal"}));
+    open();
+    QCOMPARE(box->toPlainText(), QStringLiteral("bevuto\nStaff meal"));
     close();
 }
 

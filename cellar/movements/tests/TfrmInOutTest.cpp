@@ -7,6 +7,7 @@
 #include "Database.h"
 #include "Messenger.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -29,11 +30,12 @@ class ScriptedMessenger : public Messenger
 {
 public:
     QStringList shown;
+    bool answer = false;
     void warning(const QString& text) override { shown << text; }
     bool question(const QString& text) override
     {
         shown << text;
-        return false;
+        return answer;
     }
 };
 
@@ -82,6 +84,9 @@ private Q_SLOTS:
     void keysInTheListRefillTheBoxes();
     void clickChoosesAndFocusesQuantity();
     void keyboardAndScreenReaders();
+    void reasonAndNoteGoBesideTheJournalRow_data();
+    void reasonAndNoteGoBesideTheJournalRow();
+    void undoTheLastMovement();
 
 private:
     void openWindow();
@@ -533,6 +538,67 @@ void TfrmInOutTest::keyboardAndScreenReaders()
     }
     QCOMPARE(order,
              (QStringList{"ckdescrizione", "DBGrid1", "PrAcq", "PrVen", "Quant", "BitBtn1", "BitBtn2"}));
+}
+
+void TfrmInOutTest::reasonAndNoteGoBesideTheJournalRow_data()
+{
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an unload keeps its reason") << false << "regalo";
+    QTest::newRow("a load has no reason to leave") << true << "";
+}
+
+void TfrmInOutTest::reasonAndNoteGoBesideTheJournalRow()
+{
+    QFETCH(bool, load);
+    QFETCH(QString, reason);
+    openWindow();
+    auto* motivo = child<QComboBox>("Motivo");
+    QCOMPARE(motivo->itemData(0).toString(), QString()); // no reason comes first
+    motivo->setCurrentIndex(motivo->findData(QStringLiteral("regalo")));
+    QTest::keyClicks(child<QLineEdit>("Nota"), QStringLiteral("Invoice 55"));
+    type(QStringLiteral("barolo"));
+    QVERIFY(buttonsEnabled());
+    QTest::mouseClick(child<QPushButton>(load ? "BitBtn1" : "BitBtn2"), Qt::LeftButton);
+    QSqlQuery q = m_data->DB().exec(QStringLiteral(
+        "SELECT COALESCE(n.Motivo, ''), n.Nota, s.Codice FROM Giornale_note n JOIN Giornale g ON g.ID = "
+        "n.ID_Giornale JOIN Schede s ON s.ID = n.ID_Scheda"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), reason);
+    QCOMPARE(q.value(1).toString(), QStringLiteral("Invoice 55"));
+    QCOMPARE(q.value(2).toString(), QStringLiteral("8000000000011"));
+    // Both stay for the next movement of the run.
+    QCOMPARE(child<QLineEdit>("Nota")->text(), QStringLiteral("Invoice 55"));
+    QCOMPARE(motivo->currentData().toString(), QStringLiteral("regalo"));
+}
+
+void TfrmInOutTest::undoTheLastMovement()
+{
+    openWindow();
+    auto* undo = child<QPushButton>("BtnAnnulla");
+    QVERIFY(!undo->isEnabled());
+    type(QStringLiteral("chianti"));
+    QTest::mouseClick(child<QPushButton>("BitBtn2"), Qt::LeftButton);
+    QCOMPARE(card(QStringLiteral("8000000000028")).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    QVERIFY(undo->isEnabled());
+    // Answered No: nothing happens.
+    undo->click();
+    QCOMPARE(card(QStringLiteral("8000000000028")).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+    m_msg.answer = true;
+    undo->click();
+    QCOMPARE(card(QStringLiteral("8000000000028")).section(QLatin1Char('|'), 0, 0), QStringLiteral("2"));
+    QVERIFY(!undo->isEnabled());
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT SUM(Quantita), COUNT(*) FROM Giornale"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toDouble(), 0.0);
+    QCOMPARE(q.value(1).toInt(), 2);
+    // A new opening offers no undo of what was done before.
+    type(QStringLiteral("chianti"));
+    QTest::mouseClick(child<QPushButton>("BitBtn1"), Qt::LeftButton);
+    QVERIFY(undo->isEnabled());
+    m_window->close();
+    m_window->show();
+    QVERIFY(!undo->isEnabled());
 }
 
 QTEST_MAIN(TfrmInOutTest)
