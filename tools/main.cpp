@@ -5,6 +5,7 @@
 #include "ImportCommand.h"
 #include "NewDbCommand.h"
 #include "PrintCommand.h"
+#include "WineListCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,14 +23,16 @@ void usage(std::ostream& err)
            "       sorvena-tool convert ACCESS_FILE DIR\n"
            "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
-           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n";
+           "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
+           "       sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n";
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Printing lays out text with fonts, which needs the GUI side of Qt, without a screen when there is none.
-    const bool print = argc > 1 && std::string_view(argv[1]) == "print";
+    const bool print =
+        argc > 1 && (std::string_view(argv[1]) == "print" || std::string_view(argv[1]) == "wine-list-html");
     if (print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -54,6 +57,8 @@ int main(int argc, char** argv)
         return exportCsvCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("import-csv"))
         return importCsvCommand(args, std::cin, std::cout, std::cerr);
+    if (command == QLatin1String("wine-list-html"))
+        return wineListHtmlCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);
