@@ -6,6 +6,7 @@
 #include "NewDbCommand.h"
 #include "PrintCommand.h"
 #include "WineListCommand.h"
+#include "OrderCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,7 +25,8 @@ void usage(std::ostream& err)
            "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
            "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
-           "       sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n";
+           "       sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n"
+           "       sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER OUT]\n";
 }
 } // namespace
 
@@ -32,7 +34,8 @@ int main(int argc, char** argv)
 {
     // Printing lays out text with fonts, which needs the GUI side of Qt, without a screen when there is none.
     const bool print =
-        argc > 1 && (std::string_view(argv[1]) == "print" || std::string_view(argv[1]) == "wine-list-html");
+        argc > 1 && (std::string_view(argv[1]) == "print" || std::string_view(argv[1]) == "wine-list-html" ||
+                      std::string_view(argv[1]) == "orders");
     if (print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
         return exportCsvCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("import-csv"))
         return importCsvCommand(args, std::cin, std::cout, std::cerr);
+    if (command == QLatin1String("orders"))
+        return ordersCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("wine-list-html"))
         return wineListHtmlCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))

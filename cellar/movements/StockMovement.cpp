@@ -77,6 +77,8 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes)
             giornale.setValue(QStringLiteral("Prezzo_ven"), boxes.prVen);
             card.finish();
             giornale.post();
+            if (m_within)
+                m_within(giornale.current().rowId());
             transaction.commit();
         }
     }

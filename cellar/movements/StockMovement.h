@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class CellarData;
 
@@ -42,6 +43,10 @@ public:
     // again, the card table still on the same card.
     Outcome make(Kind kind, Boxes& boxes);
 
+    // A step of the caller's run inside the movement's transaction once the journal row is stored (it
+    // gets the row's ID): what it writes is kept with the movement or, when it throws, undone with it.
+    void setWithinMovement(std::function<void(qint64 journalRow)> step) { m_within = std::move(step); }
+
     // The card's stock as stored when the last unload was refused.
     double storedStock() const { return m_storedStock; }
 
@@ -50,4 +55,5 @@ private:
 
     CellarData& m_data;
     double m_storedStock = 0;
+    std::function<void(qint64)> m_within;
 };
