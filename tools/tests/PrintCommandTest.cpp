@@ -361,6 +361,36 @@ private Q_SLOTS:
         QVERIFY(hostile.exec(QStringLiteral("DELETE FROM Schede WHERE Tipologia = 'Rosso<'")));
     }
 
+    // The reorder list as orders from the command line: saved, received in part as a load, the rest left
+    // open, more than is open refused; an order written as CSV.
+    void ordersFromTheCommandLine()
+    {
+        const QString loads = QStringLiteral("SELECT COALESCE(SUM(Quantita), 0) FROM Giornale WHERE Causale = 'C'");
+        const double before = sql(loads);
+        Run r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--save")});
+        QVERIFY2(r.status == 0 && r.out.contains(QLatin1String("Saved order ")), qPrintable(r.err));
+        const QString line = QString::number(qint64(sql(QStringLiteral("SELECT MIN(ID) FROM Ordini_righe"))));
+        QVERIFY(sql(QStringLiteral("SELECT Quantita FROM Ordini_righe WHERE ID = ") + line) >= 2);
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--receive"), line, QStringLiteral("1")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(sql(loads) - before, 1.0);
+        QCOMPARE(sql(QStringLiteral("SELECT SUM(Ricevuta) FROM Ordini_righe")), 1.0);
+        r = tool({QStringLiteral("orders"), m_cellar});
+        QVERIFY2(r.out.contains(QStringLiteral("line %1: ").arg(line)) && r.out.contains(QLatin1String("received 1\n")),
+                 qPrintable(r.out));
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--receive"), line, QStringLiteral("999")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QLatin1String("fewer bottles open")), qPrintable(r.err));
+        QCOMPARE(sql(loads) - before, 1.0);
+        const QString csv = m_dir.filePath(QStringLiteral("order.csv"));
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--export"), QStringLiteral("1"), csv});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("\xEF\xBB\xBF"
+                                         "Fornitore,Data,Codice,Descrizione,Anno,Quantita,Prezzo_Acq\r\n"));
+    }
+
     void pdfHasOnePagePerReportPage()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("list.pdf"));
