@@ -7,6 +7,7 @@
 #include "OpenBench.h"
 #include "OperationsBench.h"
 #include "ReportBench.h"
+#include "LabelsBench.h"
 #include "SearchBench.h"
 #include "ServerBench.h"
 #include "SharedMovementBench.h"
@@ -52,7 +53,8 @@ int main(int argc, char** argv)
     // (screenless) GUI application.
     bool windows = false;
     for (int i = 1; i < argc; ++i)
-        windows = windows || qstrcmp(argv[i], "movements") == 0 || qstrcmp(argv[i], "report") == 0;
+        windows = windows || qstrcmp(argv[i], "movements") == 0 || qstrcmp(argv[i], "report") == 0 ||
+                            qstrcmp(argv[i], "labels") == 0;
     if (windows && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(windows ? new QApplication(argc, argv)
@@ -65,7 +67,7 @@ int main(int argc, char** argv)
              {QStringLiteral("open"), QStringLiteral("search"), QStringLiteral("import"),
               QStringLiteral("convert"), QStringLiteral("startup"), QStringLiteral("housekeeping"),
               QStringLiteral("movements"), QStringLiteral("cards"), QStringLiteral("report"),
-              QStringLiteral("shared"), QStringLiteral("csv"), QStringLiteral("operations")}) {
+              QStringLiteral("shared"), QStringLiteral("csv"), QStringLiteral("operations"), QStringLiteral("labels")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(app.applicationFilePath(), {part});
@@ -132,6 +134,11 @@ int main(int argc, char** argv)
     if (args.contains(QLatin1String("report"))) {
         runReportBench(std::cout);
         std::cout << "report_peak_mb: " << peakRssMb() << std::endl;
+    }
+    if (args.contains(QLatin1String("labels"))) {
+        const int at = args.indexOf(QLatin1String("--tags"));
+        runLabelsBench(std::cout, at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : 10000);
+        std::cout << "labels_peak_mb: " << peakRssMb() << std::endl;
     }
     return 0;
 }

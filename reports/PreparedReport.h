@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BarcodeSymbol.h"
 #include "ReportObject.h"
 
 #include <QHash>
@@ -18,6 +19,15 @@ struct PreparedItem
     QString text;
 };
 
+// A barcode that could not be made from its value: it prints as a placeholder, and the preview says why.
+struct BarcodeProblem
+{
+    int page = 0; // counting from 1
+    QString object;
+    QString value;
+    BarcodeSymbol::Problem problem = BarcodeSymbol::Problem::None;
+};
+
 struct PreparedPage
 {
     QSize size; // tenths of a millimetre
@@ -31,6 +41,7 @@ public:
     QString title;
     QVector<ReportObject> objects; // the template's objects, page by page, band by band
     QVector<PreparedPage> pages;
+    QVector<BarcodeProblem> problems;
 
     const ReportObject& object(const PreparedItem& item) const { return objects.at(item.object); }
     // The decoded picture of a picture object; null when it holds no readable image.

@@ -7,7 +7,8 @@ bool ReportObject::operator==(const ReportObject& o) const
            underline == o.underline && textColor == o.textColor && fillColor == o.fillColor &&
            frameSides == o.frameSides && frameWidth == o.frameWidth && frameColor == o.frameColor &&
            hAlign == o.hAlign && vAlign == o.vAlign && wordWrap == o.wordWrap && stretch == o.stretch &&
-           displayFormat == o.displayFormat && shape == o.shape && picture == o.picture;
+           displayFormat == o.displayFormat && shape == o.shape && picture == o.picture &&
+           symbology == o.symbology && humanReadable == o.humanReadable;
 }
 
 bool ReportBand::operator==(const ReportBand& o) const
@@ -30,7 +31,8 @@ QRect ReportPage::printableArea() const
 
 bool ReportPage::operator==(const ReportPage& o) const
 {
-    return paper == o.paper && orientation == o.orientation && margins == o.margins && bands == o.bands;
+    return paper == o.paper && orientation == o.orientation && margins == o.margins && bands == o.bands &&
+           labels == o.labels;
 }
 
 void Report::forEachObject(const std::function<void(ReportObject&)>& visit)

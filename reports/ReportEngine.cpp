@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "BarcodeSymbol.h"
 #include "ReportDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportError.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct CompiledPage
     std::vector<std::unique_ptr<CompiledBand>> bands;
     std::vector<CompiledBand*> titles, pageHeaders, columnHeaders, pageFooters, summaries;
     std::vector<Section> sections;
+    std::unique_ptr<ReportExpression> copies; // label sheets: labels per row
 };
 
 struct Accumulator
@@ -86,8 +89,9 @@ QString conditionText(const QString& text)
 class Layout : public ReportEvalContext
 {
 public:
-    Layout(const Report& report, const ReportDataSources& sources, const QDateTime& now)
-        : m_report(report), m_sources(sources), m_now(now)
+    Layout(const Report& report, const ReportDataSources& sources, const QDateTime& now,
+           const ReportEngine::LabelOptions& labels)
+        : m_report(report), m_sources(sources), m_now(now), m_labelOptions(labels)
     {
         compile();
     }
@@ -104,6 +108,7 @@ public:
         m_out.title = m_report.title;
         m_out.objects = m_flatObjects;
         m_accumulators.clear();
+        m_labelsPrinted = false;
         for (CompiledPage& page : m_pages)
             layoutPage(page);
         return std::move(m_out);
@@ -219,6 +224,15 @@ private:
                     break;
                 }
             }
+            if (page.labels.isSheet() && !page.labels.copies.trimmed().isEmpty()) {
+                QString error;
+                cp.copies = ReportExpression::parse(conditionText(page.labels.copies), m_sources, &error);
+                if (!cp.copies)
+                    throw ReportError(QStringLiteral("page %1: the number of labels \"%2\" cannot be used: %3")
+                                          .arg(p + 1)
+                                          .arg(page.labels.copies, error));
+                m_allFields.insert(m_allFields.end(), cp.copies->fields().begin(), cp.copies->fields().end());
+            }
             m_pages.push_back(std::move(cp));
         }
     }
@@ -261,14 +275,15 @@ private:
             co.flat = m_flatObjects.size();
             co.object = &object;
             m_flatObjects.push_back(object);
-            if (object.kind == ReportObject::Kind::Text) {
+            if (object.kind == ReportObject::Kind::Text || object.kind == ReportObject::Kind::Barcode) {
                 co.text = ReportText::compile(object.text, m_sources);
                 for (const ReportExpression* e : co.text.expressions()) {
                     collect(*e);
                     m_layoutNeedsAggregates =
                         m_layoutNeedsAggregates || (object.stretch && !e->aggregates().empty());
                 }
-                cb.stretches = cb.stretches || object.stretch;
+                if (object.kind == ReportObject::Kind::Text)
+                    cb.stretches = cb.stretches || object.stretch;
             }
             cb.objects.push_back(std::move(co));
         }
@@ -280,6 +295,11 @@ private:
     {
         m_page = &page;
         m_area = page.page->printableArea();
+        if (page.page->labels.isSheet()) {
+            layoutLabels(page);
+            m_page = nullptr;
+            return;
+        }
         m_firstPageOfTemplate = true;
         m_current = nullptr;
         for (CompiledBand* s : page.summaries)
@@ -364,7 +384,9 @@ private:
             PreparedItem item;
             item.object = co.flat;
             item.rect = co.object->geometry;
-            if (co.object->kind == ReportObject::Kind::Text && (!m_countOnly || co.object->stretch)) {
+            if (co.object->kind == ReportObject::Kind::Barcode && !m_countOnly) {
+                item.text = co.text.evaluate(*this, co.object->displayFormat);
+            } else if (co.object->kind == ReportObject::Kind::Text && (!m_countOnly || co.object->stretch)) {
                 item.text = co.text.evaluate(*this, co.object->displayFormat);
                 if (co.object->stretch) {
                     const int h = ReportFonts::neededHeight(*co.object, item.text);
@@ -383,13 +405,83 @@ private:
             m_y += m.height;
             return;
         }
-        for (const PreparedItem& item : m.items) {
-            PreparedItem placed = item;
-            placed.rect.translate(m_area.left(), m_y);
-            m_current->items.push_back(std::move(placed));
-        }
+        emitItems(m.items, QPoint(m_area.left(), m_y));
         m_y += m.height;
         Q_UNUSED(band)
+    }
+
+    void emitItems(const std::vector<PreparedItem>& items, const QPoint& at)
+    {
+        for (const PreparedItem& item : items) {
+            PreparedItem placed = item;
+            placed.rect.translate(at);
+            const ReportObject& o = m_flatObjects[item.object];
+            if (o.kind == ReportObject::Kind::Barcode) {
+                const BarcodeSymbol::Problem problem = BarcodeSymbol::check(o.symbology, item.text);
+                if (problem != BarcodeSymbol::Problem::None)
+                    m_out.problems.push_back(
+                        BarcodeProblem{int(m_out.pages.size()), o.name, item.text, problem});
+            }
+            m_current->items.push_back(std::move(placed));
+        }
+    }
+
+    // --- label sheets ----------------------------------------------------------------------------
+
+    // The page's first master band prints once per label (or as many times as the copies say), cell
+    // after cell; the cells before the chosen start stay empty so a sheet used in part can go back in.
+    void layoutLabels(CompiledPage& page)
+    {
+        const ReportLabels& labels = page.page->labels;
+        if (page.sections.empty())
+            return;
+        Section& s = page.sections.front();
+        const int perPage = labels.perPage();
+        qint64 cell = m_labelsPrinted ? 0 : std::clamp(m_labelOptions.start - 1, 0, perPage - 1);
+        m_labelsPrinted = true;
+        m_current = nullptr;
+        auto put = [&] {
+            if (!m_current || cell == perPage) {
+                m_out.pages.push_back(PreparedPage());
+                m_current = &m_out.pages.back();
+                m_current->size = page.page->size();
+                if (cell == perPage)
+                    cell = 0;
+            }
+            const int column = int(cell % labels.columns);
+            const int row = int(cell / labels.columns);
+            const QPoint at(m_area.left() + column * (labels.label.width() + labels.horizontalGap),
+                            m_area.top() + row * (labels.label.height() + labels.verticalGap));
+            if (!m_countOnly)
+                emitItems(measure(*s.master).items, at);
+            ++cell;
+        };
+        ReportDataSet* data = s.master->data;
+        m_line = 0;
+        auto row = [&] {
+            if (!printable(*s.master))
+                return;
+            ++m_line;
+            qint64 copies = 1;
+            if (page.copies && !m_labelOptions.oncePerRow) {
+                const double n = page.copies->evaluate(*this).toNumber();
+                copies = std::isfinite(n) ? qint64(std::clamp(n, 0.0, double(kMaxLabelsPerRow))) : 0;
+            }
+            for (qint64 i = 0; i < copies; ++i)
+                put();
+        };
+        if (!data) {
+            row();
+        } else {
+            for (data->first(); !data->eof(); data->next())
+                row();
+        }
+        if (!m_current) {
+            // Nothing to print still makes one empty sheet, as an empty list makes one empty page.
+            m_out.pages.push_back(PreparedPage());
+            m_out.pages.back().size = page.page->size();
+        }
+        m_current = nullptr;
     }
 
     bool fits(int height) const { return m_y + height <= m_bottom || m_y <= m_contentTop; }
@@ -566,9 +658,13 @@ private:
         emitBand(*s.master, row);
     }
 
+    static constexpr int kMaxLabelsPerRow = 100000;
+
     const Report& m_report;
     const ReportDataSources& m_sources;
     QDateTime m_now;
+    ReportEngine::LabelOptions m_labelOptions;
+    bool m_labelsPrinted = false;
     std::vector<CompiledPage> m_pages;
     QVector<ReportObject> m_flatObjects;
     std::vector<ReportExpression::FieldRef> m_allFields;
@@ -606,7 +702,7 @@ PreparedReport ReportEngine::prepare()
     for (const QString& name : m_sources.names())
         if (ReportDataSet* set = m_sources.find(name))
             set->reportStarts();
-    Layout layout(m_report, m_sources, now);
+    Layout layout(m_report, m_sources, now, m_labels);
     if (!layout.usesTotalPages())
         return layout.run(0);
     const int total = layout.run(0, true).pages.size();

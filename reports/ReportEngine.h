@@ -19,10 +19,20 @@ public:
     // The moment [DATE] and [TIME] show; the current time unless set.
     void setNow(const QDateTime& now) { m_now = now; }
 
+    // Label sheets: the label the first sheet starts at (1 for its top left one), and whether each row
+    // prints one label whatever the page's copies say.
+    struct LabelOptions
+    {
+        int start = 1;
+        bool oncePerRow = false;
+    };
+    void setLabelOptions(const LabelOptions& options) { m_labels = options; }
+
     PreparedReport prepare();
 
 private:
     const Report& m_report;
     const ReportDataSources& m_sources;
     QDateTime m_now;
+    LabelOptions m_labels;
 };

@@ -9,7 +9,8 @@
 // so a report looks the same on every screen and printer.
 struct ReportObject
 {
-    enum class Kind { Text, Line, Shape, Picture };
+    enum class Kind { Text, Line, Shape, Picture, Barcode };
+    enum class Symbology { Code128, Ean13, Ean8, QrCode };
     enum class Shape { Rectangle, RoundedRectangle, Ellipse };
     enum class HAlign { Left, Center, Right, Justify };
     enum class VAlign { Top, Center, Bottom };
@@ -42,6 +43,11 @@ struct ReportObject
 
     // Picture: an embedded PNG, scaled into the geometry keeping its proportions.
     QByteArray picture;
+
+    // Barcode: the value is the object's text, expressions filled in like a text's; drawn with the text
+    // colour, the human-readable line in the object's font.
+    Symbology symbology = Symbology::Code128;
+    bool humanReadable = true;
 
     bool operator==(const ReportObject& o) const;
     bool operator!=(const ReportObject& o) const { return !(*this == o); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportBand.h"
+#include "ReportLabels.h"
 
 #include <QList>
 #include <QMargins>
@@ -16,6 +17,7 @@ struct ReportPage
     Orientation orientation = Orientation::Portrait;
     QMargins margins = QMargins(100, 100, 100, 100);
     QList<ReportBand> bands;
+    ReportLabels labels;
 
     // The page as printed: paper turned for landscape.
     QSize size() const;

@@ -1,5 +1,6 @@
 #include "ReportPainter.h"
 
+#include "BarcodeSymbol.h"
 #include "ReportFonts.h"
 
 #include <QFontMetricsF>
@@ -195,6 +196,19 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
                 break;
             }
             painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case ReportObject::Kind::Barcode: {
+            if (o.fillColor.isValid())
+                painter.fillRect(r, o.fillColor);
+            auto it = fonts.find(item.object);
+            if (it == fonts.end())
+                it = fonts.insert(item.object, ReportFonts::font(o));
+            BarcodeSymbol::encode(o.symbology, item.text, o.humanReadable)
+                .draw(painter, r, o.textColor, it.value(), item.text);
+            fontObject = -1;
+            textPen = false;
+            drawFrame(painter, o, r);
             break;
         }
         case ReportObject::Kind::Picture: {

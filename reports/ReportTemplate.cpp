@@ -1,6 +1,7 @@
 #include "ReportTemplate.h"
 
 #include "AtomicFile.h"
+#include "BarcodeSymbol.h"
 #include "ReportError.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ constexpr int kMaxLength = 20000; // tenths of a millimetre: two metres
 
 const char* const kBandKinds[] = {"title",       "pageheader",   "columnheader", "groupheader", "masterdata",
                                   "groupfooter", "masterfooter", "pagefooter",   "summary"};
-const char* const kObjectKinds[] = {"text", "line", "shape", "picture"};
+const char* const kObjectKinds[] = {"text", "line", "shape", "picture", "barcode"};
 const char* const kHAligns[] = {"left", "center", "right", "justify"};
 const char* const kVAligns[] = {"top", "center", "bottom"};
 const char* const kShapes[] = {"rectangle", "roundrect", "ellipse"};
@@ -231,6 +232,10 @@ private:
             page.margins.top() + page.margins.bottom() >= s.height())
             fail(QStringLiteral("the margins leave no room on the page"));
         while (nextChild()) {
+            if (m_xml.name() == QLatin1String("labels") && page.bands.isEmpty() && !page.labels.isSheet()) {
+                page.labels = readLabels(page);
+                continue;
+            }
             if (m_xml.name() != QLatin1String("band"))
                 fail(QStringLiteral("unexpected element <%1> in <page>").arg(m_xml.name()));
             if (page.bands.size() >= kMaxBands)
@@ -238,6 +243,28 @@ private:
             page.bands.append(readBand());
         }
         return page;
+    }
+
+    ReportLabels readLabels(const ReportPage& page)
+    {
+        checkAttributes({"columns", "rows", "width", "height", "hgap", "vgap", "copies"});
+        const QXmlStreamAttributes a = m_xml.attributes();
+        ReportLabels labels;
+        labels.columns = integer(a, "columns", 1, ReportLabels::kMaxColumns, 1);
+        labels.rows = integer(a, "rows", 1, ReportLabels::kMaxRows, 1);
+        labels.label = QSize(integer(a, "width", 1, kMaxLength, 500), integer(a, "height", 1, kMaxLength, 300));
+        labels.horizontalGap = integer(a, "hgap", 0, kMaxLength, 0);
+        labels.verticalGap = integer(a, "vgap", 0, kMaxLength, 0);
+        labels.copies = a.value(QLatin1String("copies")).toString();
+        if (!labels.fitsIn(page.printableArea()))
+            fail(QStringLiteral("%1 x %2 labels of %3 x %4 mm do not fit inside the page's margins")
+                     .arg(labels.columns)
+                     .arg(labels.rows)
+                     .arg(labels.label.width() / 10.0)
+                     .arg(labels.label.height() / 10.0));
+        if (nextChild())
+            fail(QStringLiteral("unexpected element <%1> in <labels>").arg(m_xml.name()));
+        return labels;
     }
 
     ReportBand readBand()
@@ -268,7 +295,8 @@ private:
     {
         checkAttributes({"name",       "x",      "y",         "width", "height",  "font",   "size",
                          "bold",       "italic", "underline", "color", "fill",    "frame",  "framewidth",
-                         "framecolor", "halign", "valign",    "wrap",  "stretch", "format", "shape"});
+                         "framecolor", "halign", "valign",    "wrap",  "stretch", "format", "shape",
+                         "symbology",  "hrt"});
         const QXmlStreamAttributes a = m_xml.attributes();
         ReportObject o;
         o.kind = kind;
@@ -310,6 +338,11 @@ private:
         o.stretch = flag(a, "stretch", false);
         o.displayFormat = a.value(QLatin1String("format")).toString();
         o.shape = ReportObject::Shape(choice(a, "shape", kShapes, 0));
+        const QStringView symbology = a.value(QLatin1String("symbology"));
+        if (!symbology.isNull() && !BarcodeSymbol::symbologyFromName(symbology, &o.symbology))
+            fail(QStringLiteral("symbology=\"%1\" is not a known value (code128, ean13, ean8, qr)")
+                     .arg(symbology.left(40)));
+        o.humanReadable = flag(a, "hrt", true);
 
         QString content;
         while (!m_xml.atEnd()) {
@@ -373,6 +406,21 @@ QByteArray ReportTemplate::write(const Report& report)
         w.writeAttribute(QStringLiteral("top"), QString::number(page.margins.top()));
         w.writeAttribute(QStringLiteral("right"), QString::number(page.margins.right()));
         w.writeAttribute(QStringLiteral("bottom"), QString::number(page.margins.bottom()));
+        if (page.labels.isSheet()) {
+            const ReportLabels& l = page.labels;
+            w.writeStartElement(QStringLiteral("labels"));
+            w.writeAttribute(QStringLiteral("columns"), QString::number(l.columns));
+            w.writeAttribute(QStringLiteral("rows"), QString::number(l.rows));
+            w.writeAttribute(QStringLiteral("width"), QString::number(l.label.width()));
+            w.writeAttribute(QStringLiteral("height"), QString::number(l.label.height()));
+            if (l.horizontalGap)
+                w.writeAttribute(QStringLiteral("hgap"), QString::number(l.horizontalGap));
+            if (l.verticalGap)
+                w.writeAttribute(QStringLiteral("vgap"), QString::number(l.verticalGap));
+            if (!l.copies.isEmpty())
+                w.writeAttribute(QStringLiteral("copies"), l.copies);
+            w.writeEndElement();
+        }
         for (const ReportBand& band : page.bands) {
             w.writeStartElement(QStringLiteral("band"));
             w.writeAttribute(QStringLiteral("kind"), QLatin1String(kBandKinds[int(band.kind)]));
@@ -430,6 +478,10 @@ QByteArray ReportTemplate::write(const Report& report)
                     attr("format", o.displayFormat);
                 if (o.shape != defaults.shape)
                     attr("shape", QLatin1String(kShapes[int(o.shape)]));
+                if (o.symbology != defaults.symbology)
+                    attr("symbology", BarcodeSymbol::symbologyName(o.symbology));
+                if (o.humanReadable != defaults.humanReadable)
+                    attr("hrt", o.humanReadable ? QStringLiteral("1") : QStringLiteral("0"));
                 if (o.kind == ReportObject::Kind::Picture) {
                     if (!o.picture.isEmpty())
                         w.writeCharacters(QString::fromLatin1(o.picture.toBase64()));

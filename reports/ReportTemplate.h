@@ -10,9 +10,11 @@
 //
 //   <report format="1" title="...">
 //    <page width height orientation left top right bottom>
+//     <labels columns rows width height hgap vgap copies/>   (a sheet of labels; at most one, first)
 //     <band kind name height dataset condition printif>
-//      <text|line|shape|picture name x y width height font size bold italic underline color fill
-//            frame framewidth framecolor halign valign wrap stretch format shape>content</...>
+//      <text|line|shape|picture|barcode name x y width height font size bold italic underline color
+//            fill frame framewidth framecolor halign valign wrap stretch format shape symbology hrt>
+//        content</...>
 //
 // Reading refuses, with a message naming the file, line and column, anything else: damaged or
 // truncated XML, document type declarations and entities, unknown elements or attributes, numbers

@@ -179,6 +179,9 @@ void CellarSchema::writeInstallationData(Database& db)
         {"[STAMPA_SOTTOSCORTA]", 4, "sottoscorta.frf", "8", "C"},
         {"[STAMPA_PRONTI]", 5, "pronti.frf", "9", "C"},
         {"[STAMPA_GIORNALE]", 6, "giornale.frf", "G", "G"},
+        // Sheets of labels: a tag per bottle, a shelf label per wine.
+        {"[STAMPA_CARTELLINI]", 7, "cartellini.frf", "*", "C"},
+        {"[STAMPA_ETICHETTE]", 8, "etichette.frf", "*", "C"},
     };
     for (const auto& p : prints)
         db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "

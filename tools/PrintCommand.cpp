@@ -23,7 +23,7 @@ namespace {
 const char* const kUsage =
     "usage: sorvena-tool print DIR (--item ID | --template FILE) [--order N] [--group G] [--producer P]\n"
     "                          [--supplier S] [--type T] [--wine-list] [--include-empty]\n"
-    "                          [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                          [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--start-label N] [--one-label]\n"
     "                          (--pdf OUT | --text OUT) [--server CONNECTION]\n";
 
 struct Options
@@ -33,6 +33,8 @@ struct Options
     std::optional<int> item, order;
     bool wineList = false;
     bool includeEmpty = false; // cards without bottles on the wine list too
+    std::optional<int> startLabel;
+    bool oneLabel = false; // one label per card on a sheet that prints one per bottle
     QDate from, to;
     bool fromGiven = false, toGiven = false;
 };
@@ -63,9 +65,14 @@ bool parse(const QStringList& args, Options& o, QString& error)
             o.includeEmpty = true;
             continue;
         }
+        if (a == QLatin1String("--one-label")) {
+            o.oneLabel = true;
+            continue;
+        }
         static const char* const valued[] = {"--item",     "--template", "--order", "--group",
                                              "--producer", "--supplier", "--type",  "--from",
-                                             "--to",       "--pdf",      "--text",  "--server"};
+                                             "--to",       "--pdf",      "--text",  "--server",
+                                             "--start-label"};
         bool known = false;
         for (const char* v : valued)
             known = known || a == QLatin1String(v);
@@ -102,6 +109,14 @@ bool parse(const QStringList& args, Options& o, QString& error)
             ok = number(o.item);
         else if (a == QLatin1String("--order"))
             ok = number(o.order);
+        else if (a == QLatin1String("--start-label"))
+        {
+            ok = number(o.startLabel);
+            if (ok && *o.startLabel < 1) {
+                error = QStringLiteral("--start-label counts the labels of a sheet from 1, not \"%1\"").arg(v);
+                ok = false;
+            }
+        }
         else if (a == QLatin1String("--template"))
             o.templateFile = v;
         else if (a == QLatin1String("--group"))
@@ -219,6 +234,7 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             if (!o.toGiven)
                 o.to = range.second;
         }
+        prints.setLabelOptions({o.startLabel.value_or(1), o.oneLabel});
         int pages = 0;
         const bool printed = prints.print(templateFile, journal, order, [&](const PreparedReport& report) {
             pages = report.pages.size();
@@ -230,6 +246,11 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         prints.closeCatalogue();
         if (!printed)
             throw ReportError(messages.messages.join(QLatin1Char('\n')));
+        // A barcode that could not be made printed as a placeholder: say which, without failing the print.
+        for (const BarcodeProblem& p : prints.barcodeProblems())
+            err << "sorvena-tool: page " << p.page << ", barcode " << p.object.toStdString() << ": \""
+                << p.value.left(40).toStdString() << "\" cannot be printed, "
+                << BarcodeSymbol::problemText(p.problem).toStdString() << "\n";
         out << "Printed " << pages << (pages == 1 ? " page" : " pages") << " to "
             << QDir::toNativeSeparators(o.pdf.isEmpty() ? o.text : o.pdf).toStdString() << "\n";
     } catch (const ReportError& e) {

@@ -7,6 +7,8 @@
 #include "OperationsCommands.h"
 #include "PrintCommand.h"
 #include "ServerCommands.h"
+#include "WineListCommand.h"
+#include "OrderCommand.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,14 +34,19 @@ void usage(std::ostream& err)
            "       sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
            "       sorvena-tool reverse DIR JOURNAL_ID\n"
            "       sorvena-tool stats DIR [--from D] [--to D] [--by PERIOD|SPLIT] [--csv OUT]\n"
-           "       sorvena-tool count DIR FILE [--post]\n";
+           "       sorvena-tool count DIR FILE [--post]\n"
+
+           "       sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n"
+           "       sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER OUT]\n";
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Printing lays out text with fonts, which needs the GUI side of Qt, without a screen when there is none.
-    const bool print = argc > 1 && std::string_view(argv[1]) == "print";
+    const bool print =
+        argc > 1 && (std::string_view(argv[1]) == "print" || std::string_view(argv[1]) == "wine-list-html" ||
+                      std::string_view(argv[1]) == "orders");
     if (print && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -78,6 +85,10 @@ int main(int argc, char** argv)
         return statsCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("count"))
         return countCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("orders"))
+        return ordersCommand(args, std::cout, std::cerr);
+    if (command == QLatin1String("wine-list-html"))
+        return wineListHtmlCommand(args, std::cout, std::cerr);
     if (command == QLatin1String("demo"))
         return demoCommand(args, std::cout, std::cerr);
     usage(std::cerr);

@@ -1,5 +1,6 @@
 #include "CellarRules.h"
 
+#include "CardTag.h"
 #include "CellarData.h"
 #include "Messenger.h"
 
@@ -167,6 +168,15 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
         const QString text = read(mode == QLatin1Char('S') ? in.ricerca : in.ckdescrizione);
         if (text.isEmpty())
             return;
+        // A scanned tag of our own labels chooses its card alone.
+        if (text != m_lastTagText) {
+            m_lastTagText = text;
+            m_lastTag = CardTag::parse(text);
+        }
+        if (m_lastTag) {
+            accept = card.asInteger(QStringLiteral("ID")) == *m_lastTag;
+            return;
+        }
         // The search text is read for every card; folding it again only when it changed keeps the
         // pass over many cards cheap.
         if (text != m_lastNeedleText) {
@@ -228,7 +238,7 @@ bool CellarRules::SchedeFilterRows(DataSet& schede, QVector<char>& pass)
         return true;
     }
     const QByteArray needle = foldAsciiUpper(text);
-    if (!schede.hasSearchBlock() || needle.contains('\0'))
+    if (!schede.hasSearchBlock() || needle.contains('\0') || CardTag::parse(text))
         return false;
     // Every card that holds the new text held the previous one, which it extends: only the previous
     // hits need looking at again, as long as the set was not read again since.

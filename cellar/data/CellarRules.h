@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <QVector>
 
 class CellarData;
@@ -54,6 +55,8 @@ private:
 
     CellarData& m_data;
     QString m_lastNeedleText;
+    QString m_lastTagText;
+    std::optional<qint64> m_lastTag;
     QByteArray m_lastNeedle;
     QByteArray m_lastPassNeedle;      // the needle of the last one-pass search, empty when none
     quint64 m_lastPassGeneration = 0; // the card set's reading it ran on

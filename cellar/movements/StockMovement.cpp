@@ -88,6 +88,8 @@ StockMovement::Outcome StockMovement::make(Kind kind, Boxes& boxes, const Moveme
             giornale.post();
             const qint64 journalId = giornale.current().rowId();
             JournalNotes::write(db, journalId, cardId, note);
+            if (m_within)
+                m_within(journalId);
             transaction.commit();
             m_lastJournalId = journalId;
         }

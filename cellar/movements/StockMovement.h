@@ -3,6 +3,7 @@
 #include "MovementNote.h"
 
 #include <QString>
+#include <functional>
 
 class CellarData;
 
@@ -50,6 +51,10 @@ public:
     // The journal row of the last movement done, 0 before any.
     qint64 lastJournalId() const { return m_lastJournalId; }
 
+    // A step of the caller's run inside the movement's transaction once the journal row is stored (it
+    // gets the row's ID): what it writes is kept with the movement or, when it throws, undone with it.
+    void setWithinMovement(std::function<void(qint64 journalRow)> step) { m_within = std::move(step); }
+
     // The card's stock as stored when the last unload was refused.
     double storedStock() const { return m_storedStock; }
 
@@ -59,4 +64,5 @@ private:
     CellarData& m_data;
     double m_storedStock = 0;
     qint64 m_lastJournalId = 0;
+    std::function<void(qint64)> m_within;
 };

@@ -222,12 +222,26 @@ bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderP
     return prepareAndShow(preview, selectionText(journal));
 }
 
+bool PrintCatalogue::isLabelSheet(const Report& report)
+{
+    for (const ReportPage& page : report.pages)
+        if (page.labels.isSheet())
+            return true;
+    return false;
+}
+
 bool PrintCatalogue::prepareAndShow(const Preview& preview, const QString& selection)
 {
     PreparedReport prepared;
+    m_problems.clear();
+    if (m_askLabels && isLabelSheet(m_report) && !m_askLabels(m_labelOptions))
+        return false;
     try {
         const CellarReportSources sources(m_data, selection);
-        prepared = ReportEngine(m_report, sources.sources()).prepare();
+        ReportEngine engine(m_report, sources.sources());
+        engine.setLabelOptions(m_labelOptions);
+        prepared = engine.prepare();
+        m_problems = prepared.problems;
     } catch (const ReportError& e) {
         if (Messenger* m = m_data.messenger())
             m->warning(e.message());

@@ -3,6 +3,7 @@
 #include "PreparedReport.h"
 #include "PrintSelection.h"
 #include "Report.h"
+#include "ReportEngine.h"
 
 #include <QDate>
 #include <QHash>
@@ -59,6 +60,16 @@ public:
     bool print(const QString& templateFile, bool journal, int orderPosition, const Preview& preview);
     void closeCatalogue();
 
+    // Sheets of labels: the label the first sheet starts at and whether each card prints one label
+    // rather than one per bottle. When a question is set it is asked before a sheet of labels is
+    // prepared, with the options of the last print to change; false leaves the print out.
+    using LabelQuestion = std::function<bool(ReportEngine::LabelOptions&)>;
+    void setLabelOptions(const ReportEngine::LabelOptions& options) { m_labelOptions = options; }
+    void setLabelQuestion(LabelQuestion question) { m_askLabels = std::move(question); }
+    static bool isLabelSheet(const Report& report);
+    // The barcodes of the last print that printed as placeholders, for a scripted print to report.
+    const QVector<BarcodeProblem>& barcodeProblems() const { return m_problems; }
+
     // The card sheet: "scheda.frf" from the working folder, else from the program's data folder.
     void printCardSheet(const QString& percorso, const QString& programTemplate, const Preview& preview);
 
@@ -74,4 +85,7 @@ private:
     Report m_report;
     QString m_title = QStringLiteral("[STAMPE]");
     QString m_programTemplates;
+    ReportEngine::LabelOptions m_labelOptions;
+    LabelQuestion m_askLabels;
+    QVector<BarcodeProblem> m_problems;
 };

@@ -18,6 +18,8 @@
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
 #include "ReportPreview.h"
+#include "LabelStartDialog.h"
+#include "WineListPage.h"
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
 #include "TCountForm.h"
@@ -66,6 +68,25 @@ TMainForm::TMainForm(QWidget* parent)
 
     m_data.setMessenger(&m_mymsg);
     m_data.setTranslator([this](const QString& text) { return m_translator.traduci(text); });
+    // A sheet of labels asks where the first sheet starts and whether each wine prints one label.
+    m_prints->setLabelQuestion([this](ReportEngine::LabelOptions& options) {
+        int perSheet = 1;
+        bool perBottle = false;
+        for (const ReportPage& page : m_prints->report().pages) {
+            if (page.labels.isSheet()) {
+                perSheet = page.labels.perPage();
+                perBottle = !page.labels.copies.trimmed().isEmpty();
+                break;
+            }
+        }
+        LabelStartDialog dialog([this](const QString& text) { return traduci(text); },
+                                QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
+        dialog.setOptions(options, perSheet, perBottle);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        options = dialog.options();
+        return true;
+    });
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
@@ -317,6 +338,25 @@ void TMainForm::buildPrintMenu()
         connect(item, &QAction::triggered, this, [this, id] { command([this, id] { StampeClick(id); }); });
     }
     stampe.close();
+    ui->Stampe1->addSeparator();
+    QAction* page = ui->Stampe1->addAction(QStringLiteral("[MENU_CARTA_WEB]"));
+    page->setObjectName(QStringLiteral("CartaWeb"));
+    connect(page, &QAction::triggered, this, [this] { command([this] { wineListPageClick(); }); });
+}
+
+void TMainForm::wineListPageClick()
+{
+    const QSettings settings(m_percorso + QStringLiteral("sorvena.ini"), QSettings::IniFormat);
+    const QString url = settings.value(QStringLiteral("WineList/Address")).toString().trimmed();
+    const QString folder = m_percorso + QStringLiteral("web");
+    const QString error = WineListPage::write(WineListPage::read(m_data.DB()),
+                                              [this](const QString& text) { return traduci(text); }, QLocale(),
+                                              url, folder);
+    if (!error.isEmpty()) {
+        m_mymsg.warning(traduci(QStringLiteral("[MSG_CARTA_WEB]")) + QLatin1Char('\n') + error);
+        return;
+    }
+    m_desktop->openUrl(QUrl::fromLocalFile(folder + QStringLiteral("/index.html")));
 }
 
 void TMainForm::translateMenu()

@@ -76,6 +76,9 @@ public:
     void Personalizzazionestampe1Click();
     // Previews the card sheet of the current card ("scheda.frf").
     void printCardSheet();
+    // The wine list for guests as a web page in the folder "web" beside the cellar, with the QR code of
+    // the address set as [WineList] Address= in sorvena.ini; then shown in the browser.
+    void wineListPageClick();
     // The report component: the last template printed and its title.
     PrintCatalogue& prints() { return *m_prints; }
     void CambioLinguaClick();

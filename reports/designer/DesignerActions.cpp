@@ -30,13 +30,16 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     insertPicture = make("actInsertPicture", "[DES_INSERT_PICTURE]", "[DES_INSERT_PICTURE_HINT]",
                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    insertBarcode = make("actInsertBarcode", "[DES_INSERT_BARCODE]", "[DES_INSERT_BARCODE_HINT]",
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     toolSelect = make("actToolSelect", "[DES_TOOL_SELECT]", "[DES_TOOL_SELECT_HINT]");
     toolText = make("actToolText", "[DES_TOOL_TEXT]", "[DES_TOOL_TEXT_HINT]");
     toolLine = make("actToolLine", "[DES_TOOL_LINE]", "[DES_TOOL_LINE_HINT]");
     toolShape = make("actToolShape", "[DES_TOOL_SHAPE]", "[DES_TOOL_SHAPE_HINT]");
     toolPicture = make("actToolPicture", "[DES_TOOL_PICTURE]", "[DES_TOOL_PICTURE_HINT]");
+    toolBarcode = make("actToolBarcode", "[DES_TOOL_BARCODE]", "[DES_TOOL_BARCODE_HINT]");
     tools = new QActionGroup(this);
-    for (QAction* tool : {toolSelect, toolText, toolLine, toolShape, toolPicture}) {
+    for (QAction* tool : {toolSelect, toolText, toolLine, toolShape, toolPicture, toolBarcode}) {
         tool->setCheckable(true);
         tools->addAction(tool);
     }
@@ -87,6 +90,8 @@ DesignerActions::DesignerActions(DesignerTranslate translate, QObject* parent)
                                                   {toolLine, Picture::Line},
                                                   {toolShape, Picture::Shape},
                                                   {toolPicture, Picture::Image},
+                                                  {toolBarcode, Picture::Barcode},
+                                                  {insertBarcode, Picture::Barcode},
                                                   {cut, Picture::Cut},
                                                   {copy, Picture::Copy},
                                                   {paste, Picture::Paste},

@@ -34,12 +34,14 @@ public:
     QAction* insertLine;
     QAction* insertShape;
     QAction* insertPicture;
+    QAction* insertBarcode;
     // Drawing tools: chosen here, the next click or drag in a band places the object.
     QAction* toolSelect;
     QAction* toolText;
     QAction* toolLine;
     QAction* toolShape;
     QAction* toolPicture;
+    QAction* toolBarcode;
     QActionGroup* tools;
     QAction* alignLeft;
     QAction* alignHCenter;

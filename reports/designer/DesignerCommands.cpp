@@ -41,8 +41,9 @@ void DesignerCommands::insert(const char* undoKey, ReportObject object, int band
             made.height = std::max(made.height, object.geometry.y() + object.geometry.height());
         }
         object.name =
-            ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text ? QStringLiteral("Memo")
-                                                                                  : QStringLiteral("Object"));
+            ReportEdits::freeName(report, object.kind == ReportObject::Kind::Text      ? QStringLiteral("Memo")
+                                   : object.kind == ReportObject::Kind::Barcode ? QStringLiteral("Barcode")
+                                                                                : QStringLiteral("Object"));
         selection = ObjectRefs{ReportEdits::insert(report, page, target, object)};
     });
 }
@@ -65,6 +66,12 @@ ReportObject DesignerCommands::newObject(ReportObject::Kind kind) const
     case ReportObject::Kind::Picture:
         o.geometry = QRect(0, 0, 200, 200);
         break;
+    case ReportObject::Kind::Barcode:
+        // A value that every kind takes, for the user to replace by a field or an expression.
+        o.geometry = QRect(0, 0, 500, 150);
+        o.text = QStringLiteral("12345670");
+        o.hAlign = ReportObject::HAlign::Center;
+        break;
     }
     return o;
 }
@@ -85,6 +92,11 @@ void DesignerCommands::insertLine()
 void DesignerCommands::insertShape()
 {
     insert("[DES_UNDO_INSERT]", newObject(ReportObject::Kind::Shape));
+}
+
+void DesignerCommands::insertBarcode()
+{
+    insert("[DES_UNDO_INSERT]", newObject(ReportObject::Kind::Barcode));
 }
 
 QString DesignerCommands::askPictureFile()

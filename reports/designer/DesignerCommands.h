@@ -24,6 +24,7 @@ public:
     void insertShape();
     // Asks for a picture file; a file that is no readable picture changes nothing and says so.
     void insertPicture();
+    void insertBarcode();
     void insertPictureFile(const QString& fileName);
     // Places a new object of kind in band of the current page, drawn with the mouse: at rect's corner in
     // its default size when sized is false, else filling rect (a line runs along its longer side). A

@@ -118,6 +118,14 @@ void draw(QPainter& p, DesignerIcons::Picture picture)
         p.drawEllipse(QPointF(22, 11), 2.5, 2.5);
         break;
     }
+    case P::Barcode: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        const double bars[][2] = {{4, 2}, {7, 1}, {10, 3}, {15, 1}, {18, 2}, {22, 1}, {25, 3}};
+        for (const auto& bar : bars)
+            p.drawRect(QRectF(bar[0], 5, bar[1], 22));
+        break;
+    }
     case P::Undo:
     case P::Redo:
         turnArrow(p, picture == P::Undo);

@@ -13,6 +13,7 @@ public:
         Line,
         Shape,
         Image,
+        Barcode,
         Undo,
         Redo,
         Cut,

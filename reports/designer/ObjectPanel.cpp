@@ -192,6 +192,26 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
         });
     });
 
+    m_symbology = new QComboBox(this);
+    // In the order of ReportObject::Symbology.
+    m_symbology->addItems({QStringLiteral("Code 128"), QStringLiteral("EAN-13"), QStringLiteral("EAN-8"),
+                           QStringLiteral("QR")});
+    row("[DES_PROP_SYMBOLOGY]", m_symbology);
+    connect(m_symbology, &QComboBox::activated, this, [this](int i) {
+        edit("[DES_UNDO_BARCODE]", [&](ReportObject& o) {
+            if (o.kind == ReportObject::Kind::Barcode)
+                o.symbology = ReportObject::Symbology(i);
+        });
+    });
+    m_humanReadable = new QCheckBox(t("[DES_PROP_HUMAN_READABLE]"), this);
+    form->addRow(m_humanReadable);
+    connect(m_humanReadable, &QCheckBox::toggled, this, [this](bool on) {
+        edit("[DES_UNDO_BARCODE]", [&](ReportObject& o) {
+            if (o.kind == ReportObject::Kind::Barcode)
+                o.humanReadable = on;
+        });
+    });
+
     connect(m_document, &DesignerDocument::reportChanged, this, &ObjectPanel::load);
     connect(m_document, &DesignerDocument::selectionChanged, this, &ObjectPanel::load);
     load();
@@ -242,7 +262,7 @@ void ObjectPanel::editText()
     const ObjectRefs& selection = m_document->selection();
     const ReportObject* o =
         selection.isEmpty() ? nullptr : ReportEdits::object(m_document->report(), selection.first());
-    if (!o || o->kind != ReportObject::Kind::Text)
+    if (!o || (o->kind != ReportObject::Kind::Text && o->kind != ReportObject::Kind::Barcode))
         return;
     ExpressionEditor editor(m_host, m_translate, ExpressionEditor::Mode::Text, this);
     editor.setText(o->text);
@@ -250,7 +270,7 @@ void ObjectPanel::editText()
         return;
     const QString text = editor.text();
     edit("[DES_UNDO_TEXT]", [&](ReportObject& object) {
-        if (object.kind == ReportObject::Kind::Text)
+        if (object.kind == ReportObject::Kind::Text || object.kind == ReportObject::Kind::Barcode)
             object.text = text;
     });
 }
@@ -268,10 +288,14 @@ void ObjectPanel::load()
     m_width->setValue(shown.geometry.width() / 10.0);
     m_height->setValue(shown.geometry.height() / 10.0);
     const bool text = shown.kind == ReportObject::Kind::Text;
+    const bool barcode = shown.kind == ReportObject::Kind::Barcode;
     m_text->setText(shown.text.split(QLatin1Char('\n')).join(QLatin1Char(' ')));
     for (QWidget* w : QList<QWidget*>{m_text, m_textButton, m_font, m_size, m_bold, m_italic, m_underline,
                                       m_textColor, m_hAlign, m_vAlign, m_wrap, m_stretch, m_format})
         w->setEnabled(text);
+    // A barcode's value is written like a text, and its human-readable line has a font and colour.
+    for (QWidget* w : QList<QWidget*>{m_text, m_textButton, m_font, m_size, m_textColor})
+        w->setEnabled(text || barcode);
     m_font->setCurrentFont(QFont(shown.fontFamily));
     m_size->setValue(shown.fontSize);
     m_bold->setChecked(shown.bold);
@@ -292,5 +316,9 @@ void ObjectPanel::load()
     m_format->setText(shown.displayFormat);
     m_shape->setCurrentIndex(int(shown.shape));
     m_shape->setEnabled(shown.kind == ReportObject::Kind::Shape);
+    m_symbology->setCurrentIndex(int(shown.symbology));
+    m_humanReadable->setChecked(shown.humanReadable);
+    m_symbology->setEnabled(barcode);
+    m_humanReadable->setEnabled(barcode);
     m_loading = false;
 }

@@ -19,7 +19,7 @@ class QSpinBox;
 class QToolButton;
 
 // The properties of the chosen objects: position and size, text, font, colours, frame, alignment,
-// wrapping, stretching, display format and shape. A change applies to every chosen object as one undo
+// wrapping, stretching, display format, shape and the kind of barcode. A change applies to every chosen object as one undo
 // step; what the objects do not share shows as the first one has it.
 class ObjectPanel : public QWidget
 {
@@ -64,4 +64,6 @@ private:
     QCheckBox* m_stretch;
     QLineEdit* m_format;
     QComboBox* m_shape;
+    QComboBox* m_symbology;
+    QCheckBox* m_humanReadable;
 };

@@ -11,8 +11,9 @@ class DesignerDocument;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class QSpinBox;
 
-// Page setup (paper, orientation, margins) and the report's title.
+// Page setup (paper, orientation, margins, a sheet of labels) and the report's title.
 class PagePanel : public QWidget
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ private:
     void load();
     void edit(const char* undoKey, const std::function<void(Report&)>& change);
     void editPage();
+    void editLabels();
+    void chooseSheet(int index);
 
     DesignerDocument* m_document;
     DesignerTranslate m_translate;
@@ -35,4 +38,12 @@ private:
     QDoubleSpinBox* m_height;
     QComboBox* m_orientation;
     QDoubleSpinBox* m_margins[4];
+    QComboBox* m_sheet;
+    QSpinBox* m_columns;
+    QSpinBox* m_rows;
+    QDoubleSpinBox* m_labelWidth;
+    QDoubleSpinBox* m_labelHeight;
+    QDoubleSpinBox* m_gapX;
+    QDoubleSpinBox* m_gapY;
+    QLineEdit* m_copies;
 };

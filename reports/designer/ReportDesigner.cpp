@@ -155,10 +155,12 @@ void ReportDesigner::connectActions()
     connect(a->insertLine, &QAction::triggered, m_commands, &DesignerCommands::insertLine);
     connect(a->insertShape, &QAction::triggered, m_commands, &DesignerCommands::insertShape);
     connect(a->insertPicture, &QAction::triggered, m_commands, &DesignerCommands::insertPicture);
+    connect(a->insertBarcode, &QAction::triggered, m_commands, &DesignerCommands::insertBarcode);
     const std::pair<QAction*, ReportObject::Kind> tools[] = {{a->toolText, ReportObject::Kind::Text},
                                                              {a->toolLine, ReportObject::Kind::Line},
                                                              {a->toolShape, ReportObject::Kind::Shape},
-                                                             {a->toolPicture, ReportObject::Kind::Picture}};
+                                                             {a->toolPicture, ReportObject::Kind::Picture},
+                                                             {a->toolBarcode, ReportObject::Kind::Barcode}};
     for (const auto& [action, kind] : tools)
         connect(action, &QAction::triggered, m_canvas, [this, kind = kind] {
             m_canvas->setTool(kind);
@@ -222,7 +224,7 @@ void ReportDesigner::buildMenus()
     edit->addSeparator();
     edit->addActions({a->selectAll, a->editText});
     QMenu* insert = menuBar()->addMenu(t("[DES_MENU_INSERT]"));
-    insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture});
+    insert->addActions({a->insertText, a->insertLine, a->insertShape, a->insertPicture, a->insertBarcode});
     insert->addSeparator();
     insert->addActions(a->tools->actions());
     QMenu* arrange = menuBar()->addMenu(t("[DES_MENU_ARRANGE]"));

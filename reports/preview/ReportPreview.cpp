@@ -75,7 +75,38 @@ ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
     connect(ui->closeButton, &QToolButton::clicked, this, &QDialog::accept);
     ui->zoomBox->setCurrentIndex(ui->zoomBox->count() - 2);
     m_fit = Fit::Width;
+    showProblems([](const QString& key) { return key; });
     updateControls();
+}
+
+void ReportPreview::showProblems(const std::function<QString(const QString&)>& translate)
+{
+    // A key the language file does not know comes back as it was: the English words stand in.
+    auto words = [&](const QString& key, const QString& english) {
+        const QString t = translate(key);
+        return t == key ? english : t;
+    };
+    constexpr int kShown = 5;
+    QStringList lines;
+    for (const BarcodeProblem& p : m_report.problems) {
+        if (lines.size() == kShown)
+            break;
+        lines << words(QStringLiteral("[PREVIEW_BARCODE_PROBLEM]"),
+                       QStringLiteral("Page %1, barcode %2: \"%3\" cannot be printed, %4."))
+                     .arg(p.page)
+                     .arg(p.object, p.value.left(40),
+                          words(BarcodeSymbol::problemKey(p.problem), BarcodeSymbol::problemText(p.problem)));
+    }
+    if (m_report.problems.size() > kShown)
+        lines << words(QStringLiteral("[PREVIEW_MORE_PROBLEMS]"), QStringLiteral("... and %1 more."))
+                     .arg(m_report.problems.size() - kShown);
+    ui->problems->setText(lines.join(QLatin1Char('\n')));
+    ui->problems->setVisible(!lines.isEmpty());
+}
+
+QString ReportPreview::problemsText() const
+{
+    return ui->problems->text();
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -110,6 +141,7 @@ void ReportPreview::translate(const std::function<QString(const QString&)>& tran
     ui->zoomBox->setAccessibleName(withoutAccelerator(translate(ui->zoomBox->accessibleName())));
     for (int i = 0; i < ui->zoomBox->count(); ++i)
         ui->zoomBox->setItemText(i, translate(ui->zoomBox->itemText(i)));
+    showProblems(translate);
 }
 
 int ReportPreview::page() const

@@ -35,6 +35,8 @@ public:
     void fitPage();
     double zoom() const;
     int pageCount() const { return m_report.pages.size(); }
+    // The lines under the page naming each barcode that printed as a placeholder, and why.
+    QString problemsText() const;
 
     void print();
     void exportReport();
@@ -48,6 +50,7 @@ private:
     void zoomChosen(int index);
     void refit();
     void updateControls();
+    void showProblems(const std::function<QString(const QString&)>& translate);
 
     std::unique_ptr<Ui::ReportPreview> ui;
     PreparedReport m_report;

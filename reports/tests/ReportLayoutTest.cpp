@@ -84,6 +84,61 @@ private Q_SLOTS:
         m_sources.add(QStringLiteral("Data.Rows"), &m_rows);
     }
 
+    // A sheet of 2 x 2 labels: each printed row takes as many labels as its copies say (or one), cell
+    // after cell from the chosen start, and a full sheet goes on to the next.
+    void labelsFillCellAfterCell_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("once");
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<QStringList>("placed");
+        // Cells: 100,100 | 550,100 over 100,320 | 550,320.
+        QTest::newRow("copies from the start")
+            << 1 << false << "[" + F + "Qty]"
+            << QStringList{"1 row1 100,100", "1 row2 550,100", "1 row2 100,320", "1 row3 550,320",
+                           "2 row3 100,100", "2 row3 550,100"};
+        QTest::newRow("half-used sheet")
+            << 3 << false << "[" + F + "Qty]"
+            << QStringList{"1 row1 100,320", "1 row2 550,320", "2 row2 100,100", "2 row3 550,100",
+                           "2 row3 100,320", "2 row3 550,320"};
+        QTest::newRow("once per row") << 4 << true << "[" + F + "Qty]"
+                                      << QStringList{"1 row1 550,320", "2 row2 100,100", "2 row3 550,100"};
+        QTest::newRow("no copies given") << 1 << false << ""
+                                         << QStringList{"1 row1 100,100", "1 row2 550,100", "1 row3 100,320"};
+        QTest::newRow("start past the sheet") << 99 << true << ""
+                                              << QStringList{"1 row1 550,320", "2 row2 100,100", "2 row3 550,100"};
+        QTest::newRow("no or negative copies") << 1 << false << "[" + F + "Qty] - 2"
+                                               << QStringList{"1 row3 100,100"};
+        QTest::newRow("copies that are no number print none")
+            << 1 << false << "IIF([" + F + "Qty] = 1, 'many', 0)" << QStringList{};
+    }
+    void labelsFillCellAfterCell()
+    {
+        QFETCH(int, start);
+        QFETCH(bool, once);
+        QFETCH(QString, copies);
+        QFETCH(QStringList, placed);
+        ReportBand labelBand = band(ReportBand::Kind::MasterData, 200, {text("[" + F + "Name]")}, "Data.Rows");
+        labelBand.printCondition = "[" + F + "Qty] <= 3";
+        Report r;
+        r.pages << page({labelBand});
+        r.pages[0].labels.columns = 2;
+        r.pages[0].labels.rows = 2;
+        r.pages[0].labels.label = QSize(400, 200);
+        r.pages[0].labels.horizontalGap = 50;
+        r.pages[0].labels.verticalGap = 20;
+        r.pages[0].labels.copies = copies;
+        ReportEngine engine(r, m_sources);
+        engine.setLabelOptions({start, once});
+        const PreparedReport p = engine.prepare();
+        QStringList got;
+        for (int i = 0; i < p.pages.size(); ++i)
+            for (const PreparedItem& item : p.pages[i].items)
+                got << QStringLiteral("%1 %2 %3,%4").arg(i + 1).arg(item.text).arg(item.rect.x()).arg(item.rect.y());
+        QCOMPARE(got, placed);
+        QVERIFY(!p.pages.isEmpty());
+    }
+
     void pageBreaksRepeatHeaderAndFooter()
     {
         Report r;

@@ -52,12 +52,28 @@ Report sample()
     QBuffer buffer(&picture.picture);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    b.objects << t << line << shape << picture;
+    ReportObject barcode;
+    barcode.kind = ReportObject::Kind::Barcode;
+    barcode.name = QStringLiteral("Code");
+    barcode.geometry = QRect(200, 0, 400, 150);
+    barcode.symbology = ReportObject::Symbology::QrCode;
+    barcode.humanReadable = false;
+    barcode.text = QStringLiteral("SRV:[MainForm.Schede.\"ID\"]");
+    b.objects << t << line << shape << picture << barcode;
     p.bands << b;
     ReportBand data;
     data.dataSet = QStringLiteral("MainForm.Schede");
     p.bands << data;
-    r.pages << p << ReportPage();
+    ReportPage sheet;
+    sheet.margins = QMargins(0, 5, 0, 5);
+    sheet.labels.columns = 3;
+    sheet.labels.rows = 8;
+    sheet.labels.label = QSize(700, 360);
+    sheet.labels.horizontalGap = 0;
+    sheet.labels.verticalGap = 10;
+    sheet.labels.copies = QStringLiteral("[MainForm.Schede.\"Quantita\"]");
+    sheet.bands << data;
+    r.pages << p << ReportPage() << sheet;
     return r;
 }
 
@@ -89,6 +105,8 @@ private Q_SLOTS:
         QTest::newRow("shape alignment")
             << QByteArray("<shape halign=\"right\" valign=\"center\" wrap=\"0\" stretch=\"1\" format=\"0.00\"/>");
         QTest::newRow("picture shape") << QByteArray("<picture shape=\"ellipse\"/>");
+        QTest::newRow("barcode kinds") << QByteArray("<barcode symbology=\"ean8\" hrt=\"0\">12345670</barcode>");
+        QTest::newRow("text symbology") << QByteArray("<text symbology=\"ean13\">kept</text>");
     }
     void everyKindKeepsWhatWasRead()
     {
@@ -110,6 +128,28 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
             QCOMPARE(ReportTemplate::write(ReportTemplate::read(bytes, name)), bytes);
+        }
+    }
+
+    // Every sheet the designer offers holds its labels inside its margins and survives a file.
+    void builtInLabelSheetsFit()
+    {
+        for (const ReportLabels::Sheet& s : ReportLabels::sheets()) {
+            Report r;
+            ReportPage p;
+            p.paper = s.paper;
+            p.margins = s.margins;
+            p.labels.columns = s.columns;
+            p.labels.rows = s.rows;
+            p.labels.label = s.label;
+            p.labels.horizontalGap = s.horizontalGap;
+            p.labels.verticalGap = s.verticalGap;
+            QVERIFY2(p.labels.fitsIn(p.printableArea()), s.name);
+            // Nearly the whole paper is labels: no sheet is mistyped by a column or a row.
+            QVERIFY2(s.paper.width() - (s.columns * s.label.width() + (s.columns - 1) * s.horizontalGap) < 200, s.name);
+            QVERIFY2(s.paper.height() - (s.rows * s.label.height() + (s.rows - 1) * s.verticalGap) < 400, s.name);
+            r.pages << p;
+            QVERIFY(ReportTemplate::read(ReportTemplate::write(r), QStringLiteral("sheet.frf")) == r);
         }
     }
 
@@ -183,6 +223,24 @@ private Q_SLOTS:
             << "not valid base64";
         QTest::newRow("margins eat the page")
             << head + "<report format=\"1\"><page width=\"1000\" left=\"500\" right=\"500\"/></report>" << "no room";
+        QTest::newRow("unknown symbology")
+            << head + "<report format=\"1\"><page><band kind=\"title\"><barcode symbology=\"pdf417\"/></band></page></report>"
+            << "symbology=\"pdf417\" is not a known value";
+        QTest::newRow("no label columns")
+            << head + "<report format=\"1\"><page><labels columns=\"0\" rows=\"8\"/></page></report>"
+            << "columns=\"0\" is out of range";
+        QTest::newRow("negative label size")
+            << head + "<report format=\"1\"><page><labels columns=\"3\" rows=\"8\" width=\"-700\"/></page></report>"
+            << "width=\"-700\" is out of range";
+        QTest::newRow("labels wider than the page")
+            << head + "<report format=\"1\"><page><labels columns=\"4\" rows=\"8\" width=\"700\" height=\"370\"/></page></report>"
+            << "do not fit inside the page's margins";
+        QTest::newRow("labels after a band")
+            << head + "<report format=\"1\"><page><band kind=\"title\"/><labels columns=\"1\" rows=\"1\"/></page></report>"
+            << "unexpected element <labels> in <page>";
+        QTest::newRow("two label sheets")
+            << head + "<report format=\"1\"><page><labels columns=\"1\" rows=\"1\"/><labels columns=\"1\" rows=\"1\"/></page></report>"
+            << "unexpected element <labels> in <page>";
         QByteArray deep = head + "<report format=\"1\"><page><band kind=\"title\">";
         deep += QByteArray("<text>").repeated(100000);
         QTest::newRow("deep nesting") << deep << "unexpected element <text> inside an object";

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <csignal>
@@ -218,7 +219,7 @@ private Q_SLOTS:
     void everyHeadingIsTranslated_data()
     {
         QTest::addColumn<QStringList>("what");
-        for (int i = 1; i <= 6; ++i)
+        for (int i = 1; i <= 8; ++i)
             QTest::newRow(qPrintable(QStringLiteral("item %1").arg(i))) << QStringList{"--item", QString::number(i)};
         QTest::newRow("card sheet") << QStringList{"--template", "scheda.frf"};
     }
@@ -229,6 +230,165 @@ private Q_SLOTS:
         QVERIFY(!t.isEmpty());
         // No key and no expression is left as written: every bracket went to its words or its value.
         QVERIFY2(!t.contains(QLatin1Char('[')) && !t.contains(QLatin1Char(']')), qPrintable(t.left(2000)));
+    }
+
+    // The delivered sheets of labels: every code on a printed sheet reads back as its card's tag, the
+    // cards in the chosen order from the chosen label on; the bottle tags print one per bottle.
+    void labelSheetsDecodeToTheirCards_data()
+    {
+        QTest::addColumn<QStringList>("what");
+        QTest::addColumn<int>("perSheet");
+        QTest::addColumn<int>("start");
+        QTest::newRow("bottle tags, one per wine") << QStringList{"--item", "7", "--one-label"} << 24 << 1;
+        QTest::newRow("bottle tags on a used sheet")
+            << QStringList{"--item", "7", "--one-label", "--start-label", "20"} << 24 << 20;
+        QTest::newRow("shelf labels") << QStringList{"--item", "8"} << 14 << 1;
+    }
+    void labelSheetsDecodeToTheirCards()
+    {
+        QFETCH(QStringList, what);
+        QFETCH(int, perSheet);
+        QFETCH(int, start);
+        const QString pdf = m_dir.filePath(QStringLiteral("labels.pdf"));
+        const Run r = tool(QStringList{QStringLiteral("print"), m_cellar} + what + QStringList{"--pdf", pdf});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"),
+                                                  QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                  QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+                                                  m_dir.filePath(QStringLiteral("sheet"))});
+        QVERIFY(render.waitForFinished(120000) && render.exitCode() == 0);
+        const QString png = m_dir.filePath(QStringLiteral("sheet.png"));
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        QVERIFY2(zbar.waitForFinished(120000), "zbarimg is missing: install zbar-tools");
+        QStringList read = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QFile::remove(png);
+        // The cards in the first sort choice's order, by description.
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(q.exec(QStringLiteral("SELECT ID FROM Schede ORDER BY Descrizione, ID")));
+        QStringList expected;
+        while (q.next() && expected.size() < perSheet - start + 1)
+            expected << QStringLiteral("SRV:%1").arg(q.value(0).toLongLong());
+        read.sort();
+        expected.sort();
+        QCOMPARE(read, expected);
+    }
+
+    // A barcode whose value its kind cannot take prints as a placeholder; the print goes on and names it.
+    void unencodableBarcodeIsNamed()
+    {
+        QFile t(m_cellar + QStringLiteral("/badcode.frf"));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("<?xml version=\"1.0\"?>\n<report format=\"1\"><page><band kind=\"masterdata\" height=\"200\" "
+                "dataset=\"MainForm.Schede\"><barcode name=\"Ean\" width=\"500\" height=\"150\" symbology=\"ean13\">"
+                "[MainForm.Schede.&quot;Descrizione&quot;]</barcode></band></page></report>\n");
+        t.close();
+        const QString pdf = m_dir.filePath(QStringLiteral("bad.pdf"));
+        const Run r = tool({QStringLiteral("print"), m_cellar, QStringLiteral("--template"),
+                            QStringLiteral("badcode.frf"), QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(QLatin1String("page 1, barcode Ean: \"")) &&
+                     r.err.contains(QLatin1String("an EAN code holds digits only")),
+                 qPrintable(r.err));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
+    }
+
+    void bottleTagsPrintOnePerBottle()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("tags.pdf"));
+        const Run r = tool({QStringLiteral("print"), m_cellar, QStringLiteral("--item"), QStringLiteral("7"),
+                            QStringLiteral("--pdf"), pdf});
+        QCOMPARE(r.status, 0);
+        const int bottles = int(sql("SELECT SUM(MAX(Quantita, 0)) FROM Schede"));
+        QVERIFY(bottles > 24);
+        QVERIFY2(r.out.contains(QStringLiteral("Printed %1 pages").arg((bottles + 23) / 24)), qPrintable(r.out));
+    }
+
+    // The wine list for guests as a web page: well-formed, every wine of the list with bottles once and
+    // no other, card texts escaped whatever they hold; the QR pictures read back as the address.
+    void wineListWebPage()
+    {
+        QSqlQuery hostile(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(hostile.exec(QStringLiteral(
+            "INSERT INTO Schede (Descrizione, Produttore, Tipologia, Incarta, Quantita, Prezzo_Ven) VALUES "
+            "('<script>alert(1)</script> & \"Cuvée\"', '</li><b>', 'Rosso<', 1, 3, 12.5)")));
+        const QString out = m_dir.filePath(QStringLiteral("web"));
+        const QString url = QStringLiteral("https://example.org/carta?tavolo=1&lingua=it");
+        const Run r = tool({QStringLiteral("wine-list-html"), m_cellar, out, QStringLiteral("--url"), url});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile page(out + QStringLiteral("/index.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QByteArray html = page.readAll();
+        QVERIFY(!html.contains("<script"));
+        QVERIFY(!html.contains("</li><b>"));
+        QStringList names, elements;
+        QXmlStreamReader xml(html);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            elements << xml.name().toString();
+            if (xml.attributes().value(QLatin1String("class")) == QLatin1String("name"))
+                names << xml.readElementText();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(!elements.contains(QLatin1String("script")) && !elements.contains(QLatin1String("b")));
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(q.exec(QStringLiteral("SELECT Descrizione FROM Schede WHERE Incarta <> 0 AND Quantita > 0")));
+        QStringList wanted;
+        while (q.next())
+            wanted << q.value(0).toString();
+        QVERIFY(wanted.contains(QStringLiteral("<script>alert(1)</script> & \"Cuvée\"")));
+        names.sort();
+        wanted.sort();
+        QCOMPARE(names, wanted);
+        QVERIFY(html.contains("<html lang=\"en\">"));
+        QVERIFY(html.contains("Wine list"));
+
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), out + QStringLiteral("/qr.png")});
+        QVERIFY(zbar.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), url);
+        QFile svg(out + QStringLiteral("/qr.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        QXmlStreamReader svgXml(&svg);
+        while (!svgXml.atEnd())
+            svgXml.readNext();
+        QVERIFY(!svgXml.hasError());
+
+        QVERIFY(hostile.exec(QStringLiteral("DELETE FROM Schede WHERE Tipologia = 'Rosso<'")));
+    }
+
+    // The reorder list as orders from the command line: saved, received in part as a load, the rest left
+    // open, more than is open refused; an order written as CSV.
+    void ordersFromTheCommandLine()
+    {
+        const QString loads = QStringLiteral("SELECT COALESCE(SUM(Quantita), 0) FROM Giornale WHERE Causale = 'C'");
+        const double before = sql(loads);
+        Run r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--save")});
+        QVERIFY2(r.status == 0 && r.out.contains(QLatin1String("Saved order ")), qPrintable(r.err));
+        const QString line = QString::number(qint64(sql(QStringLiteral("SELECT MIN(ID) FROM Ordini_righe"))));
+        QVERIFY(sql(QStringLiteral("SELECT Quantita FROM Ordini_righe WHERE ID = ") + line) >= 2);
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--receive"), line, QStringLiteral("1")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(sql(loads) - before, 1.0);
+        QCOMPARE(sql(QStringLiteral("SELECT SUM(Ricevuta) FROM Ordini_righe")), 1.0);
+        r = tool({QStringLiteral("orders"), m_cellar});
+        QVERIFY2(r.out.contains(QStringLiteral("line %1: ").arg(line)) && r.out.contains(QLatin1String("received 1\n")),
+                 qPrintable(r.out));
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--receive"), line, QStringLiteral("999")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QLatin1String("fewer bottles open")), qPrintable(r.err));
+        QCOMPARE(sql(loads) - before, 1.0);
+        const QString csv = m_dir.filePath(QStringLiteral("order.csv"));
+        r = tool({QStringLiteral("orders"), m_cellar, QStringLiteral("--export"), QStringLiteral("1"), csv});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("\xEF\xBB\xBF"
+                                         "Fornitore,Data,Codice,Descrizione,Anno,Quantita,Prezzo_Acq\r\n"));
     }
 
     void pdfHasOnePagePerReportPage()
@@ -278,6 +438,7 @@ private Q_SLOTS:
         QTest::newRow("bad date") << QStringList{"--item", "6", "--from", "31/12/2024", "--pdf", "x.pdf"} << "YYYY-MM-DD";
         QTest::newRow("no output") << QStringList{"--item", "1"} << "--pdf or --text";
         QTest::newRow("both sources") << QStringList{"--item", "1", "--template", "a", "--pdf", "x"} << "either --item";
+        QTest::newRow("label 0") << QStringList{"--item", "7", "--start-label", "0", "--pdf", "x"} << "from 1";
     }
     void failures()
     {

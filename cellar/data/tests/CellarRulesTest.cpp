@@ -317,6 +317,17 @@ void CellarRulesTest::search_data()
                                               << "24" << QStringList{};
     QTest::newRow("a vintage is text") << "S"
                                        << "2022" << QStringList{"Lambrusco", "Prosecco"};
+    // Our own bottle tags name the card by its ID (the cards are numbered in the order above).
+    QTest::newRow("scanned tag chooses its card alone") << "M"
+                                                        << "SRV:3" << QStringList{"Chianti"};
+    QTest::newRow("tag in the card window, as typed") << "S"
+                                                      << " srv:8 " << QStringList{"Amarone"};
+    QTest::newRow("tag of digits another card holds") << "M"
+                                                      << "SRV:45" << QStringList{};
+    QTest::newRow("tag of no card") << "S"
+                                    << "SRV:0" << QStringList{};
+    QTest::newRow("almost a tag is searched as text") << "M"
+                                                      << "SRV:3a" << QStringList{};
     QTest::newRow("empty text lets all through") << "M"
                                                  << "" << all;
     QTest::newRow("blank mode lets all through") << " "

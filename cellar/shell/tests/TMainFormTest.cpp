@@ -145,6 +145,7 @@ private Q_SLOTS:
     void answersInTheUserLanguage();
     void newCellarCanPrint();
     void shippedFilesWhenTheFolderHasNone();
+    void wineListPageOpensInTheBrowser();
 
 private:
     std::unique_ptr<TMainForm> start();
@@ -216,7 +217,8 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
     QStringList prints;
     for (QAction* a : form->printMenu()->actions())
         prints << a->text();
-    QCOMPARE(prints, (QStringList{"Senza chiave", "Listino", "[STAMPA_IGNOTA]"}));
+    QCOMPARE(prints, (QStringList{"Senza chiave", "Listino", "[STAMPA_IGNOTA]", QString(),
+                                  delivered("[MENU_CARTA_WEB]")}));
     QVERIFY(form->data().Schede().isOpen());
     QVERIFY(form->data().giornale().isOpen());
     QCOMPARE(form->data().filterMode(), QLatin1Char(' '));
@@ -752,6 +754,21 @@ void TMainFormTest::answersInTheUserLanguage()
         QCOMPARE(captions, want);
         QCOMPARE(byDefault, defaultNo ? no : yes);
     }
+    form->close();
+}
+
+// The print menu's web page of the wine list goes beside the cellar, with the QR code of the address
+// the settings name, and opens in the browser.
+void TMainFormTest::wineListPageOpensInTheBrowser()
+{
+    writeFile(file(QStringLiteral("sorvena.ini")), "[WineList]\nAddress=https://example.org/carta\n");
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->findChild<QAction*>(QStringLiteral("CartaWeb"))->trigger();
+    QCOMPARE(m_desktop.opened.last(), QUrl::fromLocalFile(file(QStringLiteral("web/index.html"))));
+    QVERIFY(QFileInfo::exists(file(QStringLiteral("web/qr.png"))));
+    QVERIFY(QFileInfo::exists(file(QStringLiteral("web/qr.svg"))));
+    QVERIFY(m_script.shown.isEmpty());
     form->close();
 }
 

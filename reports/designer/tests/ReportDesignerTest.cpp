@@ -20,6 +20,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void closingAsksAboutUnsavedChanges();
     void propertyPanelChangesAreSteps();
     void everyPageIsReachableAndEditable();
+    void labelSheetFromThePageSetup();
+    void barcodeFromTheInsertMenu();
     void drawToPlace_data();
     void drawToPlace();
     void escapePutsTheToolDown();
@@ -417,6 +421,75 @@ void ReportDesignerTest::everyPageIsReachableAndEditable()
     QCOMPARE(doc->report().pages.size(), 1);
 }
 
+// A sheet chosen from the page setup's list brings its paper, margins and labels, in one undo step;
+// sizes that would not fit the page are not taken, so the file can always be read back.
+void ReportDesignerTest::labelSheetFromThePageSetup()
+{
+    m_designer->setReport(designerFixture());
+    DesignerDocument* doc = m_designer->document();
+    auto* panel = m_designer->findChild<PagePanel*>();
+    auto* sheet = panel->findChildren<QComboBox*>().at(2);
+    QCOMPARE(sheet->accessibleName(), QStringLiteral("[DES_LABELS]"));
+    QCOMPARE(sheet->currentIndex(), 0);
+    sheet->setCurrentIndex(2);
+    Q_EMIT sheet->activated(2);
+    const ReportPage& page = doc->report().pages[0];
+    QCOMPARE(page.labels.columns, 2);
+    QCOMPARE(page.labels.rows, 7);
+    QCOMPARE(page.labels.label, QSize(991, 381));
+    QCOMPARE(page.margins, QMargins(47, 152, 46, 151));
+    QCOMPARE(doc->undoStack()->count(), 1);
+    const Report chosen = doc->report();
+    QCOMPARE(ReportTemplate::read(ReportTemplate::write(chosen), QStringLiteral("sheet.frf")), chosen);
+
+    auto* columns = panel->findChildren<QSpinBox*>().at(0);
+    QCOMPARE(columns->accessibleName(), QStringLiteral("[DES_LABELS_COLUMNS]"));
+    columns->setValue(3); // three labels of 99.1 mm are wider than the page
+    QCOMPARE(doc->report(), chosen);
+    QCOMPARE(columns->value(), 2);
+    doc->undoStack()->undo();
+    QVERIFY(!doc->report().pages[0].labels.isSheet());
+}
+
+// A barcode inserted from the menu is chosen at once; its kind and its human-readable line are
+// properties of the panel, each change one undo step, and its value is edited as a text is.
+void ReportDesignerTest::barcodeFromTheInsertMenu()
+{
+    m_designer->setReport(designerFixture());
+    DesignerDocument* doc = m_designer->document();
+    m_designer->actions()->insertBarcode->trigger();
+    QCOMPARE(doc->selection().size(), 1);
+    const ObjectRef placed = doc->selection().first();
+    QCOMPARE(ReportEdits::object(doc->report(), placed)->kind, ReportObject::Kind::Barcode);
+    auto* panel = m_designer->findChild<ObjectPanel*>();
+    QComboBox* kind = nullptr;
+    for (QComboBox* c : panel->findChildren<QComboBox*>())
+        if (c->accessibleName() == QLatin1String("[DES_PROP_SYMBOLOGY]"))
+            kind = c;
+    QVERIFY(kind && kind->isEnabled());
+    kind->setCurrentIndex(3);
+    Q_EMIT kind->activated(3);
+    QCOMPARE(ReportEdits::object(doc->report(), placed)->symbology, ReportObject::Symbology::QrCode);
+    QCheckBox* readable = nullptr;
+    for (QCheckBox* c : panel->findChildren<QCheckBox*>())
+        if (c->text() == QLatin1String("[DES_PROP_HUMAN_READABLE]"))
+            readable = c;
+    QVERIFY(readable && readable->isChecked());
+    readable->setChecked(false);
+    QVERIFY(!ReportEdits::object(doc->report(), placed)->humanReadable);
+    QCOMPARE(doc->undoStack()->count(), 3);
+    QLineEdit* text = nullptr;
+    for (QLineEdit* e : panel->findChildren<QLineEdit*>())
+        if (e->accessibleName() == QLatin1String("[DES_PROP_TEXT]"))
+            text = e;
+    QVERIFY(text && text->isEnabled());
+    text->setText(QStringLiteral("SRV:[Data.\"ID\"]"));
+    Q_EMIT text->editingFinished();
+    QCOMPARE(ReportEdits::object(doc->report(), placed)->text, QStringLiteral("SRV:[Data.\"ID\"]"));
+    // Saved and read back as it is.
+    QCOMPARE(ReportTemplate::read(ReportTemplate::write(doc->report()), QStringLiteral("b.frf")), doc->report());
+}
+
 void ReportDesignerTest::drawToPlace_data()
 {
     QTest::addColumn<QString>("tool");
@@ -442,6 +515,8 @@ void ReportDesignerTest::drawToPlace_data()
     QTest::newRow("picture clicked: its own size")
         << "actToolPicture" << QPoint(200, 0) << QPoint(200, 0) << int(ReportObject::Kind::Picture)
         << QRect(200, 0, 127, 52);
+    QTest::newRow("barcode dragged") << "actToolBarcode" << QPoint(100, 0) << QPoint(600, 40)
+                                     << int(ReportObject::Kind::Barcode) << QRect(100, 0, 500, 50);
 }
 
 void ReportDesignerTest::drawToPlace()

@@ -306,6 +306,34 @@ private Q_SLOTS:
         QCOMPARE(seams.errors, QStringList{QStringLiteral("Stampante non utilizzabile")});
     }
 
+    // The barcodes that printed as placeholders are named under the page, in the user's words, with
+    // the English ones where the language file has none; a long list ends in how many more there are.
+    void barcodeProblemsAreNamed()
+    {
+        PreparedReport report = threePages();
+        ReportPreview clean(report);
+        QVERIFY(clean.problemsText().isEmpty());
+        for (int i = 1; i <= 7; ++i)
+            report.problems << BarcodeProblem{i == 1 ? 2 : 3, QStringLiteral("Code%1").arg(i),
+                                              QStringLiteral("40063813339%1").arg(i),
+                                              BarcodeSymbol::Problem::WrongCheckDigit};
+        ReportPreview preview(report);
+        QVERIFY(preview.problemsText().startsWith(
+            QLatin1String("Page 2, barcode Code1: \"400638133391\" cannot be printed, the check digit is wrong.")));
+        preview.translate([](const QString& key) {
+            if (key == QLatin1String("[PREVIEW_BARCODE_PROBLEM]"))
+                return QStringLiteral("Pagina %1, codice %2: \"%3\" non stampabile, %4.");
+            if (key == QLatin1String("[BARCODE_WRONG_CHECK]"))
+                return QStringLiteral("cifra di controllo errata");
+            return key;
+        });
+        const QStringList lines = preview.problemsText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.first(), QStringLiteral("Pagina 2, codice Code1: \"400638133391\" non stampabile, cifra di "
+                                               "controllo errata."));
+        QCOMPARE(lines.last(), QStringLiteral("... and 2 more."));
+    }
+
     void emptyReportOffersNothingToPrint()
     {
         PreparedReport empty;
