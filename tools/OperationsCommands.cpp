@@ -1,6 +1,6 @@
 #include "OperationsCommands.h"
 
-#include "BottleTag.h"
+#include "CardTag.h"
 #include "BuiltInFiles.h"
 #include "CellarData.h"
 #include "CellarSchema.h"
@@ -151,7 +151,7 @@ int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             }
         }
         const QString code = plain[1];
-        const qint64 tagged = BottleTag::cardId(code);
+        const qint64 tagged = CardTag::parse(code).value_or(0);
         DataSet& schede = data.Schede();
         const bool found = tagged ? schede.locate(QStringLiteral("ID"), tagged)
                                   : schede.locate(QStringLiteral("Codice"), code);
@@ -311,7 +311,7 @@ int countCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         Database& db = data.DB();
         const CountFile::Result counted = CountFile::read(bytes, [&db](const QString& code) {
             QVector<qint64> ids;
-            const qint64 tagged = BottleTag::cardId(code);
+            const qint64 tagged = CardTag::parse(code).value_or(0);
             QSqlQuery q =
                 tagged
                     ? db.exec(QStringLiteral("SELECT \"ID\" FROM \"Schede\" WHERE \"ID\" = ?"), {tagged})

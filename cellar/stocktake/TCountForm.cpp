@@ -3,7 +3,7 @@
 #include "ui_TCountForm.h"
 
 #include "AutoAccelerators.h"
-#include "BottleTag.h"
+#include "CardTag.h"
 #include "CellarData.h"
 #include "CountFile.h"
 #include "DataSetError.h"
@@ -123,7 +123,7 @@ void TCountForm::startCount()
 
 qint64 TCountForm::cardOf(const QString& code)
 {
-    const qint64 tagged = BottleTag::cardId(code);
+    const qint64 tagged = CardTag::parse(code).value_or(0);
     if (tagged)
         return tagged;
     for (const StockTake::Line& l : m_lines)
@@ -182,7 +182,7 @@ void TCountForm::importFile()
         const qint64 card = cardOf(code);
         QVector<qint64> ids;
         for (const StockTake::Line& l : m_lines)
-            if (l.cardId == card || (!BottleTag::cardId(code) && l.code == code && l.cardId != card))
+            if (l.cardId == card || (!CardTag::parse(code).value_or(0) && l.code == code && l.cardId != card))
                 ids << l.cardId;
         return ids;
     });

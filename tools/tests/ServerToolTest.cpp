@@ -207,7 +207,7 @@ void ServerToolTest::newdbMakesTheCellarInOneGo()
             (QStringList{QStringLiteral("smallint"), QStringLiteral("double precision"),
                          QStringLiteral("text")}));
         QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\"")),
-                 QStringList{QStringLiteral("6")});
+                 QStringList{QStringLiteral("8")});
         QCOMPARE(column(db, QStringLiteral("SELECT version FROM sorvena_schema")),
                  QStringList{QStringLiteral("1")});
         // A date in another shape is refused by the server itself.

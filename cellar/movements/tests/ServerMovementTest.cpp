@@ -71,6 +71,8 @@ void ServerMovementTest::refusedWritesLeaveNothingHalfDone_data()
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("words");
     QTest::addColumn<bool>("recovers"); // the next movement works on a connection made again
+    // An empty words: the fault is met before the movement's transaction, on a connection made again,
+    // and the movement itself goes through whole.
     // The journal row is refused after the stock was changed in the same transaction.
     QTest::newRow("journal refused mid-movement") << "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE "
                                                      "plpgsql AS $$ BEGIN RAISE EXCEPTION 'disk gone'; "
@@ -83,7 +85,7 @@ void ServerMovementTest::refusedWritesLeaveNothingHalfDone_data()
         << "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND "
            "pid <> "
            "pg_backend_pid()"
-        << "connection" << true;
+        << "" << true;
 }
 
 void ServerMovementTest::refusedWritesLeaveNothingHalfDone()
@@ -110,10 +112,19 @@ void ServerMovementTest::refusedWritesLeaveNothingHalfDone()
     boxes.prAcq = 10;
     boxes.quant = 2;
     QString error;
+    StockMovement::Outcome outcome = StockMovement::Outcome::NoQuantity;
     try {
-        movement.make(StockMovement::Kind::Unload, boxes);
+        outcome = movement.make(StockMovement::Kind::Unload, boxes);
     } catch (const DataSetError& e) {
         error = e.message();
+    }
+    if (words.isEmpty()) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(outcome, StockMovement::Outcome::Done);
+        m_check = m_cellar->connect();
+        QCOMPARE(stock(), 4.0);
+        QCOMPARE(journalRows(), 1);
+        return;
     }
     QVERIFY2(error.contains(words, Qt::CaseInsensitive), qPrintable(error));
     m_check = m_cellar->connect();
