@@ -32,9 +32,22 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
     DataSetTransaction transaction(data.DB(), {&giornale});
     // One workstation at a time cleans a server's journal; a second waits, or is told who.
     data.DB().holdJob(Database::Job::JournalCleanup);
+    // The file engine updates an index row by row as it deletes; for half a journal, dropping the
+    // index of codes and making it again over what stays is several times faster. Both are in the
+    // transaction, so a refused clean-up keeps the index too.
+    bool reindex = false;
+    if (!data.DB().isServer()) {
+        QSqlQuery index = data.DB().exec(
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'Giornale_codice'"));
+        reindex = index.next() && index.value(0).toInt() > 0;
+    }
+    if (reindex)
+        data.DB().exec(QStringLiteral("DROP INDEX \"Giornale_codice\""));
     QSqlQuery q = data.DB().exec(QStringLiteral("DELETE") + QLatin1String(kUpToTheDay), {last});
     const int deleted = q.numRowsAffected();
     q.finish();
+    if (reindex)
+        data.DB().exec(QStringLiteral("CREATE INDEX \"Giornale_codice\" ON \"Giornale\" (\"Codice\")"));
     transaction.commit();
     if (giornale.isOpen())
         giornale.refresh();
