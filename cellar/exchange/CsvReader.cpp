@@ -130,7 +130,10 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
         if (nul >= 0)
             return fail(Problem::NulBytes, int(bytes.left(nul).count('\n')) + 1);
     }
-    const QString text = decode(bytes, &table.encoding);
+    table.setText(decode(bytes, &table.encoding));
+    const QString& text = table.text();
+    if (text.size() >= CsvTable::maxCharacters)
+        return fail(Problem::FieldTooLong);
     if (utf16 && text.contains(QChar(0)))
         return fail(Problem::NulBytes, int(text.left(text.indexOf(QChar(0))).count(QLatin1Char('\n'))) + 1);
     if (text.trimmed().isEmpty())
@@ -140,7 +143,7 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
 
     const qsizetype n = text.size();
     const QChar* p = text.constData();
-    table.reserve(n, n / 8);
+    table.reserve(n / 8);
     // A field without quotes is taken as one slice of the text; only quoted fields are built up
     // character by character.
     QString quotedText;
@@ -154,10 +157,10 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
         if (wasQuoted) {
             // Anything after the closing quote belongs to the field, as spreadsheets read it.
             quotedText.append(p + fieldStart, end - fieldStart);
-            table.appendCell(quotedText.constData(), quotedText.size());
+            table.appendQuoted(quotedText);
             quotedText.clear();
         } else {
-            table.appendCell(p + fieldStart, end - fieldStart);
+            table.appendSlice(fieldStart, end - fieldStart);
         }
     };
     auto endRow = [&](qsizetype end) {

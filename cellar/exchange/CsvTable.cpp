@@ -24,29 +24,36 @@ void CsvTable::rowInto(int row, QStringList& cells) const
         cells[i] = cellAt(first + i).toString();
 }
 
-void CsvTable::reserve(qsizetype characters, qsizetype cells)
+void CsvTable::setText(QString text)
 {
-    m_text.reserve(characters);
-    m_cellEnds.reserve(cells);
+    m_text = std::move(text);
 }
 
-void CsvTable::appendCell(const QChar* text, qsizetype size)
+void CsvTable::reserve(qsizetype cells)
 {
-    m_text.append(text, size);
-    m_cellEnds.append(m_text.size());
+    m_cells.reserve(cells);
+}
+
+void CsvTable::appendSlice(qsizetype start, qsizetype size)
+{
+    m_cells.append({quint32(start), quint32(size)});
+}
+
+void CsvTable::appendQuoted(const QString& text)
+{
+    m_cells.append({quint32(m_quoted.size()), quint32(text.size()) | quotedBit});
+    m_quoted.append(text);
 }
 
 void CsvTable::endRow(int line)
 {
-    m_rowEnds.append(m_cellEnds.size());
+    m_rowEnds.append(m_cells.size());
     lines.append(line);
 }
 
 void CsvTable::dropRow()
 {
-    const qsizetype first = pendingFirst();
-    m_text.truncate(first == 0 ? 0 : m_cellEnds[first - 1]);
-    m_cellEnds.resize(first);
+    m_cells.resize(pendingFirst());
 }
 
 void CsvTable::takeHeader()
@@ -59,8 +66,8 @@ void CsvTable::takeHeader()
 
 void CsvTable::squeeze()
 {
-    m_text.squeeze();
-    m_cellEnds.squeeze();
+    m_quoted.squeeze();
+    m_cells.squeeze();
     m_rowEnds.squeeze();
     lines.squeeze();
 }

@@ -5,9 +5,9 @@
 #include <QStringView>
 #include <QVector>
 
-// What a spreadsheet file held: its header, its rows, and how it was written. The cells lie back to
-// back in one text, each known by where it ends: a file of a million cells costs two allocations,
-// not a million.
+// What a spreadsheet file held: its header, its rows, and how it was written. A cell is a slice of the
+// file's text, or of one text holding the quoted cells once their quotes are undone: a file of a
+// million cells costs a few allocations, not a million, and its text is not copied.
 class CsvTable
 {
 public:
@@ -24,10 +24,15 @@ public:
     // Fills cells with the row, reusing its room.
     void rowInto(int row, QStringList& cells) const;
 
-    // Building, for the reader: cells of the pending row, then endRow or dropRow.
-    void reserve(qsizetype characters, qsizetype cells);
-    void appendCell(const QChar* text, qsizetype size);
-    int pendingCells() const { return int(m_cellEnds.size() - pendingFirst()); }
+    // Building, for the reader: the file's text first, then cells of the pending row, then endRow or
+    // dropRow. A text of 2^31 characters or more cannot be held.
+    static constexpr qsizetype maxCharacters = 0x7fffffff;
+    void setText(QString text);
+    const QString& text() const { return m_text; }
+    void reserve(qsizetype cells);
+    void appendSlice(qsizetype start, qsizetype size);
+    void appendQuoted(const QString& text);
+    int pendingCells() const { return int(m_cells.size() - pendingFirst()); }
     QStringView pendingCell(int i) const { return cellAt(pendingFirst() + i); }
     void endRow(int line);
     void dropRow();
@@ -38,13 +43,20 @@ public:
 private:
     qsizetype firstCell(int row) const { return row == 0 ? 0 : m_rowEnds[row - 1]; }
     qsizetype pendingFirst() const { return m_rowEnds.isEmpty() ? 0 : m_rowEnds.last(); }
+    struct Cell
+    {
+        quint32 start;
+        quint32 size; // the top bit: a slice of m_quoted
+    };
+    static constexpr quint32 quotedBit = 0x80000000u;
     QStringView cellAt(qsizetype i) const
     {
-        const qsizetype start = i == 0 ? 0 : m_cellEnds[i - 1];
-        return QStringView(m_text).mid(start, m_cellEnds[i] - start);
+        const Cell c = m_cells[i];
+        return QStringView(c.size & quotedBit ? m_quoted : m_text).mid(c.start, c.size & ~quotedBit);
     }
 
     QString m_text;
-    QVector<qsizetype> m_cellEnds; // where each cell ends in m_text
-    QVector<qsizetype> m_rowEnds;  // past the last cell of each row in m_cellEnds
+    QString m_quoted;
+    QVector<Cell> m_cells;
+    QVector<qsizetype> m_rowEnds; // past the last cell of each row in m_cells
 };
