@@ -3,6 +3,7 @@
 #include "CardValues.h"
 #include "CsvFormat.h"
 #include "Database.h"
+#include "Record.h"
 #include "SqliteRowSource.h"
 
 namespace {
@@ -98,6 +99,17 @@ bool CardMatcher::sameCell(int i, int column, const FieldDef& field, QStringView
                               : type == RowStore::Integer ? double(m_cards.integer(i, column))
                                                           : 0.0;
         return CardValues::same(field, value, stored);
+    }
+    if (field.kind == FieldKind::DateTime && (type == RowStore::Text || type == RowStore::Null)) {
+        int bytes = 0;
+        const char* utf8 = type == RowStore::Text ? m_cards.text(i, column, &bytes) : nullptr;
+        if (text.trimmed().isEmpty())
+            return bytes == 0;
+        QDate day;
+        QTime time;
+        if (!CardValues::parseDate(text, day, time))
+            return false;
+        return QAnyStringView::equal(QUtf8StringView(utf8, bytes), Record::formatDayTime(day, time));
     }
     QVariant value;
     QString problem;

@@ -101,9 +101,19 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
                 continue;
             const FieldDef& field = t.fields[k];
             QString problem;
+            const bool empty = field.kind != FieldKind::Text && views[k].trimmed().isEmpty();
+            double number = 0;
+            QDate day;
+            QTime time;
             if (field.kind == FieldKind::Text) {
                 if (views[k].size() > field.length)
                     row.problems.append({k, QStringLiteral("[CSV_CELLA_LUNGA]")});
+            } else if (field.kind == FieldKind::Float) {
+                if (!empty && !CardValues::parseNumber(views[k], number))
+                    row.problems.append({k, QStringLiteral("[CSV_CELLA_NUMERO]")});
+            } else if (field.kind == FieldKind::DateTime) {
+                if (!empty && !CardValues::parseDate(views[k], day, time))
+                    row.problems.append({k, QStringLiteral("[CSV_CELLA_DATA]")});
             } else if (!CardValues::fromText(field, views[k], scratch, problem)) {
                 row.problems.append({k, problem});
             }
