@@ -58,12 +58,18 @@ void PurchaseOrders::ensureTables()
 
 QVector<PurchaseOrders::Order> PurchaseOrders::propose()
 {
+    ensureTables();
     QVector<Order> orders;
+    // Bottles already on an open order count as coming: saving the proposal and asking again must
+    // not order them twice.
     m_data.DB().forEachRow(
-        QStringLiteral("SELECT \"Fornitore\", \"ID\", \"Codice\", \"Descrizione\", \"Anno\", "
-                       "COALESCE(\"Scorta\", 0) - COALESCE(\"Quantita\", 0), COALESCE(\"Prezzo_Acq\", 0) "
-                       "FROM \"Schede\" WHERE COALESCE(\"Quantita\", 0) < COALESCE(\"Scorta\", 0) "
-                       "ORDER BY NULLIF(\"Fornitore\", ''), NULLIF(\"Descrizione\", ''), \"ID\""),
+        QStringLiteral("SELECT s.\"Fornitore\", s.\"ID\", s.\"Codice\", s.\"Descrizione\", s.\"Anno\", "
+                       "COALESCE(s.\"Scorta\", 0) - COALESCE(s.\"Quantita\", 0) - COALESCE(o.\"Aperta\", 0), "
+                       "COALESCE(s.\"Prezzo_Acq\", 0) FROM \"Schede\" s LEFT JOIN (SELECT \"Scheda\", "
+                       "SUM(\"Quantita\" - \"Ricevuta\") AS \"Aperta\" FROM \"Ordini_righe\" WHERE "
+                       "\"Ricevuta\" < \"Quantita\" GROUP BY \"Scheda\") o ON o.\"Scheda\" = s.\"ID\" "
+                       "WHERE COALESCE(s.\"Quantita\", 0) + COALESCE(o.\"Aperta\", 0) < COALESCE(s.\"Scorta\", 0) "
+                       "ORDER BY NULLIF(s.\"Fornitore\", ''), NULLIF(s.\"Descrizione\", ''), s.\"ID\""),
         [&](const QVariant* v, int) {
             const QString supplier = v[0].toString();
             if (orders.isEmpty() || orders.last().supplier != supplier) {

@@ -42,7 +42,8 @@ public:
     // Makes the side tables when the cellar has none yet.
     void ensureTables();
     // The orders the reorder list proposes: cards whose stock is below their reorder level, by
-    // supplier (cards without one make an order of their own), each for the bottles it lacks.
+    // supplier (cards without one make an order of their own), each for the bottles it lacks once
+    // what is still open on saved orders has come.
     QVector<Order> propose();
     // Saves an order with its lines (quantities of zero or less are left out); returns its ID.
     qint64 save(const Order& order);

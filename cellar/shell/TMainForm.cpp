@@ -23,6 +23,7 @@
 #include "StorageErrorText.h"
 #include "SystemDesignerDialogs.h"
 #include "TCountForm.h"
+#include "TOrdersForm.h"
 #include "TJournalForm.h"
 #include "TStatisticsForm.h"
 #include "TManutenzioneForm.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(QWidget* parent)
     connect(ui->Giornale1, &QAction::triggered, this, [this] { command([this] { Giornale1Click(); }); });
     connect(ui->Statistiche1, &QAction::triggered, this, [this] { command([this] { Statistiche1Click(); }); });
     connect(ui->Inventario1, &QAction::triggered, this, [this] { command([this] { Inventario1Click(); }); });
+    connect(ui->Ordini1, &QAction::triggered, this, [this] { command([this] { Ordini1Click(); }); });
     connect(ui->Manutenzione1, &QAction::triggered, this,
             [this] { command([this] { Manutenzione1Click(); }); });
     connect(ui->Manuale1, &QAction::triggered, this, [this] { command([this] { Manuale1Click(); }); });
@@ -487,6 +489,16 @@ void TMainForm::Inventario1Click()
     if (!m_count)
         m_count = new TCountForm(m_data, this);
     m_count->exec();
+    FormActivate();
+}
+
+void TMainForm::Ordini1Click()
+{
+    if (!m_orders) {
+        m_orders = new TOrdersForm(m_data, this);
+        m_orders->showReport = [this](const PreparedReport& r) { previewReport(r); };
+    }
+    m_orders->exec();
     FormActivate();
 }
 

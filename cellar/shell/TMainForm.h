@@ -23,6 +23,7 @@ class TManutenzioneForm;
 class TJournalForm;
 class TStatisticsForm;
 class TCountForm;
+class TOrdersForm;
 class PrintCatalogue;
 class PreparedReport;
 class TSelezioneForm;
@@ -71,6 +72,7 @@ public:
     void Giornale1Click();
     void Statistiche1Click();
     void Inventario1Click();
+    void Ordini1Click();
     void Manuale1Click();
     void SitoQuarvelde1Click();
     void Personalizzazionestampe1Click();
@@ -130,6 +132,7 @@ private:
     TJournalForm* m_journal = nullptr; // made at its first opening, a child of this window
     TStatisticsForm* m_statistics = nullptr; // likewise
     TCountForm* m_count = nullptr;           // likewise
+    TOrdersForm* m_orders = nullptr;         // likewise
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;

@@ -117,11 +117,20 @@ private Q_SLOTS:
         QCOMPARE(saved.lines[1].quantity, 6.0);
         const qint64 barolo = saved.lines[0].id;
         Database& db = m_data->DB();
+        // What is on order is not proposed again, and what was received only in part neither.
+        const auto suppliers = [&orders] {
+            QStringList out;
+            for (const auto& o : orders.propose())
+                out << o.supplier;
+            return out;
+        };
+        QCOMPARE(suppliers(), (QStringList{QString(), QStringLiteral("Vini Sud")}));
 
         QCOMPARE(orders.receive(barolo, 2), PurchaseOrders::Receipt::Done);
         QVERIFY(orders.load(id).isOpen());
         QCOMPARE(orders.load(id).lines[0].received, 2.0);
         QCOMPARE(value(db, QStringLiteral("SELECT Quantita FROM Schede WHERE Descrizione = 'Barolo'")), 3.0);
+        QCOMPARE(suppliers(), (QStringList{QString(), QStringLiteral("Vini Sud")}));
         QCOMPARE(orders.receive(barolo, 4), PurchaseOrders::Receipt::MoreThanOpen);
         QCOMPARE(orders.receive(barolo, 0), PurchaseOrders::Receipt::NoQuantity);
         QCOMPARE(orders.receive(barolo, 3), PurchaseOrders::Receipt::Done);
