@@ -93,8 +93,11 @@ void runSearchBench(std::ostream& out)
     // no text holds, against the keystroke's search, taking turns.
     std::vector<double> bare, keystroke;
     const SearchBlock& block = data.Schede().searchBlock();
-    text = QStringLiteral("neb");
     for (int round = 0; round < 15; ++round) {
+        // A first keystroke each time: the same text again would only look at its own hits.
+        text = QString();
+        data.Schede().first();
+        text = QStringLiteral("neb");
         t.restart();
         data.Schede().first();
         keystroke.push_back(double(t.nsecsElapsed()) / 1e6);

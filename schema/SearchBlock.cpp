@@ -3,7 +3,11 @@
 #include "FoldCase.h"
 #include "RowStore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -70,6 +74,84 @@ __attribute__((target("avx2"))) const char* findInWide(const char* p, const char
         p += 32;
     }
     return p; // no match before p; fewer than 32 places are left
+}
+
+const char* findIn(const char* from, const char* end, const char* needle, size_t n);
+
+// The places among the 64 bytes at at that hold the first byte (f) and the last byte (l), as bits.
+__attribute__((target("avx2"), always_inline)) inline void placesAt(const char* at, __m256i first, __m256i last,
+                                                                    quint64& f, quint64& l)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    f = quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, first)))) |
+        (quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, first)))) << 32);
+    l = quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, last)))) |
+        (quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, last)))) << 32);
+}
+
+// Every match from p on, in one pass: onHit gets each and answers where the looking goes on (the end of
+// the matched row). Going back into a search for each hit would pay its setting up, and the misses it
+// predicts wrong, once per hit, which on a common text costs as much as the scan itself. Each 64 bytes
+// are read once and compared with the needle's first and last byte; the last byte's places are
+// shifted onto the first's as bit masks, so no byte is read twice and the scan keeps up with memory.
+template <typename OnHit>
+__attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
+                                                 OnHit&& onHit)
+{
+    if (size_t(end - p) < n)
+        return;
+    const char* const begin = p;
+    if (n >= 2 && n <= 64) {
+        const unsigned k = unsigned(n - 1);
+        const __m256i first = _mm256_set1_epi8(needle[0]);
+        const __m256i last = _mm256_set1_epi8(needle[k]);
+        while (end - p >= 128) {
+            // Reads start on a 64-byte boundary, so none straddles two cache lines; the places before
+            // p are masked off. Before the block's first boundary the plain search looks.
+            const char* q = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) & ~quintptr(63));
+            if (q < begin) {
+                const char* const boundary = q + 64;
+                const char* found = findIn(p, std::min(boundary + k, end), needle, n);
+                p = found ? onHit(found) : boundary;
+                continue;
+            }
+            // The block at q waits for the next one's last-byte places before its candidates are known.
+            quint64 f, l;
+            placesAt(q, first, last, f, l);
+            f &= ~quint64(0) << (p - q);
+            bool hit = false;
+            for (p = q + 64; end - p >= 64; p += 64) {
+                quint64 nf, nl;
+                placesAt(p, first, last, nf, nl);
+                quint64 candidates = f & ((l >> k) | (nl << (64 - k)));
+                while (candidates) {
+                    const int bit = __builtin_ctzll(candidates);
+                    if (innerMatches(q + bit, needle, n)) {
+                        p = onHit(q + bit);
+                        hit = true;
+                        break;
+                    }
+                    candidates &= candidates - 1;
+                }
+                if (hit)
+                    break;
+                q = p;
+                f = nf;
+                l = nl;
+            }
+            if (!hit) {
+                p = q; // its candidates are left to the search below
+                break;
+            }
+        }
+    }
+    while (p <= end - n) {
+        const char* found = findIn(p, end, needle, n);
+        if (!found)
+            return;
+        p = onHit(found);
+    }
 }
 
 bool wideSearch()
@@ -233,26 +315,58 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
         }
         return;
     }
-    // One pass over the whole block; after a hit the scan goes on from the next row's slice. Hits come
-    // in block order, so the slice of each is found by walking on from the previous one.
+    // One pass over the whole block; after a hit the scan goes on from the next row's slice.
     hits.fill(0, rows);
+    char* const out = hits.data();
     const qsizetype total = m_block.size();
     const qint64* starts = m_sliceStart.constData();
     const int slices = int(m_sliceStart.size());
-    qsizetype at = 0;
-    int slice = 0;
-    while (at < total) {
-        const char* found = findIn(block + at, block + total, needle.constData(), size_t(needle.size()));
-        if (!found)
-            break;
-        const qsizetype offset = found - block;
-        while (slice + 1 < slices && starts[slice + 1] <= offset)
-            ++slice;
-        const int slot = m_sliceSlot[slice];
-        if (slot >= 0 && slot < rows)
-            hits[slot] = 1;
-        at = sliceEnd(slice);
+    const QByteArray wanted = needle;
+    const auto scan = [&](qsizetype from, qsizetype to, int firstSlice) {
+        int slice = firstSlice;
+        // The slice of each hit is found by walking on from the previous one; the looking goes on at
+        // its end.
+        const auto onHit = [&](const char* found) -> const char* {
+            const qsizetype offset = found - block;
+            while (slice + 1 < slices && starts[slice + 1] <= offset)
+                ++slice;
+            const int slot = m_sliceSlot[slice];
+            if (slot >= 0 && slot < rows)
+                out[slot] = 1;
+            return block + sliceEnd(slice);
+        };
+#ifdef SORVENA_WIDE_SEARCH
+        if (wideSearch()) {
+            findAllWide(block + from, block + to, wanted.constData(), size_t(wanted.size()), onHit);
+            return;
+        }
+#endif
+        const char* at = block + from;
+        while (at < block + to) {
+            const char* found = findIn(at, block + to, wanted.constData(), size_t(wanted.size()));
+            if (!found)
+                break;
+            at = onHit(found);
+        }
+    };
+    // A large block is searched in two halves side by side, split between two rows: a text never runs
+    // across the 0 byte that ends a row, so each half finds its own rows' hits and writes only their
+    // flags.
+    static const bool twoCores = std::thread::hardware_concurrency() > 1;
+    if (twoCores && total >= kSplitBytes && slices > 2) {
+        const int mid = slices / 2;
+        std::future<void> second;
+        try {
+            second = std::async(std::launch::async, [&] { scan(starts[mid], total, mid); });
+        } catch (const std::system_error&) {
+            scan(0, total, 0); // no thread to be had: the whole block here
+            return;
+        }
+        scan(0, starts[mid], 0);
+        second.get();
+        return;
     }
+    scan(0, total, 0);
 }
 
 qint64 SearchBlock::heapBytes() const

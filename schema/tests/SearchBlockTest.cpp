@@ -12,6 +12,7 @@ private Q_SLOTS:
     void findsAcrossTheSteps_data();
     void findsAcrossTheSteps();
     void rowsStoredAgainOrDropped();
+    void largeBlockAgainstPlainSearch();
 };
 
 namespace {
@@ -98,4 +99,40 @@ void SearchBlockTest::rowsStoredAgainOrDropped()
 }
 
 QTEST_GUILESS_MAIN(SearchBlockTest)
+// A block large enough to be searched in halves side by side, of short texts over a few letters so that
+// hits crowd (several in a step, in neighbouring rows, on the halves' border) and near misses abound;
+// needles from one byte to longer than a step.
+void SearchBlockTest::largeBlockAgainstPlainSearch()
+{
+    QRandomGenerator random(20261217);
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    QVector<QByteArray> texts;
+    qsizetype bytes = 0;
+    while (bytes < 2 * SearchBlock::kSplitBytes + 1000) {
+        QByteArray text(int(random.bounded(0, 90)), 'A');
+        for (char& c : text)
+            c = "ABCN E"[random.bounded(6)];
+        const int slot = store.addRow(int(texts.size()) + 1);
+        store.setText(slot, 0, text.constData(), text.size());
+        block.add(store, slot);
+        texts << text;
+        bytes += text.size() + 1;
+    }
+    const QByteArray longest = QByteArray(70, 'A');
+    for (const QByteArray& needle : {QByteArray("N"), QByteArray("NEB"), QByteArray("AB"), QByteArray("CAN"),
+                                     QByteArray("ABCNABC"), QByteArray(40, 'A'), QByteArray(64, 'A'), longest,
+                                     QByteArray("Q")}) {
+        QVector<char> hits;
+        block.search(needle, hits, store.size(), false);
+        for (int row = 0; row < texts.size(); ++row)
+            if (bool(hits[row]) != texts[row].contains(needle))
+                QFAIL(qPrintable(QStringLiteral("%1 in row %2: %3")
+                                     .arg(QString::fromLatin1(needle), QString::number(row),
+                                          QString::fromLatin1(texts[row]))));
+    }
+}
+
 #include "SearchBlockTest.moc"
