@@ -17,6 +17,10 @@
 #include "NumberValidator.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -90,6 +94,8 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TfrmSorvena::SpeedButton2Click);
     connect(ui->SpeedButton3, &QToolButton::clicked, this, &TfrmSorvena::SpeedButton3Click);
     connect(ui->ricerca, &QLineEdit::returnPressed, this, &TfrmSorvena::SpeedButton2Click);
+    // The list follows the search as it is typed.
+    connect(ui->ricerca, &QLineEdit::textEdited, this, &TfrmSorvena::SpeedButton2Click);
     connect(ui->BitBtn1, &QToolButton::clicked, this, &TfrmSorvena::BitBtn1Click);
     connect(ui->BitBtn2, &QToolButton::clicked, this, &TfrmSorvena::BitBtn2Click);
     connect(ui->BitBtn3, &QToolButton::clicked, this, &TfrmSorvena::BitBtn3Click);
@@ -113,6 +119,7 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     m_data.inputs().ricerca = [this] { return ui->ricerca->text(); };
 
     setupIcons();
+    setUpQuickFilter();
     setupBindings();
     setupGrid();
     setupNumberBoxes();
@@ -136,6 +143,86 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
 TfrmSorvena::~TfrmSorvena()
 {
     m_data.inputs().ricerca = nullptr;
+    m_data.inputs().quick = nullptr;
+}
+
+void TfrmSorvena::setUpQuickFilter()
+{
+    m_quickLabel = new QLabel(QStringLiteral("[FILTRO_RAPIDO]"), ui->Panel1);
+    m_quickLabel->setObjectName(QStringLiteral("lblFiltroRapido"));
+    m_quick = new QComboBox(ui->Panel1);
+    m_quick->setObjectName(QStringLiteral("FiltroRapido"));
+    m_quick->addItem(QuickFilter::captionKey(QuickFilter::Kind::None), int(QuickFilter::Kind::None));
+    const QList<QuickFilter::Kind> kinds = QuickFilter::kinds();
+    for (const QuickFilter::Kind kind : kinds)
+        m_quick->addItem(QuickFilter::captionKey(kind), int(kind));
+    m_quickLabel->setBuddy(m_quick);
+    // Narrow in the tool row: the list opens as wide as its items.
+    m_quick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_quick->setMinimumContentsLength(5);
+    m_quick->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_quick->view()->setMinimumWidth(m_quick->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('x'))));
+    // Beside the search, which it narrows.
+    const int at = ui->layPanel1->indexOf(ui->SpeedButton3) + 1;
+    ui->layPanel1->insertWidget(at, m_quickLabel);
+    ui->layPanel1->insertWidget(at + 1, m_quick);
+    setTabOrder(ui->SpeedButton3, m_quick);
+    m_matches = new QLabel(this);
+    m_matches->setObjectName(QStringLiteral("lblConteggio"));
+    ui->StatusBar1->addPermanentWidget(m_matches);
+    m_matches->setBuddy(ui->schedeGrid); // it counts the list's cards
+    connect(m_quick, &QComboBox::activated, this, [this] { applyQuickFilter(); });
+    connect(&Schede(), &DataSet::rowsReset, this, &TfrmSorvena::updateMatchCount);
+    connect(&Schede(), &DataSet::stateChanged, this, &TfrmSorvena::updateMatchCount);
+}
+
+QuickFilter::Kind TfrmSorvena::quickFilter() const
+{
+    return QuickFilter::Kind(m_quick->currentData().toInt());
+}
+
+void TfrmSorvena::showQuickFilter(QuickFilter::Kind kind)
+{
+    ui->ricerca->clear();
+    m_quick->setCurrentIndex(std::max(0, m_quick->findData(int(kind))));
+    if (isVisible())
+        applyQuickFilter();
+}
+
+void TfrmSorvena::applyQuickFilter()
+{
+    const QuickFilter::Kind kind = quickFilter();
+    if (kind == QuickFilter::Kind::None) {
+        m_data.inputs().quick = nullptr;
+    } else {
+        // The day and the "drink from" days as they are when the filter is chosen.
+        const auto filter = std::make_shared<QuickFilter>(kind, m_data.DB(), m_data.clock().now().date());
+        m_data.inputs().quick = [filter](const Record& card) { return filter->accepts(card); };
+    }
+    SpeedButton2Click();
+}
+
+QString TfrmSorvena::matchCountText() const
+{
+    qint64 all = 0;
+    try {
+        QSqlQuery q = m_data.DB().exec(QStringLiteral("SELECT COUNT(*) FROM \"Schede\""));
+        if (q.next())
+            all = q.value(0).toLongLong();
+    } catch (const DataSetError&) {
+        return {};
+    }
+    const DataSet& s = m_data.Schede();
+    QString text = traduci(QStringLiteral("[CONTA_SCHEDE]"));
+    if (!text.contains(QLatin1String("%2")))
+        text = QStringLiteral("%1 / %2");
+    return text.arg(locale().toString(s.isOpen() ? s.recordCount() : 0), locale().toString(all));
+}
+
+void TfrmSorvena::updateMatchCount()
+{
+    if (isVisible() && m_data.DB().isOpen())
+        m_matches->setText(matchCountText());
 }
 
 DataSet& TfrmSorvena::Schede() const
@@ -345,6 +432,7 @@ void TfrmSorvena::exportAllCards()
         path += QStringLiteral(".csv");
     try {
         CsvExporter(m_data.DB()).exportCards(path);
+        warn(traduci(QStringLiteral("[MSG_ESPORTATO]")) + QLatin1Char('\n') + QDir::toNativeSeparators(path));
     } catch (const DataSetError& e) {
         warn(e.message());
     } catch (const std::exception&) {
@@ -363,8 +451,16 @@ void TfrmSorvena::importWines()
 void TfrmSorvena::FormCreate()
 {
     // Windows scale through Qt's own high-DPI support, so there is no scaling step of our own.
-    setWindowTitle(traduci(windowTitle()));
+    // Named apart from the main window, which carries the program's name alone.
+    setWindowTitle(traduci(windowTitle()) + QStringLiteral(" - ") +
+                   plainLabel(traduci(QStringLiteral("[MENU_SCHEDE]"))));
     ui->GroupBox1->setTitle(traduci(ui->GroupBox1->title()));
+    for (int i = 0; i < m_quick->count(); ++i)
+        m_quick->setItemText(i, traduci(m_quick->itemText(i)));
+    const QString quickHint = traduci(QStringLiteral("[HINT_FILTRO_RAPIDO]"));
+    m_quick->setToolTip(quickHint);
+    m_quick->setStatusTip(quickHint);
+    m_matches->setToolTip(traduci(QStringLiteral("[HINT_CONTA_SCHEDE]")));
     ui->Editcarta->setText(traduci(ui->Editcarta->text()));
     const struct
     {
@@ -407,6 +503,9 @@ void TfrmSorvena::FormCreate()
     ui->EditScadenza->setCalendarHint(calendar);
     ui->EditBereDal->setCalendarHint(calendar);
     ui->ricerca->setAccessibleName(plainLabel(ui->lblCampoRicerca->text()));
+    m_quick->setAccessibleName(plainLabel(m_quickLabel->text()));
+    if (!m_quickLabel->text().contains(QLatin1Char('&')))
+        m_quickLabel->setText(QStringLiteral("&") + m_quickLabel->text());
     ui->schedeGrid->setAccessibleName(traduci(QStringLiteral("[SCHEDA]")));
 }
 
@@ -432,6 +531,8 @@ void TfrmSorvena::FormShow()
     // The mode is set before the filter is switched on, so a search text kept from the last opening
     // applies at once.
     m_data.setFilterMode(QLatin1Char('S'));
+    if (quickFilter() != QuickFilter::Kind::None)
+        guard([this] { applyQuickFilter(); });
     guard([this] {
         DataSet& s = Schede();
         if (s.isFiltered())
@@ -443,6 +544,14 @@ void TfrmSorvena::FormShow()
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
     ui->schedeGrid->showSortMark(Schede().sortTerms());
     m_binder->refresh();
+    updateMatchCount();
+    if (m_newAtShow) {
+        m_newAtShow = false;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !Schede().isEditing())
+                actNuovoExecute();
+        });
+    }
 }
 
 void TfrmSorvena::FormClose()
@@ -663,11 +772,16 @@ void TfrmSorvena::SpeedButton1Click()
 void TfrmSorvena::SpeedButton2Click()
 {
     guard([this] { Schede().first(); });
+    updateMatchCount();
 }
 
 void TfrmSorvena::SpeedButton3Click()
 {
     ui->ricerca->clear();
+    if (quickFilter() != QuickFilter::Kind::None) {
+        m_quick->setCurrentIndex(0);
+        m_data.inputs().quick = nullptr;
+    }
     SpeedButton2Click();
 }
 
