@@ -35,6 +35,21 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
 {
     if (!main.FormCreate(splash))
         return false;
+    makeWindows(main, windows);
+    // After a change of language the windows are made again in it.
+    main.setWindowRemaker([&main, &windows] { makeWindows(main, windows); });
+    return true;
+}
+
+void ProgramEntry::makeWindows(TMainForm& main, Windows& windows)
+{
+    // The old ones go first: a window leaving takes its readers off the shared card filter.
+    main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    windows.inout.reset();
+    windows.info.reset();
+    windows.manutenzione.reset();
+    windows.schede.reset();
+    windows.selezione.reset();
     CellarData& data = main.data();
     windows.selezione = std::make_unique<TSelezioneForm>(data, &main);
     windows.schede = std::make_unique<TfrmSorvena>(data, &main);
@@ -44,7 +59,6 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     windows.inout = std::make_unique<TfrmInOut>(data, &main);
     main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
                     windows.info.get(), windows.inout.get());
-    return true;
 }
 
 void ProgramEntry::stop(TMainForm& main, Windows& windows)
