@@ -359,7 +359,7 @@ void TfrmInOut::setUpOperations()
     auto* row = new QHBoxLayout;
     row->addWidget(m_status, 1);
     row->addWidget(ui->BtnAnnulla);
-    ui->panelLayout->addLayout(row, 2, 1, 1, 2);
+    ui->panelLayout->addLayout(row, 3, 0, 1, 3);
     fillReasons();
     // As large as it needs and the screen allows; the user's size is kept.
     const QSize wanted = sizeHint().expandedTo(QSize(600, 480));

@@ -2,6 +2,7 @@
 
 #include "AutoAccelerators.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -41,6 +42,9 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
     setFrameShape(QFrame::StyledPanel);
     // Readable over the picture in any colour scheme.
     setAutoFillBackground(true);
+    QPalette plain = QApplication::palette();
+    plain.setBrush(QPalette::Window, plain.brush(QPalette::Base));
+    setPalette(plain);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     auto* outer = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
@@ -107,7 +111,7 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
     }
     s->addStretch();
     m_pages->addWidget(steps);
-    retranslate(QString());
+    steps->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
 QPushButton* StartPage::figureButton(QVBoxLayout* layout, QuickFilter::Kind kind)
@@ -170,7 +174,15 @@ void StartPage::showFigures()
 {
     const CellarSummary& s = m_summary;
     const bool empty = m_haveSummary && s.cards == 0;
-    m_pages->setCurrentIndex(empty ? 1 : 0);
+    if (m_pages->currentIndex() != (empty ? 1 : 0)) {
+        m_pages->setCurrentIndex(empty ? 1 : 0);
+        // The frame as large as the page shown, not as the larger of the two.
+        for (int i = 0; i < m_pages->count(); ++i)
+            m_pages->widget(i)->setSizePolicy(i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                              i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        m_pages->adjustSize();
+        adjustSize();
+    }
     QString taken = m_taken;
     const auto setFigure = [&](QPushButton* b, const QString& text, QuickFilter::Kind kind) {
         b->setText(AutoAccelerators::mark(text, taken));

@@ -111,6 +111,11 @@ TMainForm::TMainForm(QWidget* parent)
             [this] { command([this] { Informazioni1Click(); }); });
     connect(ui->Uscita1, &QAction::triggered, this, [this] { command([this] { actFineExecute(); }); });
     setUpStartPage();
+    // Room for the start page unless a placement of the user's says otherwise; within the screen.
+    QSize start(900, 620);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableSize() - QSize(40, 60));
+    resize(start.expandedTo(minimumSize()));
 }
 
 void TMainForm::setUpStartPage()
