@@ -14,6 +14,7 @@
 #include "Desktop.h"
 #include "Messenger.h"
 #include "WindowPlacement.h"
+#include "WindowSizeKeeper.h"
 #include "NumberValidator.h"
 
 #include <QAction>
@@ -445,6 +446,7 @@ void TfrmSorvena::importWines()
     if (Schede().isEditing())
         return;
     CsvImportDialog dialog(m_data, this);
+    WindowSizeKeeper::keep(&dialog, formIni(), QStringLiteral("IMPORTA_CSV"));
     dialog.exec();
 }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,10 +46,8 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
     setPalette(plain);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
     auto* outer = new QVBoxLayout(this);
-    m_pages = new QStackedWidget(this);
-    outer->addWidget(m_pages);
-
-    auto* figures = new QWidget(m_pages);
+    auto* figures = new QWidget(this);
+    m_figuresPage = figures;
     figures->setObjectName(QStringLiteral("StartFigures"));
     auto* f = new QVBoxLayout(figures);
     m_title = new QLabel(figures);
@@ -79,9 +76,10 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
     m_movements->setTextInteractionFlags(Qt::TextSelectableByMouse);
     f->addWidget(m_movements);
     f->addStretch();
-    m_pages->addWidget(figures);
+    outer->addWidget(figures);
 
-    auto* steps = new QWidget(m_pages);
+    auto* steps = new QWidget(this);
+    m_stepsPage = steps;
     steps->setObjectName(QStringLiteral("StartFirstSteps"));
     auto* s = new QVBoxLayout(steps);
     m_welcome = new QLabel(steps);
@@ -110,8 +108,8 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
         m_steps.append({b, help, step.caption, step.text});
     }
     s->addStretch();
-    m_pages->addWidget(steps);
-    steps->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    outer->addWidget(steps);
+    steps->hide();
 }
 
 QPushButton* StartPage::figureButton(QVBoxLayout* layout, QuickFilter::Kind kind)
@@ -129,11 +127,12 @@ QPushButton* StartPage::stepButton(QVBoxLayout* layout, QLabel** help)
 {
     auto* b = new QPushButton(this);
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 10px; }"));
-    layout->addSpacing(4);
     layout->addWidget(b);
     *help = new QLabel(this);
     (*help)->setWordWrap(true);
     (*help)->setIndent(12);
+    // Wide enough that each explanation takes two lines, so the page fits a small screen at a large scale.
+    (*help)->setMinimumWidth((*help)->fontMetrics().averageCharWidth() * 85);
     (*help)->setBuddy(b);
     layout->addWidget(*help);
     return b;
@@ -141,7 +140,7 @@ QPushButton* StartPage::stepButton(QVBoxLayout* layout, QLabel** help)
 
 bool StartPage::showsFirstSteps() const
 {
-    return m_pages->currentIndex() == 1;
+    return !m_stepsPage->isHidden();
 }
 
 void StartPage::setSummary(const CellarSummary& summary)
@@ -174,15 +173,9 @@ void StartPage::showFigures()
 {
     const CellarSummary& s = m_summary;
     const bool empty = m_haveSummary && s.cards == 0;
-    if (m_pages->currentIndex() != (empty ? 1 : 0)) {
-        m_pages->setCurrentIndex(empty ? 1 : 0);
-        // The frame as large as the page shown, not as the larger of the two.
-        for (int i = 0; i < m_pages->count(); ++i)
-            m_pages->widget(i)->setSizePolicy(i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                                              i == m_pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        m_pages->adjustSize();
-        adjustSize();
-    }
+    // Only the page shown takes room.
+    m_stepsPage->setVisible(empty);
+    m_figuresPage->setVisible(!empty);
     QString taken = m_taken;
     const auto setFigure = [&](QPushButton* b, const QString& text, QuickFilter::Kind kind) {
         b->setText(AutoAccelerators::mark(text, taken));

@@ -8,7 +8,6 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // The main window's start page over the cellar picture: the cellar in figures, each a button that
@@ -42,7 +41,8 @@ private:
     CellarSummary m_summary;
     bool m_haveSummary = false;
     QString m_taken;
-    QStackedWidget* m_pages = nullptr;
+    QWidget* m_figuresPage = nullptr;
+    QWidget* m_stepsPage = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_movementsTitle = nullptr;
     QLabel* m_movements = nullptr;

@@ -34,6 +34,7 @@
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 #include "WindowPlacement.h"
+#include "WindowSizeKeeper.h"
 #include "AutoAccelerators.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ void TMainForm::setUpStartPage()
     m_start = new StartPage([this](const QString& text) { return traduci(text); }, ui->centralwidget);
     m_start->hide();
     auto* holder = new QHBoxLayout;
-    holder->setContentsMargins(24, 24, 24, 24);
+    holder->setContentsMargins(16, 12, 16, 12);
     holder->addWidget(m_start, 0, Qt::AlignLeft | Qt::AlignTop);
     holder->addStretch();
     ui->centralLayout->insertLayout(0, holder, 1);
@@ -565,24 +566,30 @@ void TMainForm::Manutenzione1Click()
 
 void TMainForm::Giornale1Click()
 {
-    if (!m_journal)
+    if (!m_journal) {
         m_journal = new TJournalForm(m_data, this);
+        WindowSizeKeeper::keep(m_journal, m_percorso + QStringLiteral("form.ini"), QStringLiteral("GIORNALE"));
+    }
     m_journal->exec();
     FormActivate();
 }
 
 void TMainForm::Statistiche1Click()
 {
-    if (!m_statistics)
+    if (!m_statistics) {
         m_statistics = new TStatisticsForm(m_data, this);
+        WindowSizeKeeper::keep(m_statistics, m_percorso + QStringLiteral("form.ini"), QStringLiteral("STATISTICHE"));
+    }
     m_statistics->exec();
     FormActivate();
 }
 
 void TMainForm::Inventario1Click()
 {
-    if (!m_count)
+    if (!m_count) {
         m_count = new TCountForm(m_data, this);
+        WindowSizeKeeper::keep(m_count, m_percorso + QStringLiteral("form.ini"), QStringLiteral("INVENTARIO"));
+    }
     m_count->exec();
     FormActivate();
 }
