@@ -177,6 +177,16 @@ void TfrmSorvena::setUpQuickFilter()
     connect(&Schede(), &DataSet::stateChanged, this, &TfrmSorvena::updateMatchCount);
 }
 
+QString TfrmSorvena::searchText() const
+{
+    return ui->ricerca->text();
+}
+
+void TfrmSorvena::setSearchText(const QString& text)
+{
+    ui->ricerca->setText(text);
+}
+
 QuickFilter::Kind TfrmSorvena::quickFilter() const
 {
     return QuickFilter::Kind(m_quick->currentData().toInt());

@@ -44,6 +44,9 @@ public:
     // The next opening shows only a quick filter's cards (None: every card), the search cleared.
     void showQuickFilter(QuickFilter::Kind kind);
     QuickFilter::Kind quickFilter() const;
+    // The search text, kept while the program runs (also into a window made again in another language).
+    QString searchText() const;
+    void setSearchText(const QString& text);
     // The next opening begins a new card at once.
     void startWithNewCard() { m_newAtShow = true; }
     // "12 of 200": the cards shown and the cards of the cellar.

@@ -43,6 +43,13 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
 
 void ProgramEntry::makeWindows(TMainForm& main, Windows& windows)
 {
+    // What the card window shows is kept while the program runs.
+    QString search;
+    QuickFilter::Kind quick = QuickFilter::Kind::None;
+    if (windows.schede) {
+        search = windows.schede->searchText();
+        quick = windows.schede->quickFilter();
+    }
     // The old ones go first: a window leaving takes its readers off the shared card filter.
     main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
     windows.inout.reset();
@@ -53,6 +60,8 @@ void ProgramEntry::makeWindows(TMainForm& main, Windows& windows)
     CellarData& data = main.data();
     windows.selezione = std::make_unique<TSelezioneForm>(data, &main);
     windows.schede = std::make_unique<TfrmSorvena>(data, &main);
+    windows.schede->showQuickFilter(quick);
+    windows.schede->setSearchText(search);
     windows.manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
     windows.info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
                                               main.siteAddress(), SystemDesktop::instance(), &main);

@@ -577,6 +577,7 @@ void TMainFormTest::languageChange()
     ProgramEntry::Windows windows;
     QVERIFY(ProgramEntry::startUp(*form, nullptr, windows));
     QCOMPARE(form->findChild<TfrmSorvena*>()->windowTitle(), QStringLiteral("Cantina - Schede"));
+    form->findChild<TfrmSorvena*>()->setSearchText(QStringLiteral("barolo"));
     writeFile(file(QStringLiteral("english.lng")), kEnglish);
     QStringList offered;
     form->setLanguageChooser([&offered](const QStringList& names, int) {
@@ -596,6 +597,7 @@ void TMainFormTest::languageChange()
     QCOMPARE(form->windowTitle(), QStringLiteral("Cellar"));
     QCOMPARE(form->findChildren<TfrmSorvena*>().size(), 1);
     QCOMPARE(form->findChild<TfrmSorvena*>()->windowTitle(), QStringLiteral("Cellar - Wine cards"));
+    QCOMPARE(form->findChild<TfrmSorvena*>()->searchText(), QStringLiteral("barolo"));
     QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), kEnglish);
 
     form->setLanguageChooser([](const QStringList& names, int) { return int(names.indexOf(QStringLiteral("Deutsch"))); });
@@ -648,6 +650,19 @@ void TMainFormTest::startPage()
     const QString below = page->findChild<QPushButton*>(QStringLiteral("StartFigure%1").arg(int(QuickFilter::Kind::BelowReorder)))
                               ->accessibleName();
     QVERIFY2(below.endsWith(QStringLiteral(": 1")), qPrintable(below));
+
+    // Another program's change reaches the figures by itself once the window waits.
+    form->show();
+    {
+        Database other;
+        other.setFileName(file(CellarSchema::fileName()));
+        other.open();
+        other.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita, Scorta) VALUES ('Soave', 0, 2)"));
+    }
+    form->data().checkForChanges();
+    QTRY_VERIFY(page->findChild<QPushButton*>(QStringLiteral("StartFigure%1").arg(int(QuickFilter::Kind::BelowReorder)))
+                    ->accessibleName()
+                    .endsWith(QStringLiteral(": 2")));
     form->close();
 }
 
