@@ -807,7 +807,14 @@ void TfrmSorvena::schedeGridTitleBtnClick(const QString& field)
 
 void TfrmSorvena::applySort(const QStringList& terms)
 {
-    guard([this, &terms] { Schede().setSortTerms(terms); });
+    guard([this, &terms] {
+        DataSet& s = Schede();
+        // The card the user stood on stays the current one, in its new place and in sight.
+        const QVariant current = s.isOpen() && s.recNo() >= 0 ? s.value(QStringLiteral("ID")) : QVariant();
+        s.setSortTerms(terms);
+        if (current.isValid())
+            s.locate(QStringLiteral("ID"), current);
+    });
     ui->schedeGrid->showSortMark(Schede().sortTerms());
 }
 

@@ -594,10 +594,16 @@ void TfrmSorvenaTest::titleClickSort()
     // Two cards with the same producer in other letter case, so the second key matters.
     m_data->DB().exec(QStringLiteral(
         "INSERT INTO Schede (Codice, Descrizione, Produttore) VALUES ('F1', 'Aglianico', 'CONTERNO')"));
+    // Enough cards that the list scrolls.
+    for (int i = 0; i < 60; ++i)
+        m_data->DB().exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Produttore) VALUES (?, ?, 'Zeta')"),
+                          {QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Zinfandel %1").arg(i)});
     schede().refresh();
     openWindow();
     click("btnfind");
     auto* grid = child<CardGrid>("schedeGrid");
+    // The user stands on a card far down the list.
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("Z30")));
     const int section = grid->fields().indexOf(field);
     QHeaderView* header = grid->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -607,10 +613,12 @@ void TfrmSorvenaTest::titleClickSort()
     for (const QString& t : terms)
         order << t.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     QCOMPARE(setCodes(), sqlCodes(order.join(QStringLiteral(", ")) + QStringLiteral(", rowid")));
-    QCOMPARE(schede().recNo(), 0);
     QCOMPARE(header->sortIndicatorSection(), section);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(grid->currentIndex().row(), 0);
+    // The same card stays current, in its new place, and the list shows it.
+    QCOMPARE(schede().asString(QStringLiteral("Codice")), QStringLiteral("Z30"));
+    QCOMPARE(grid->currentIndex().row(), schede().recNo());
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
     // The order stays for the card table after the window closes.
     m_form->close();
     QCOMPARE(schede().sortTerms(), terms);
