@@ -326,6 +326,8 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
                                                                          : QStringLiteral("[ESITO_SCARICO]"))
                               .arg(bottles(locale(), boxes.quant), wine,
                                    bottles(locale(), card.asFloat(QStringLiteral("Quantita")))));
+        // A screen reader hears it with the undo it belongs to.
+        ui->BtnAnnulla->setAccessibleDescription(m_status->text());
         ui->PrVen->setValue(boxes.prVen);
         enterNoCardState();
         m_undoable = m_movement.lastJournalId();
