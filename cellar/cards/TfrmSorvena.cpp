@@ -16,11 +16,9 @@
 #include "WindowPlacement.h"
 #include "WindowSizeKeeper.h"
 #include "NumberValidator.h"
+#include "QuickFilterControls.h"
 
 #include <QAction>
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -144,37 +142,21 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
 TfrmSorvena::~TfrmSorvena()
 {
     m_data.inputs().ricerca = nullptr;
-    m_data.inputs().quick = nullptr;
 }
 
 void TfrmSorvena::setUpQuickFilter()
 {
-    m_quickLabel = new QLabel(QStringLiteral("[FILTRO_RAPIDO]"), ui->Panel1);
-    m_quickLabel->setObjectName(QStringLiteral("lblFiltroRapido"));
-    m_quick = new QComboBox(ui->Panel1);
-    m_quick->setObjectName(QStringLiteral("FiltroRapido"));
-    m_quick->addItem(QuickFilter::captionKey(QuickFilter::Kind::None), int(QuickFilter::Kind::None));
-    const QList<QuickFilter::Kind> kinds = QuickFilter::kinds();
-    for (const QuickFilter::Kind kind : kinds)
-        m_quick->addItem(QuickFilter::captionKey(kind), int(kind));
-    m_quickLabel->setBuddy(m_quick);
-    // Narrow in the tool row: the list opens as wide as its items.
-    m_quick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_quick->setMinimumContentsLength(5);
-    m_quick->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_quick->view()->setMinimumWidth(m_quick->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('x'))));
+    m_filter = new QuickFilterControls(m_data, ui->Panel1);
     // Beside the search, which it narrows.
     const int at = ui->layPanel1->indexOf(ui->SpeedButton3) + 1;
-    ui->layPanel1->insertWidget(at, m_quickLabel);
-    ui->layPanel1->insertWidget(at + 1, m_quick);
-    setTabOrder(ui->SpeedButton3, m_quick);
-    m_matches = new QLabel(this);
-    m_matches->setObjectName(QStringLiteral("lblConteggio"));
-    ui->StatusBar1->addPermanentWidget(m_matches);
-    m_matches->setBuddy(ui->schedeGrid); // it counts the list's cards
-    connect(m_quick, &QComboBox::activated, this, [this] { applyQuickFilter(); });
-    connect(&Schede(), &DataSet::rowsReset, this, &TfrmSorvena::updateMatchCount);
-    connect(&Schede(), &DataSet::stateChanged, this, &TfrmSorvena::updateMatchCount);
+    ui->layPanel1->insertWidget(at, m_filter->label());
+    ui->layPanel1->insertWidget(at + 1, m_filter->box());
+    setTabOrder(ui->SpeedButton3, m_filter->box());
+    ui->StatusBar1->addPermanentWidget(m_filter->count());
+    m_filter->count()->setBuddy(ui->schedeGrid); // it counts the list's cards
+    connect(m_filter, &QuickFilterControls::chosen, this, &TfrmSorvena::SpeedButton2Click);
+    connect(&Schede(), &DataSet::rowsReset, m_filter, &QuickFilterControls::updateCount);
+    connect(&Schede(), &DataSet::stateChanged, m_filter, &QuickFilterControls::updateCount);
 }
 
 QString TfrmSorvena::searchText() const
@@ -189,51 +171,23 @@ void TfrmSorvena::setSearchText(const QString& text)
 
 QuickFilter::Kind TfrmSorvena::quickFilter() const
 {
-    return QuickFilter::Kind(m_quick->currentData().toInt());
+    return m_filter->kind();
 }
 
 void TfrmSorvena::showQuickFilter(QuickFilter::Kind kind)
 {
     ui->ricerca->clear();
-    m_quick->setCurrentIndex(std::max(0, m_quick->findData(int(kind))));
+    m_filter->setKind(kind);
     if (isVisible())
-        applyQuickFilter();
-}
-
-void TfrmSorvena::applyQuickFilter()
-{
-    const QuickFilter::Kind kind = quickFilter();
-    if (kind == QuickFilter::Kind::None) {
-        m_data.inputs().quick = nullptr;
-    } else {
-        // The day and the "drink from" days as they are when the filter is chosen.
-        const auto filter = std::make_shared<QuickFilter>(kind, m_data.DB(), m_data.clock().now().date());
-        m_data.inputs().quick = [filter](const Record& card) { return filter->accepts(card); };
-    }
-    SpeedButton2Click();
+        guard([this] {
+            m_filter->apply();
+            SpeedButton2Click();
+        });
 }
 
 QString TfrmSorvena::matchCountText() const
 {
-    qint64 all = 0;
-    try {
-        QSqlQuery q = m_data.DB().exec(QStringLiteral("SELECT COUNT(*) FROM \"Schede\""));
-        if (q.next())
-            all = q.value(0).toLongLong();
-    } catch (const DataSetError&) {
-        return {};
-    }
-    const DataSet& s = m_data.Schede();
-    QString text = traduci(QStringLiteral("[CONTA_SCHEDE]"));
-    if (!text.contains(QLatin1String("%2")))
-        text = QStringLiteral("%1 / %2");
-    return text.arg(locale().toString(s.isOpen() ? s.recordCount() : 0), locale().toString(all));
-}
-
-void TfrmSorvena::updateMatchCount()
-{
-    if (isVisible() && m_data.DB().isOpen())
-        m_matches->setText(matchCountText());
+    return m_filter->countText();
 }
 
 DataSet& TfrmSorvena::Schede() const
@@ -467,12 +421,7 @@ void TfrmSorvena::FormCreate()
     setWindowTitle(traduci(windowTitle()) + QStringLiteral(" - ") +
                    plainLabel(traduci(QStringLiteral("[MENU_SCHEDE]"))));
     ui->GroupBox1->setTitle(traduci(ui->GroupBox1->title()));
-    for (int i = 0; i < m_quick->count(); ++i)
-        m_quick->setItemText(i, traduci(m_quick->itemText(i)));
-    const QString quickHint = traduci(QStringLiteral("[HINT_FILTRO_RAPIDO]"));
-    m_quick->setToolTip(quickHint);
-    m_quick->setStatusTip(quickHint);
-    m_matches->setToolTip(traduci(QStringLiteral("[HINT_CONTA_SCHEDE]")));
+    m_filter->translate();
     ui->Editcarta->setText(traduci(ui->Editcarta->text()));
     const struct
     {
@@ -515,9 +464,6 @@ void TfrmSorvena::FormCreate()
     ui->EditScadenza->setCalendarHint(calendar);
     ui->EditBereDal->setCalendarHint(calendar);
     ui->ricerca->setAccessibleName(plainLabel(ui->lblCampoRicerca->text()));
-    m_quick->setAccessibleName(plainLabel(m_quickLabel->text()));
-    if (!m_quickLabel->text().contains(QLatin1Char('&')))
-        m_quickLabel->setText(QStringLiteral("&") + m_quickLabel->text());
     ui->schedeGrid->setAccessibleName(traduci(QStringLiteral("[SCHEDA]")));
 }
 
@@ -544,7 +490,7 @@ void TfrmSorvena::FormShow()
     // applies at once.
     m_data.setFilterMode(QLatin1Char('S'));
     if (quickFilter() != QuickFilter::Kind::None)
-        guard([this] { applyQuickFilter(); });
+        guard([this] { m_filter->apply(); });
     guard([this] {
         DataSet& s = Schede();
         if (s.isFiltered())
@@ -556,7 +502,7 @@ void TfrmSorvena::FormShow()
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
     ui->schedeGrid->showSortMark(Schede().sortTerms());
     m_binder->refresh();
-    updateMatchCount();
+    m_filter->updateCount();
     if (m_newAtShow) {
         m_newAtShow = false;
         QTimer::singleShot(0, this, [this] {
@@ -784,15 +730,15 @@ void TfrmSorvena::SpeedButton1Click()
 void TfrmSorvena::SpeedButton2Click()
 {
     guard([this] { Schede().first(); });
-    updateMatchCount();
+    m_filter->updateCount();
 }
 
 void TfrmSorvena::SpeedButton3Click()
 {
     ui->ricerca->clear();
     if (quickFilter() != QuickFilter::Kind::None) {
-        m_quick->setCurrentIndex(0);
-        m_data.inputs().quick = nullptr;
+        m_filter->setKind(QuickFilter::Kind::None);
+        m_filter->apply();
     }
     SpeedButton2Click();
 }
@@ -878,14 +824,7 @@ void TfrmSorvena::savePlacement()
         return;
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
-    const QRect rect =
-        WindowPlacement::clampToScreens(isMaximized() ? normalGeometry() : geometry(), QSize(320, 200));
-    settings.setValue(QStringLiteral("Left"), rect.x());
-    settings.setValue(QStringLiteral("Top"), rect.y());
-    settings.setValue(QStringLiteral("Width"), rect.width());
-    settings.setValue(QStringLiteral("Height"), rect.height());
-    settings.setValue(QStringLiteral("State"),
-                      isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+    WindowPlacement::save(*this, settings, QSize(320, 200));
     ui->schedeGrid->saveLayout(settings);
 }
 
@@ -896,14 +835,5 @@ void TfrmSorvena::restorePlacement()
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
     ui->schedeGrid->loadLayout(settings);
-    if (!settings.contains(QStringLiteral("Width")))
-        return;
-    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
-    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
-                                                settings.value(QStringLiteral("Top")).toLongLong(),
-                                                settings.value(QStringLiteral("Width")).toLongLong(),
-                                                settings.value(QStringLiteral("Height")).toLongLong(),
-                                                QSize(320, 200)));
-    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowPlacement::restore(*this, settings, QSize(320, 200));
 }

@@ -16,7 +16,7 @@ class DataBinder;
 class DataSet;
 class Desktop;
 class QAction;
-class QComboBox;
+class QuickFilterControls;
 class QLabel;
 class QToolButton;
 
@@ -107,8 +107,6 @@ private:
     void openDocument(const QString& field);
     void applySort(const QStringList& terms);
     void setUpQuickFilter();
-    void applyQuickFilter();
-    void updateMatchCount();
     bool guard(const std::function<void()>& step);
     void warn(const QString& text);
     QString traduci(const QString& text) const;
@@ -128,8 +126,6 @@ private:
     QString m_working;
     // The card as it stood when the editing began, defaults of a new card included.
     Record m_editStart;
-    QComboBox* m_quick = nullptr;
-    QLabel* m_quickLabel = nullptr;
-    QLabel* m_matches = nullptr;
+    QuickFilterControls* m_filter = nullptr;
     bool m_newAtShow = false;
 };

@@ -770,16 +770,7 @@ void TMainForm::restorePlacement()
     }
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
-    if (!settings.contains(QStringLiteral("Width")))
-        return;
-    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
-    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
-                                                settings.value(QStringLiteral("Top")).toLongLong(),
-                                                settings.value(QStringLiteral("Width")).toLongLong(),
-                                                settings.value(QStringLiteral("Height")).toLongLong(),
-                                                minimumSize()));
-    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowPlacement::restore(*this, settings, minimumSize());
 }
 
 void TMainForm::savePlacement()
@@ -789,15 +780,7 @@ void TMainForm::savePlacement()
         return;
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
-    const QRect rect = WindowPlacement::clampToScreens(
-        isMaximized() || isMinimized() ? normalGeometry() : geometry(), minimumSize());
-    settings.setValue(QStringLiteral("Left"), rect.x());
-    settings.setValue(QStringLiteral("Top"), rect.y());
-    settings.setValue(QStringLiteral("Width"), rect.width());
-    settings.setValue(QStringLiteral("Height"), rect.height());
-    settings.setValue(QStringLiteral("State"), isMaximized()   ? QStringLiteral("Maximized")
-                                               : isMinimized() ? QStringLiteral("Minimized")
-                                                               : QStringLiteral("Normal"));
+    WindowPlacement::save(*this, settings, minimumSize());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
