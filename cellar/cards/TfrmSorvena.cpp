@@ -185,10 +185,6 @@ void TfrmSorvena::showQuickFilter(QuickFilter::Kind kind)
         });
 }
 
-QString TfrmSorvena::matchCountText() const
-{
-    return m_filter->countText();
-}
 
 DataSet& TfrmSorvena::Schede() const
 {

@@ -49,8 +49,6 @@ public:
     void setSearchText(const QString& text);
     // The next opening begins a new card at once.
     void startWithNewCard() { m_newAtShow = true; }
-    // "12 of 200": the cards shown and the cards of the cellar.
-    QString matchCountText() const;
 
     // The list menu's "Export…" (every card, every column) and "Import wines…".
     void exportAllCards();

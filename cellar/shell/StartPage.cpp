@@ -97,7 +97,8 @@ StartPage::StartPage(std::function<QString(const QString&)> traduci, QWidget* pa
     } stepList[] = {
         {"StepNewCard", "[BENVENUTO_NUOVO]", "[BENVENUTO_NUOVO_TESTO]", &StartPage::newCardRequested},
         {"StepLoad", "[BENVENUTO_CARICO]", "[BENVENUTO_CARICO_TESTO]", &StartPage::movementsRequested},
-        {"StepSpreadsheet", "[BENVENUTO_IMPORTA]", "[BENVENUTO_IMPORTA_TESTO]", &StartPage::spreadsheetRequested},
+        {"StepSpreadsheet", "[BENVENUTO_IMPORTA]", "[BENVENUTO_IMPORTA_TESTO]",
+         &StartPage::spreadsheetRequested},
         {"StepOlder", "[BENVENUTO_VECCHIO]", "[BENVENUTO_VECCHIO_TESTO]", &StartPage::olderCellarRequested},
     };
     for (const auto& step : stepList) {
@@ -196,11 +197,14 @@ void StartPage::showFigures()
     QStringList lines;
     for (const CellarSummary::Movement& m : s.lastMovements) {
         const QDate day = QDate::fromString(m.day.left(10), Qt::ISODate);
-        const QString wine = m.vintage.trimmed().isEmpty() ? m.description : m.description + QLatin1Char(' ') + m.vintage;
+        const QString wine =
+            m.vintage.trimmed().isEmpty() ? m.description : m.description + QLatin1Char(' ') + m.vintage;
         lines << QLocale().toString(day, QLocale::ShortFormat) + QStringLiteral("   ") +
-                     m_traduci(m.load ? QStringLiteral("[INIZIO_MOV_CARICO]") : QStringLiteral("[INIZIO_MOV_SCARICO]"))
+                     m_traduci(m.load ? QStringLiteral("[INIZIO_MOV_CARICO]")
+                                      : QStringLiteral("[INIZIO_MOV_SCARICO]"))
                          .arg(number(m.bottles), wine);
     }
-    m_movements->setText(lines.isEmpty() ? m_traduci(QStringLiteral("[INIZIO_NESSUN_MOV]")) : lines.join(QLatin1Char('\n')));
+    m_movements->setText(lines.isEmpty() ? m_traduci(QStringLiteral("[INIZIO_NESSUN_MOV]"))
+                                         : lines.join(QLatin1Char('\n')));
     m_movements->setAccessibleName(AutoAccelerators::plain(m_movementsTitle->text()));
 }

@@ -10,6 +10,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DeliveredLanguage.h"
+#include "LanguageFiles.h"
 #include "EngineChoice.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
@@ -634,34 +635,7 @@ void TMainForm::Personalizzazionestampe1Click()
 
 QStringList TMainForm::languageFiles() const
 {
-    QStringList files;
-    QStringList names;
-    const QString shipped = ProgramDataDir::file(QStringLiteral("lang"));
-    for (const QString& folder : {m_percorso, shipped}) {
-        if (folder.isEmpty())
-            continue;
-        const QDir dir(folder);
-        const QStringList found = dir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
-        for (const QString& name : found) {
-            if (names.contains(name, Qt::CaseInsensitive))
-                continue;
-            names << name;
-            files << dir.filePath(name);
-        }
-    }
-    return files;
-}
-
-QString TMainForm::languageName(const QString& path)
-{
-    Translator file;
-    try {
-        file.setLines(Translator::readLines(path));
-    } catch (...) {
-        return QFileInfo(path).completeBaseName();
-    }
-    const QString name = file.traduci(QStringLiteral("[LINGUA_NOME]")).trimmed();
-    return name.isEmpty() || name == QLatin1String("[LINGUA_NOME]") ? QFileInfo(path).completeBaseName() : name;
+    return LanguageFiles::offered(m_percorso, ProgramDataDir::file(QStringLiteral("lang")));
 }
 
 void TMainForm::setLanguageChooser(std::function<int(const QStringList&, int)> choose)
@@ -676,7 +650,7 @@ void TMainForm::CambioLinguaClick()
     int current = 0;
     const QString currentName = m_translator.traduci(QStringLiteral("[LINGUA_NOME]"));
     for (const QString& f : files) {
-        names << languageName(f);
+        names << LanguageFiles::name(f);
         if (names.last() == currentName)
             current = names.size() - 1;
     }

@@ -87,8 +87,6 @@ public:
     void CambioLinguaClick();
     // Language files offered by Change language: the folder's own, then the delivered ones it lacks.
     QStringList languageFiles() const;
-    // The name a language file gives itself ([LINGUA_NOME]), else its file name.
-    static QString languageName(const QString& path);
     // Seam for the choice among the language names: returns the chosen index, or -1.
     void setLanguageChooser(std::function<int(const QStringList& names, int current)> choose);
     // Makes the other windows again after a change of language, so they speak it at once.

@@ -29,10 +29,11 @@ CellarSummary CellarSummary::read(Database& db, const QDate& today, int movement
     // The side table is made by the first "drink from" day stored, never by a reading.
     const bool fromDays = SideTables::exists(db, SideTables::drinkFrom());
     QVariantList values;
-    QString sql = QStringLiteral("SELECT COUNT(*), "
-                                 "SUM(CASE WHEN COALESCE(s.\"Quantita\", 0) > 0 THEN s.\"Quantita\" ELSE 0 END), "
-                                 "SUM(CASE WHEN COALESCE(s.\"Quantita\", 0) > 0 THEN s.\"Quantita\" * "
-                                 "COALESCE(s.\"Prezzo_Acq\", 0) ELSE 0 END)");
+    QString sql =
+        QStringLiteral("SELECT COUNT(*), "
+                       "SUM(CASE WHEN COALESCE(s.\"Quantita\", 0) > 0 THEN s.\"Quantita\" ELSE 0 END), "
+                       "SUM(CASE WHEN COALESCE(s.\"Quantita\", 0) > 0 THEN s.\"Quantita\" * "
+                       "COALESCE(s.\"Prezzo_Acq\", 0) ELSE 0 END)");
     const QList<QuickFilter::Kind> kinds = QuickFilter::kinds();
     for (const QuickFilter::Kind kind : kinds)
         sql += QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END)")
@@ -53,10 +54,11 @@ CellarSummary CellarSummary::read(Database& db, const QDate& today, int movement
             *counts[i] = q.value(3 + i).toLongLong();
     }
     if (movements > 0) {
-        QSqlQuery m = db.exec(QStringLiteral("SELECT \"Data\", \"Causale\", \"Quantita\", \"Descrizione\", \"Anno\" "
-                                             "FROM \"Giornale\" WHERE \"Causale\" IN ('C', 'S') "
-                                             "ORDER BY \"ID\" DESC LIMIT ?"),
-                              {movements});
+        QSqlQuery m =
+            db.exec(QStringLiteral("SELECT \"Data\", \"Causale\", \"Quantita\", \"Descrizione\", \"Anno\" "
+                                   "FROM \"Giornale\" WHERE \"Causale\" IN ('C', 'S') "
+                                   "ORDER BY \"ID\" DESC LIMIT ?"),
+                    {movements});
         while (m.next()) {
             Movement row;
             row.day = m.value(0).toString();

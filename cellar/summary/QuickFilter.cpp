@@ -7,8 +7,7 @@ namespace {
 const QString kStock = QStringLiteral("COALESCE(s.\"Quantita\", 0)");
 } // namespace
 
-QuickFilter::QuickFilter(Kind kind, Database& db, const QDate& today)
-    : m_kind(kind), m_today(today)
+QuickFilter::QuickFilter(Kind kind, Database& db, const QDate& today) : m_kind(kind), m_today(today)
 {
     if (kind == Kind::Ready)
         m_fromDays = DrinkingWindow::loadFromDays(db);

@@ -58,8 +58,10 @@ void WindowSizeKeeper::restore()
     // Wholly on the screen, title bar included.
     QRect frame(m_window->pos(), size + kFrame);
     if (!available.contains(frame)) {
-        frame.moveLeft(qBound(available.left(), frame.left(), qMax(available.left(), available.right() - frame.width())));
-        frame.moveTop(qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - frame.height())));
+        frame.moveLeft(qBound(available.left(), frame.left(),
+                              qMax(available.left(), available.right() - frame.width())));
+        frame.moveTop(
+            qBound(available.top(), frame.top(), qMax(available.top(), available.bottom() - frame.height())));
         m_window->move(frame.topLeft());
     }
 }

@@ -52,11 +52,12 @@ void addCards(Database& db, bool withFromDays)
         {"I", {}, {}, {}, 0, {}, {}},
     };
     for (const Card& c : cards) {
-        QSqlQuery q = db.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Quantita\", "
-                                             "\"Prezzo_Acq\", \"Scorta\", \"Incarta\", \"Scadenza\") "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                              {QString::fromLatin1(c.code), QStringLiteral("Wine ") + QLatin1String(c.code),
-                               c.stock, c.price, c.reorder, c.onList, c.drinkBy});
+        QSqlQuery q =
+            db.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Quantita\", "
+                                   "\"Prezzo_Acq\", \"Scorta\", \"Incarta\", \"Scadenza\") "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {QString::fromLatin1(c.code), QStringLiteral("Wine ") + QLatin1String(c.code), c.stock,
+                     c.price, c.reorder, c.onList, c.drinkBy});
         if (withFromDays && c.from.isValid())
             DrinkingWindow::storeFromDay(db, q.lastInsertId().toLongLong(), c.from);
     }
@@ -68,15 +69,19 @@ void CellarSummaryTest::figuresAndFilters_data()
     using K = QuickFilter::Kind;
     QTest::addColumn<bool>("withFromDays");
     QTest::addColumn<Expected>("expected");
-    QTest::newRow("drink-from days stored")
-        << true
-        << Expected{{int(K::Ready), "A F H"}, {int(K::PastDrinkBy), "B"}, {int(K::BelowReorder), "B D E"},
-                    {int(K::OnWineList), "A D"}, {int(K::OutOfStock), "D E I"}};
+    QTest::newRow("drink-from days stored") << true
+                                            << Expected{{int(K::Ready), "A F H"},
+                                                        {int(K::PastDrinkBy), "B"},
+                                                        {int(K::BelowReorder), "B D E"},
+                                                        {int(K::OnWineList), "A D"},
+                                                        {int(K::OutOfStock), "D E I"}};
     // No side table at all: C is ready until today, F has no window.
-    QTest::newRow("no drink-from table")
-        << false
-        << Expected{{int(K::Ready), "A C H"}, {int(K::PastDrinkBy), "B"}, {int(K::BelowReorder), "B D E"},
-                    {int(K::OnWineList), "A D"}, {int(K::OutOfStock), "D E I"}};
+    QTest::newRow("no drink-from table") << false
+                                         << Expected{{int(K::Ready), "A C H"},
+                                                     {int(K::PastDrinkBy), "B"},
+                                                     {int(K::BelowReorder), "B D E"},
+                                                     {int(K::OnWineList), "A D"},
+                                                     {int(K::OutOfStock), "D E I"}};
 }
 
 void CellarSummaryTest::figuresAndFilters()
@@ -91,8 +96,9 @@ void CellarSummaryTest::figuresAndFilters()
     addCards(data.DB(), withFromDays);
 
     const CellarSummary summary = CellarSummary::read(data.DB(), kToday);
-    QSqlQuery bare = data.DB().exec(QStringLiteral(
-        "SELECT COUNT(*), TOTAL(MAX(Quantita, 0)), TOTAL(MAX(Quantita, 0) * IFNULL(Prezzo_Acq, 0)) FROM Schede"));
+    QSqlQuery bare =
+        data.DB().exec(QStringLiteral("SELECT COUNT(*), TOTAL(MAX(Quantita, 0)), TOTAL(MAX(Quantita, 0) * "
+                                      "IFNULL(Prezzo_Acq, 0)) FROM Schede"));
     QVERIFY(bare.next());
     QCOMPARE(summary.cards, bare.value(0).toLongLong());
     QCOMPARE(summary.bottles, bare.value(1).toDouble());
@@ -128,9 +134,10 @@ void CellarSummaryTest::lastMovementsNewestFirst()
         const char* description;
     } rows[] = {{"C", 12, "Barolo"}, {"S", -2, "Barolo"}, {"X", 1, "Not a movement"}, {"S", -1, "Soave"}};
     for (const auto& r : rows)
-        db.exec(QStringLiteral("INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Descrizione\", \"Quantita\") "
-                               "VALUES (?, '2026-06-01T10:00:00', ?, ?)"),
-                {QString::fromLatin1(r.cause), QString::fromLatin1(r.description), r.quantity});
+        db.exec(
+            QStringLiteral("INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Descrizione\", \"Quantita\") "
+                           "VALUES (?, '2026-06-01T10:00:00', ?, ?)"),
+            {QString::fromLatin1(r.cause), QString::fromLatin1(r.description), r.quantity});
     const CellarSummary summary = CellarSummary::read(db, kToday, 2);
     QCOMPARE(summary.lastMovements.size(), 2);
     QCOMPARE(summary.lastMovements[0].description, QStringLiteral("Soave"));

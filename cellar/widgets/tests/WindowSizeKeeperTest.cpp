@@ -48,7 +48,8 @@ void WindowSizeKeeperTest::sizeWithinTheScreen()
     window.resize(shown - QSize(10, 10));
     window.hide();
     QSettings settings(ini, QSettings::IniFormat);
-    QCOMPARE(QSize(settings.value(QStringLiteral("W/Width")).toInt(), settings.value(QStringLiteral("W/Height")).toInt()),
+    QCOMPARE(QSize(settings.value(QStringLiteral("W/Width")).toInt(),
+                   settings.value(QStringLiteral("W/Height")).toInt()),
              shown - QSize(10, 10));
 }
 
