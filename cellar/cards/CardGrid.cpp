@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -243,8 +244,10 @@ void CardGrid::exportCsv()
         path += QStringLiteral(".csv");
     // All or nothing: a full disk or a kill leaves any older file of that name as it was.
     const bool ok = AtomicFile::write(path, CsvExport::toCsv(*m_set, shownFields(), shownTitles())).isEmpty();
-    if (!ok && warn)
-        warn(tr_(QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) + QLatin1Char('\n') + path);
+    // Either way the message names the file.
+    if (warn)
+        warn(tr_(ok ? QStringLiteral("[MSG_ESPORTATO]") : QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) +
+             QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 void CardGrid::printRows()

@@ -14,9 +14,12 @@
 #include "Desktop.h"
 #include "Messenger.h"
 #include "WindowPlacement.h"
+#include "WindowSizeKeeper.h"
 #include "NumberValidator.h"
+#include "QuickFilterControls.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -90,6 +93,8 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     connect(ui->SpeedButton2, &QToolButton::clicked, this, &TfrmSorvena::SpeedButton2Click);
     connect(ui->SpeedButton3, &QToolButton::clicked, this, &TfrmSorvena::SpeedButton3Click);
     connect(ui->ricerca, &QLineEdit::returnPressed, this, &TfrmSorvena::SpeedButton2Click);
+    // The list follows the search as it is typed.
+    connect(ui->ricerca, &QLineEdit::textEdited, this, &TfrmSorvena::SpeedButton2Click);
     connect(ui->BitBtn1, &QToolButton::clicked, this, &TfrmSorvena::BitBtn1Click);
     connect(ui->BitBtn2, &QToolButton::clicked, this, &TfrmSorvena::BitBtn2Click);
     connect(ui->BitBtn3, &QToolButton::clicked, this, &TfrmSorvena::BitBtn3Click);
@@ -113,6 +118,7 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     m_data.inputs().ricerca = [this] { return ui->ricerca->text(); };
 
     setupIcons();
+    setUpQuickFilter();
     setupBindings();
     setupGrid();
     setupNumberBoxes();
@@ -137,6 +143,48 @@ TfrmSorvena::~TfrmSorvena()
 {
     m_data.inputs().ricerca = nullptr;
 }
+
+void TfrmSorvena::setUpQuickFilter()
+{
+    m_filter = new QuickFilterControls(m_data, ui->Panel1);
+    // Beside the search, which it narrows.
+    const int at = ui->layPanel1->indexOf(ui->SpeedButton3) + 1;
+    ui->layPanel1->insertWidget(at, m_filter->label());
+    ui->layPanel1->insertWidget(at + 1, m_filter->box());
+    setTabOrder(ui->SpeedButton3, m_filter->box());
+    ui->StatusBar1->addPermanentWidget(m_filter->count());
+    m_filter->count()->setBuddy(ui->schedeGrid); // it counts the list's cards
+    connect(m_filter, &QuickFilterControls::chosen, this, &TfrmSorvena::SpeedButton2Click);
+    connect(&Schede(), &DataSet::rowsReset, m_filter, &QuickFilterControls::updateCount);
+    connect(&Schede(), &DataSet::stateChanged, m_filter, &QuickFilterControls::updateCount);
+}
+
+QString TfrmSorvena::searchText() const
+{
+    return ui->ricerca->text();
+}
+
+void TfrmSorvena::setSearchText(const QString& text)
+{
+    ui->ricerca->setText(text);
+}
+
+QuickFilter::Kind TfrmSorvena::quickFilter() const
+{
+    return m_filter->kind();
+}
+
+void TfrmSorvena::showQuickFilter(QuickFilter::Kind kind)
+{
+    ui->ricerca->clear();
+    m_filter->setKind(kind);
+    if (isVisible())
+        guard([this] {
+            m_filter->apply();
+            SpeedButton2Click();
+        });
+}
+
 
 DataSet& TfrmSorvena::Schede() const
 {
@@ -345,6 +393,7 @@ void TfrmSorvena::exportAllCards()
         path += QStringLiteral(".csv");
     try {
         CsvExporter(m_data.DB()).exportCards(path);
+        warn(traduci(QStringLiteral("[MSG_ESPORTATO]")) + QLatin1Char('\n') + QDir::toNativeSeparators(path));
     } catch (const DataSetError& e) {
         warn(e.message());
     } catch (const std::exception&) {
@@ -357,14 +406,18 @@ void TfrmSorvena::importWines()
     if (Schede().isEditing())
         return;
     CsvImportDialog dialog(m_data, this);
+    WindowSizeKeeper::keep(&dialog, formIni(), QStringLiteral("IMPORTA_CSV"));
     dialog.exec();
 }
 
 void TfrmSorvena::FormCreate()
 {
     // Windows scale through Qt's own high-DPI support, so there is no scaling step of our own.
-    setWindowTitle(traduci(windowTitle()));
+    // Named apart from the main window, which carries the program's name alone.
+    setWindowTitle(traduci(windowTitle()) + QStringLiteral(" - ") +
+                   plainLabel(traduci(QStringLiteral("[MENU_SCHEDE]"))));
     ui->GroupBox1->setTitle(traduci(ui->GroupBox1->title()));
+    m_filter->translate();
     ui->Editcarta->setText(traduci(ui->Editcarta->text()));
     const struct
     {
@@ -432,6 +485,8 @@ void TfrmSorvena::FormShow()
     // The mode is set before the filter is switched on, so a search text kept from the last opening
     // applies at once.
     m_data.setFilterMode(QLatin1Char('S'));
+    if (quickFilter() != QuickFilter::Kind::None)
+        guard([this] { m_filter->apply(); });
     guard([this] {
         DataSet& s = Schede();
         if (s.isFiltered())
@@ -443,6 +498,14 @@ void TfrmSorvena::FormShow()
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
     ui->schedeGrid->showSortMark(Schede().sortTerms());
     m_binder->refresh();
+    m_filter->updateCount();
+    if (m_newAtShow) {
+        m_newAtShow = false;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !Schede().isEditing())
+                actNuovoExecute();
+        });
+    }
 }
 
 void TfrmSorvena::FormClose()
@@ -663,11 +726,16 @@ void TfrmSorvena::SpeedButton1Click()
 void TfrmSorvena::SpeedButton2Click()
 {
     guard([this] { Schede().first(); });
+    m_filter->updateCount();
 }
 
 void TfrmSorvena::SpeedButton3Click()
 {
     ui->ricerca->clear();
+    if (quickFilter() != QuickFilter::Kind::None) {
+        m_filter->setKind(QuickFilter::Kind::None);
+        m_filter->apply();
+    }
     SpeedButton2Click();
 }
 
@@ -681,7 +749,14 @@ void TfrmSorvena::schedeGridTitleBtnClick(const QString& field)
 
 void TfrmSorvena::applySort(const QStringList& terms)
 {
-    guard([this, &terms] { Schede().setSortTerms(terms); });
+    guard([this, &terms] {
+        DataSet& s = Schede();
+        // The card the user stood on stays the current one, in its new place and in sight.
+        const QVariant current = s.isOpen() && s.recNo() >= 0 ? s.value(QStringLiteral("ID")) : QVariant();
+        s.setSortTerms(terms);
+        if (current.isValid())
+            s.locate(QStringLiteral("ID"), current);
+    });
     ui->schedeGrid->showSortMark(Schede().sortTerms());
 }
 
@@ -745,14 +820,7 @@ void TfrmSorvena::savePlacement()
         return;
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
-    const QRect rect =
-        WindowPlacement::clampToScreens(isMaximized() ? normalGeometry() : geometry(), QSize(320, 200));
-    settings.setValue(QStringLiteral("Left"), rect.x());
-    settings.setValue(QStringLiteral("Top"), rect.y());
-    settings.setValue(QStringLiteral("Width"), rect.width());
-    settings.setValue(QStringLiteral("Height"), rect.height());
-    settings.setValue(QStringLiteral("State"),
-                      isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+    WindowPlacement::save(*this, settings, QSize(320, 200));
     ui->schedeGrid->saveLayout(settings);
 }
 
@@ -763,14 +831,5 @@ void TfrmSorvena::restorePlacement()
     QSettings settings(formIni(), QSettings::IniFormat);
     settings.beginGroup(kSection);
     ui->schedeGrid->loadLayout(settings);
-    if (!settings.contains(QStringLiteral("Width")))
-        return;
-    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
-    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
-                                                settings.value(QStringLiteral("Top")).toLongLong(),
-                                                settings.value(QStringLiteral("Width")).toLongLong(),
-                                                settings.value(QStringLiteral("Height")).toLongLong(),
-                                                QSize(320, 200)));
-    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowPlacement::restore(*this, settings, QSize(320, 200));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuickFilter.h"
 #include "Record.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@ class DataBinder;
 class DataSet;
 class Desktop;
 class QAction;
+class QuickFilterControls;
 class QLabel;
 class QToolButton;
 
@@ -38,6 +40,15 @@ public:
     void setCardSheetAction(std::function<void()> action) { m_cardSheet = std::move(action); }
     void setWorkingFolder(const QString& folder);
     const QString& workingFolder() const { return m_working; }
+
+    // The next opening shows only a quick filter's cards (None: every card), the search cleared.
+    void showQuickFilter(QuickFilter::Kind kind);
+    QuickFilter::Kind quickFilter() const;
+    // The search text, kept while the program runs (also into a window made again in another language).
+    QString searchText() const;
+    void setSearchText(const QString& text);
+    // The next opening begins a new card at once.
+    void startWithNewCard() { m_newAtShow = true; }
 
     // The list menu's "Export…" (every card, every column) and "Import wines…".
     void exportAllCards();
@@ -93,6 +104,7 @@ private:
     bool cardChanged() const;
     void openDocument(const QString& field);
     void applySort(const QStringList& terms);
+    void setUpQuickFilter();
     bool guard(const std::function<void()>& step);
     void warn(const QString& text);
     QString traduci(const QString& text) const;
@@ -112,4 +124,6 @@ private:
     QString m_working;
     // The card as it stood when the editing began, defaults of a new card included.
     Record m_editStart;
+    QuickFilterControls* m_filter = nullptr;
+    bool m_newAtShow = false;
 };

@@ -164,6 +164,10 @@ void CellarRules::SchedeFilterRecord(const Record& card, bool& accept)
     accept = true;
     const QChar mode = m_data.filterMode();
     FilterInputs& in = m_data.inputs();
+    if (mode == QLatin1Char('S') && in.quick && !in.quick(card)) {
+        accept = false;
+        return;
+    }
     if (mode == QLatin1Char('S') || mode == QLatin1Char('M')) {
         const QString text = read(mode == QLatin1Char('S') ? in.ricerca : in.ckdescrizione);
         if (text.isEmpty())
@@ -225,7 +229,8 @@ bool CellarRules::SchedeFilterRows(DataSet& schede, QVector<char>& pass)
     const bool searching = mode == QLatin1Char('S') || mode == QLatin1Char('M');
     const QByteArray previous = m_lastPassNeedle;
     m_lastPassNeedle.clear();
-    if (mode == QLatin1Char('P'))
+    // A quick filter looks at each card's values: the cards go one by one.
+    if (mode == QLatin1Char('P') || (mode == QLatin1Char('S') && m_data.inputs().quick))
         return false;
     if (!searching) {
         pass.fill(1);

@@ -4,12 +4,15 @@
 #include <QString>
 #include <functional>
 
+class Record;
+
 // What the card and journal filters read from the windows. Each window installs readers bound to its
 // own controls; the filters call them for every row, so they always see what the controls hold now.
 struct FilterInputs
 {
     std::function<QString()> ricerca;       // card window search text (mode "S")
     std::function<QString()> ckdescrizione; // movement window search text (mode "M")
+    std::function<bool(const Record&)> quick; // card window's quick filter, beside its search (mode "S")
     std::function<QString()> selGruppo;     // card print selections (mode "P")
     std::function<QString()> selfornitore;
     std::function<QString()> selproduttore;

@@ -13,7 +13,9 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QSettings>
 
@@ -24,10 +26,16 @@ namespace {
 constexpr int kMeasuredRows = 50;
 
 // The list's columns, in order; their titles are the fields' own caption keys.
-const char* const listColumns[] = {"Descrizione", "Anno",         "Produttore",    "Gradi",
-                                   "Codice",      "Fornitore",    "Gruppo",        "Composizione",
-                                   "Tipologia",   "Collocazione", "Quantita",      "Prezzo_Acq",
+// The stock beside the description: what a movement changes is in sight without scrolling.
+const char* const listColumns[] = {"Descrizione", "Quantita",     "Anno",       "Produttore",
+                                   "Gradi",       "Codice",       "Fornitore",  "Gruppo",
+                                   "Composizione", "Tipologia",   "Collocazione", "Prezzo_Acq",
                                    "Prezzo_Ven",  "Scorta",       "Ultimo_carico", "Scadenza"};
+
+QString bottles(const QLocale& locale, double n)
+{
+    return locale.toString(n, 'f', QLocale::FloatingPointShortest);
+}
 } // namespace
 
 TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
@@ -35,7 +43,7 @@ TfrmInOut::TfrmInOut(CellarData& data, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMaximizeButtonHint);
     ui->PrAcq->setDisplayFormat(QStringLiteral("0.00;;#"));
     ui->PrVen->setDisplayFormat(QStringLiteral("0.00;;#"));
     ui->Quant->setDisplayFormat(QStringLiteral("0;;#"));
@@ -114,9 +122,7 @@ void TfrmInOut::FormCreate()
     for (int i = 1; i < m_model->columnCount(); ++i)
         header->resizeSection(i, std::clamp(header->sectionSize(i), 48, 180));
     header->resizeSection(0, 228);
-    // Wider than the old dialog: today's fonts are larger, and the list should show more than a
-    // column and a half. The size stays fixed.
-    setFixedSize(sizeHint().expandedTo(QSize(600, 420)));
+
 }
 
 void TfrmInOut::showEvent(QShowEvent* event)
@@ -139,6 +145,7 @@ void TfrmInOut::FormShow()
     fillReasons();
     m_undoable = 0;
     ui->BtnAnnulla->setEnabled(false);
+    m_status->clear();
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
 }
 
@@ -309,12 +316,24 @@ void TfrmInOut::makeMovement(StockMovement::Kind kind)
         warn(m_data.traduci(QStringLiteral("   [ERR_SCHEDA_SPARITA]   ")));
         enterNoCardState();
         break;
-    case StockMovement::Outcome::Done:
+    case StockMovement::Outcome::Done: {
+        // The card as stored now, after this movement and any other program's.
+        const DataSet& card = m_data.Schede();
+        QString wine = card.asString(QStringLiteral("Descrizione"));
+        if (!card.asString(QStringLiteral("Anno")).trimmed().isEmpty())
+            wine += QLatin1Char(' ') + card.asString(QStringLiteral("Anno"));
+        m_status->setText(m_data.traduci(kind == StockMovement::Kind::Load ? QStringLiteral("[ESITO_CARICO]")
+                                                                         : QStringLiteral("[ESITO_SCARICO]"))
+                              .arg(bottles(locale(), boxes.quant), wine,
+                                   bottles(locale(), card.asFloat(QStringLiteral("Quantita")))));
+        // A screen reader hears it with the undo it belongs to.
+        ui->BtnAnnulla->setAccessibleDescription(m_status->text());
         ui->PrVen->setValue(boxes.prVen);
         enterNoCardState();
         m_undoable = m_movement.lastJournalId();
         ui->BtnAnnulla->setEnabled(m_undoable != 0);
         break;
+    }
     }
     ui->ckdescrizione->clear();
     ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
@@ -332,8 +351,30 @@ void TfrmInOut::setUpOperations()
     ui->BtnAnnulla->setAccessibleName(AutoAccelerators::plain(ui->BtnAnnulla->text()));
     ui->BtnAnnulla->setEnabled(false);
     connect(ui->BtnAnnulla, &QPushButton::clicked, this, [this] { undoLastMovement(); });
+    // What was just done, right beside the undo of it.
+    m_status = new QLabel(ui->Panel1);
+    m_status->setObjectName(QStringLiteral("Esito"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setAccessibleName(m_data.traduci(QStringLiteral("[ESITO]")));
+    ui->panelLayout->removeWidget(ui->BtnAnnulla);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_status, 1);
+    row->addWidget(ui->BtnAnnulla);
+    ui->panelLayout->addLayout(row, 3, 0, 1, 3);
     fillReasons();
-    setFixedSize(sizeHint().expandedTo(QSize(600, 480)));
+    // As large as it needs and the screen allows; the user's size is kept.
+    const QSize wanted = sizeHint().expandedTo(QSize(600, 480));
+    setMinimumSize(minimumSizeHint());
+    QSize start = wanted;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableSize() - QSize(0, 40));
+    resize(start);
+}
+
+QString TfrmInOut::statusText() const
+{
+    return m_status->text();
 }
 
 // The cellar's list may have changed in the maintenance window since the last opening.
@@ -383,6 +424,8 @@ void TfrmInOut::undoLastMovement()
         }
         if (outcome == MovementReversal::Outcome::AlreadyReversed)
             warn(m_reversal.message(outcome, {}));
+        else
+            m_status->setText(m_data.traduci(QStringLiteral("[ESITO_STORNATO]")));
         m_undoable = 0;
         ui->BtnAnnulla->setEnabled(false);
         ui->ckdescrizione->setFocus(Qt::OtherFocusReason);
@@ -398,8 +441,13 @@ void TfrmInOut::restorePlacement()
         const QPoint stored(settings.value(QStringLiteral("Left"), -1).toInt(),
                             settings.value(QStringLiteral("Top"), -1).toInt());
         // A placement from another screen arrangement would put the window out of reach.
+        if (settings.contains(QStringLiteral("Width")))
+            resize(QSize(settings.value(QStringLiteral("Width")).toInt(), settings.value(QStringLiteral("Height")).toInt())
+                       .expandedTo(minimumSize()));
         if (settings.contains(QStringLiteral("Left")) && QGuiApplication::screenAt(stored + QPoint(20, 20))) {
-            move(WindowPlacement::clampToScreens(QRect(stored, size()), size()).topLeft());
+            const QRect placed = WindowPlacement::clampToScreens(QRect(stored, size()), minimumSize());
+            move(placed.topLeft());
+            resize(placed.size());
             return;
         }
     }
@@ -414,7 +462,9 @@ void TfrmInOut::savePlacement()
         return;
     QSettings settings(QStringLiteral("form.ini"), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("INOUT"));
-    const QPoint at = WindowPlacement::clampToScreens(QRect(pos(), size()), size()).topLeft();
+    const QRect at = WindowPlacement::clampToScreens(QRect(pos(), size()), minimumSize());
     settings.setValue(QStringLiteral("Left"), at.x());
     settings.setValue(QStringLiteral("Top"), at.y());
+    settings.setValue(QStringLiteral("Width"), at.width());
+    settings.setValue(QStringLiteral("Height"), at.height());
 }

@@ -12,6 +12,7 @@ class TfrmInOut;
 }
 class CellarData;
 class DataSetModel;
+class QLabel;
 
 // The movement window: find a card by any of its words or its bar code, then load bottles into the
 // cellar or unload them. The list is the card table itself, filtered by the search text; the
@@ -32,6 +33,8 @@ public:
     void FormClose();
 
     bool isCardChosen() const { return m_chosenRowId != 0; }
+    // What the last movement or undo did, as the status line beside the undo button says it.
+    QString statusText() const;
     // Reverses the last movement made since the window opened, after a confirmation.
     void undoLastMovement();
 
@@ -70,4 +73,5 @@ private:
     bool m_closed = true;
     MovementReversal m_reversal;
     qint64 m_undoable = 0; // the journal row of the last movement made in this opening
+    QLabel* m_status = nullptr;
 };

@@ -35,16 +35,39 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
 {
     if (!main.FormCreate(splash))
         return false;
+    makeWindows(main, windows);
+    // After a change of language the windows are made again in it.
+    main.setWindowRemaker([&main, &windows] { makeWindows(main, windows); });
+    return true;
+}
+
+void ProgramEntry::makeWindows(TMainForm& main, Windows& windows)
+{
+    // What the card window shows is kept while the program runs.
+    QString search;
+    QuickFilter::Kind quick = QuickFilter::Kind::None;
+    if (windows.schede) {
+        search = windows.schede->searchText();
+        quick = windows.schede->quickFilter();
+    }
+    // The old ones go first: a window leaving takes its readers off the shared card filter.
+    main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
+    windows.inout.reset();
+    windows.info.reset();
+    windows.manutenzione.reset();
+    windows.schede.reset();
+    windows.selezione.reset();
     CellarData& data = main.data();
     windows.selezione = std::make_unique<TSelezioneForm>(data, &main);
     windows.schede = std::make_unique<TfrmSorvena>(data, &main);
+    windows.schede->showQuickFilter(quick);
+    windows.schede->setSearchText(search);
     windows.manutenzione = std::make_unique<TManutenzioneForm>(data, &main);
     windows.info = std::make_unique<TfrmInfo>([&main](const QString& text) { return main.traduci(text); },
                                               main.siteAddress(), SystemDesktop::instance(), &main);
     windows.inout = std::make_unique<TfrmInOut>(data, &main);
     main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
                     windows.info.get(), windows.inout.get());
-    return true;
 }
 
 void ProgramEntry::stop(TMainForm& main, Windows& windows)

@@ -32,6 +32,8 @@ public:
     // The main window's start-up, then every other window in its order; the splash stays up. False
     // when the program cannot go on. Everything up to the event loop but the splash's wait.
     static bool startUp(TMainForm& main, TSplashForm* splash, Windows& windows);
+    // Makes the other windows, in their order, in place of any made before.
+    static void makeWindows(TMainForm& main, Windows& windows);
     // The program was asked to stop (SIGTERM, SIGINT): ends it within moments, asking nothing.
     static void stop(TMainForm& main, Windows& windows);
 };

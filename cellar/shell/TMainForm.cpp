@@ -10,6 +10,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DeliveredLanguage.h"
+#include "LanguageFiles.h"
 #include "EngineChoice.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
@@ -28,12 +29,15 @@
 #include "TStatisticsForm.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
+#include "StartPage.h"
 #include "SystemDesktop.h"
 #include "TSplashForm.h"
 #include "TfrmInOut.h"
 #include "TfrmInfo.h"
 #include "TfrmSorvena.h"
 #include "WindowPlacement.h"
+#include "WindowSizeKeeper.h"
+#include "AutoAccelerators.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,11 +45,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
@@ -107,6 +114,82 @@ TMainForm::TMainForm(QWidget* parent)
     connect(ui->Informazioni1, &QAction::triggered, this,
             [this] { command([this] { Informazioni1Click(); }); });
     connect(ui->Uscita1, &QAction::triggered, this, [this] { command([this] { actFineExecute(); }); });
+    setUpStartPage();
+    // Room for the start page unless a placement of the user's says otherwise; within the screen.
+    QSize start(900, 620);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableSize() - QSize(40, 60));
+    resize(start.expandedTo(minimumSize()));
+}
+
+void TMainForm::setUpStartPage()
+{
+    m_start = new StartPage([this](const QString& text) { return traduci(text); }, ui->centralwidget);
+    m_start->hide();
+    auto* holder = new QHBoxLayout;
+    holder->setContentsMargins(16, 12, 16, 12);
+    holder->addWidget(m_start, 0, Qt::AlignLeft | Qt::AlignTop);
+    holder->addStretch();
+    ui->centralLayout->insertLayout(0, holder, 1);
+    connect(m_start, &StartPage::cardsRequested, this,
+            [this](QuickFilter::Kind kind) { command([this, kind] { showCards(kind); }); });
+    connect(m_start, &StartPage::newCardRequested, this, [this] {
+        command([this] {
+            if (m_schede)
+                m_schede->startWithNewCard();
+            ArchivioClick();
+        });
+    });
+    connect(m_start, &StartPage::movementsRequested, this, [this] { command([this] { MovimentiClick(); }); });
+    connect(m_start, &StartPage::spreadsheetRequested, this, [this] {
+        command([this] {
+            if (m_schede)
+                m_schede->importWines();
+            FormActivate();
+        });
+    });
+    connect(m_start, &StartPage::olderCellarRequested, this, [this] { command([this] { startOlderCellarImport(); }); });
+    // Other programs' changes and this program's own reach the figures once things are quiet; a window
+    // open over this one waits for its close (FormActivate reads them then).
+    m_startRefresh = new QTimer(this);
+    m_startRefresh->setSingleShot(true);
+    m_startRefresh->setInterval(300);
+    connect(m_startRefresh, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget() && isVisible())
+            refreshStartPage();
+    });
+    for (DataSet* set : {&m_data.Schede(), &m_data.giornale()}) {
+        connect(set, &DataSet::rowsReset, m_startRefresh, qOverload<>(&QTimer::start));
+        connect(set, &DataSet::rowChanged, m_startRefresh, qOverload<>(&QTimer::start));
+    }
+}
+
+void TMainForm::refreshStartPage()
+{
+    if (!m_data.DB().isOpen())
+        return;
+    CellarSummary summary;
+    if (!ErrorHandler::guard(m_mymsg,
+                             [&] { summary = CellarSummary::read(m_data.DB(), m_data.clock().now().date()); }))
+        return;
+    m_start->setSummary(summary);
+    m_start->show();
+}
+
+void TMainForm::showCards(QuickFilter::Kind kind)
+{
+    if (m_schede)
+        m_schede->showQuickFilter(kind);
+    ArchivioClick();
+}
+
+void TMainForm::startOlderCellarImport()
+{
+    // The importer is a program of its own beside this one; it asks for the old and the new folder.
+    const QString importer = QCoreApplication::applicationDirPath() + QStringLiteral("/importazione");
+    if (!QFileInfo(importer).isExecutable() || !QProcess::startDetached(importer, {}, m_percorso))
+        m_mymsg.warning(traduci(QStringLiteral("[BENVENUTO_VECCHIO_MANCA]")) + QLatin1Char('\n') +
+                        QDir::toNativeSeparators(importer));
 }
 
 TMainForm::~TMainForm()
@@ -170,7 +253,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
 
     // The language comes first, so that every start-up message speaks the user's words.
     loadLanguage();
-    m_title = traduci(m_title);
+    m_title = traduci(QStringLiteral("[TITOLO]"));
     m_mymsg.setCaption(m_title);
     if (notAFile) {
         m_mymsg.error(QDir::toNativeSeparators(cellar) + QStringLiteral("\n\n") +
@@ -194,7 +277,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
 bool TMainForm::startOnServer(const EngineChoice& engine)
 {
     loadLanguage();
-    m_title = traduci(m_title);
+    m_title = traduci(QStringLiteral("[TITOLO]"));
     m_mymsg.setCaption(m_title);
     if (!engine.error().isEmpty()) {
         m_mymsg.error(engine.error() + QStringLiteral("\n\n") + traduci(QStringLiteral("[SERVER_SCELTA]")));
@@ -363,16 +446,31 @@ void TMainForm::wineListPageClick()
 
 void TMainForm::translateMenu()
 {
+    // The key stays with each item, so that a change of language translates it again.
+    const auto translate = [this](QAction* action) {
+        if (!action->property("captionKey").isValid())
+            action->setProperty("captionKey", action->text());
+        action->setText(traduci(action->property("captionKey").toString()));
+    };
     const QList<QAction*> top = ui->MainMenu->actions();
     for (QAction* action : top) {
-        action->setText(traduci(action->text()));
+        translate(action);
         if (QMenu* sub = action->menu()) {
             const QList<QAction*> items = sub->actions();
             for (QAction* item : items)
                 if (!item->isSeparator())
-                    item->setText(traduci(item->text()));
+                    translate(item);
         }
     }
+    // The start page's accelerators keep clear of the menu bar's.
+    QString taken;
+    for (QAction* action : top) {
+        const QString text = action->text();
+        const int at = text.indexOf(QLatin1Char('&'));
+        if (at >= 0 && at + 1 < text.size())
+            taken += text[at + 1].toLower();
+    }
+    m_start->retranslate(taken);
 }
 
 QString TMainForm::siteAddress() const
@@ -398,6 +496,7 @@ bool TMainForm::trasferisci(const QString& fromFolder, const QString& fromName, 
 void TMainForm::FormActivate()
 {
     command([this] { m_data.refillValueLists(); });
+    refreshStartPage();
 }
 
 void TMainForm::ArchivioClick()
@@ -470,24 +569,30 @@ void TMainForm::Manutenzione1Click()
 
 void TMainForm::Giornale1Click()
 {
-    if (!m_journal)
+    if (!m_journal) {
         m_journal = new TJournalForm(m_data, this);
+        WindowSizeKeeper::keep(m_journal, m_percorso + QStringLiteral("form.ini"), QStringLiteral("GIORNALE"));
+    }
     m_journal->exec();
     FormActivate();
 }
 
 void TMainForm::Statistiche1Click()
 {
-    if (!m_statistics)
+    if (!m_statistics) {
         m_statistics = new TStatisticsForm(m_data, this);
+        WindowSizeKeeper::keep(m_statistics, m_percorso + QStringLiteral("form.ini"), QStringLiteral("STATISTICHE"));
+    }
     m_statistics->exec();
     FormActivate();
 }
 
 void TMainForm::Inventario1Click()
 {
-    if (!m_count)
+    if (!m_count) {
         m_count = new TCountForm(m_data, this);
+        WindowSizeKeeper::keep(m_count, m_percorso + QStringLiteral("form.ini"), QStringLiteral("INVENTARIO"));
+    }
     m_count->exec();
     FormActivate();
 }
@@ -540,24 +645,64 @@ void TMainForm::Personalizzazionestampe1Click()
     designer.exec();
 }
 
+QStringList TMainForm::languageFiles() const
+{
+    return LanguageFiles::offered(m_percorso, ProgramDataDir::file(QStringLiteral("lang")));
+}
+
+void TMainForm::setLanguageChooser(std::function<int(const QStringList&, int)> choose)
+{
+    m_chooseLanguage = std::move(choose);
+}
+
 void TMainForm::CambioLinguaClick()
 {
-    // A cellar without language files of its own offers the shipped ones.
-    QString folder = m_percorso;
-    const QString shipped = ProgramDataDir::file(QStringLiteral("lang"));
-    if (QDir(m_percorso).entryList({QStringLiteral("*.lng")}, QDir::Files).isEmpty() && !shipped.isEmpty())
-        folder = shipped;
-    const QString file =
-        m_desktop->openFileName(this, QString(), folder,
-                                traduci(QStringLiteral("[FILTRO_LINGUA]")) + QStringLiteral(";;") +
-                                    traduci(QStringLiteral("[FILTRO_TUTTI]")));
-    if (file.isEmpty())
+    const QStringList files = languageFiles();
+    QStringList names;
+    int current = 0;
+    const QString currentName = m_translator.traduci(QStringLiteral("[LINGUA_NOME]"));
+    for (const QString& f : files) {
+        names << LanguageFiles::name(f);
+        if (names.last() == currentName)
+            current = names.size() - 1;
+    }
+    if (names.isEmpty())
+        return;
+    int chosen = -1;
+    if (m_chooseLanguage) {
+        chosen = m_chooseLanguage(names, current);
+    } else {
+        bool ok = false;
+        const QString name = QInputDialog::getItem(this, AutoAccelerators::plain(traduci(QStringLiteral("[AIUTO_LINGUA]"))),
+                                                   traduci(QStringLiteral("[SCEGLI_LINGUA]")), names, current, false, &ok);
+        chosen = ok ? names.indexOf(name) : -1;
+    }
+    if (chosen < 0 || chosen >= files.size())
         return;
     // An unreadable file changes nothing: it is read whole before the table is touched.
-    m_translator.setLines(Translator::readLines(file));
+    m_translator.setLines(Translator::readLines(files[chosen]));
     languageChanged();
     m_translator.save(m_percorso + QStringLiteral("language.ini"));
-    m_mymsg.warning(traduci(QStringLiteral("[CARICO_LINGUA]")));
+    retranslate();
+}
+
+void TMainForm::retranslate()
+{
+    m_title = traduci(QStringLiteral("[TITOLO]"));
+    m_mymsg.setCaption(m_title);
+    setWindowTitle(m_title);
+    translateMenu();
+    // The other windows translate their captions when they are made: they are made again, the ones made
+    // at their first opening at their next.
+    if (m_remakeWindows)
+        m_remakeWindows();
+    delete m_journal;
+    m_journal = nullptr;
+    delete m_statistics;
+    m_statistics = nullptr;
+    delete m_count;
+    m_count = nullptr;
+    FormActivate();
 }
 
 void TMainForm::Informazioni1Click()
@@ -611,16 +756,7 @@ void TMainForm::restorePlacement()
     }
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
-    if (!settings.contains(QStringLiteral("Width")))
-        return;
-    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
-    setGeometry(WindowPlacement::clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
-                                                settings.value(QStringLiteral("Top")).toLongLong(),
-                                                settings.value(QStringLiteral("Width")).toLongLong(),
-                                                settings.value(QStringLiteral("Height")).toLongLong(),
-                                                minimumSize()));
-    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    WindowPlacement::restore(*this, settings, minimumSize());
 }
 
 void TMainForm::savePlacement()
@@ -630,15 +766,7 @@ void TMainForm::savePlacement()
         return;
     QSettings settings(file, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("MAIN"));
-    const QRect rect = WindowPlacement::clampToScreens(
-        isMaximized() || isMinimized() ? normalGeometry() : geometry(), minimumSize());
-    settings.setValue(QStringLiteral("Left"), rect.x());
-    settings.setValue(QStringLiteral("Top"), rect.y());
-    settings.setValue(QStringLiteral("Width"), rect.width());
-    settings.setValue(QStringLiteral("Height"), rect.height());
-    settings.setValue(QStringLiteral("State"), isMaximized()   ? QStringLiteral("Maximized")
-                                               : isMinimized() ? QStringLiteral("Minimized")
-                                                               : QStringLiteral("Normal"));
+    WindowPlacement::save(*this, settings, minimumSize());
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

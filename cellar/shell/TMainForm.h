@@ -3,6 +3,7 @@
 #include "CellarData.h"
 #include "Housekeeping.h"
 #include "Mymsg.h"
+#include "QuickFilter.h"
 #include "Report.h"
 #include "Translator.h"
 
@@ -26,6 +27,8 @@ class TCountForm;
 class TOrdersForm;
 class PrintCatalogue;
 class PreparedReport;
+class QTimer;
+class StartPage;
 class TSelezioneForm;
 class TSplashForm;
 
@@ -84,6 +87,19 @@ public:
     // The report component: the last template printed and its title.
     PrintCatalogue& prints() { return *m_prints; }
     void CambioLinguaClick();
+    // Language files offered by Change language: the folder's own, then the delivered ones it lacks.
+    QStringList languageFiles() const;
+    // Seam for the choice among the language names: returns the chosen index, or -1.
+    void setLanguageChooser(std::function<int(const QStringList& names, int current)> choose);
+    // Makes the other windows again after a change of language, so they speak it at once.
+    void setWindowRemaker(std::function<void()> remake) { m_remakeWindows = std::move(remake); }
+    // Every caption of this window and of the others in the current language.
+    void retranslate();
+
+    // The start page: its figures read again; the card window opened on a quick filter's cards.
+    void refreshStartPage();
+    void showCards(QuickFilter::Kind kind);
+    StartPage* startPage() const { return m_start; }
     void Informazioni1Click();
     void actFineExecute();
     void Image1Click();
@@ -116,6 +132,8 @@ private:
     void buildPrintMenu();
     void translateMenu();
     void previewReport(const PreparedReport& report);
+    void setUpStartPage();
+    void startOlderCellarImport();
 
     std::unique_ptr<Ui::TMainForm> ui;
     CellarData m_data;
@@ -136,4 +154,8 @@ private:
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;
+    StartPage* m_start = nullptr;
+    QTimer* m_startRefresh = nullptr; // gathers the cellar's changes into one reading
+    std::function<int(const QStringList&, int)> m_chooseLanguage;
+    std::function<void()> m_remakeWindows;
 };

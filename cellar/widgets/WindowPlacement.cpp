@@ -1,5 +1,8 @@
 #include "WindowPlacement.h"
 
+#include <QSettings>
+#include <QWidget>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -87,4 +90,31 @@ bool WindowPlacement::fileUsable(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
     return S_ISREG(st.st_mode);
+}
+
+void WindowPlacement::save(const QWidget& window, QSettings& settings, const QSize& minimum)
+{
+    const QRect rect = clampToScreens(
+        window.isMaximized() || window.isMinimized() ? window.normalGeometry() : window.geometry(), minimum);
+    settings.setValue(QStringLiteral("Left"), rect.x());
+    settings.setValue(QStringLiteral("Top"), rect.y());
+    settings.setValue(QStringLiteral("Width"), rect.width());
+    settings.setValue(QStringLiteral("Height"), rect.height());
+    settings.setValue(QStringLiteral("State"), window.isMaximized()   ? QStringLiteral("Maximized")
+                                               : window.isMinimized() ? QStringLiteral("Minimized")
+                                                                      : QStringLiteral("Normal"));
+}
+
+bool WindowPlacement::restore(QWidget& window, QSettings& settings, const QSize& minimum)
+{
+    if (!settings.contains(QStringLiteral("Width")))
+        return false;
+    // Edited by hand or saved on another screen arrangement, it is brought within the screens.
+    window.setGeometry(clampToScreens(settings.value(QStringLiteral("Left")).toLongLong(),
+                                      settings.value(QStringLiteral("Top")).toLongLong(),
+                                      settings.value(QStringLiteral("Width")).toLongLong(),
+                                      settings.value(QStringLiteral("Height")).toLongLong(), minimum));
+    if (settings.value(QStringLiteral("State")).toString() == QLatin1String("Maximized"))
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    return true;
 }

@@ -5,6 +5,9 @@
 #include <QSize>
 #include <QString>
 
+class QSettings;
+class QWidget;
+
 // Window placements of "form.ini" kept within reach: a stored size or position, however large or far
 // (the file is plain text anyone may edit), is brought within the screens before it is used and
 // before it is saved.
@@ -23,4 +26,11 @@ public:
     // The placement file may be read and written: it is absent, or a plain file. A folder, pipe or
     // device under its name would block or fail the settings reader.
     static bool fileUsable(const QString& path);
+
+    // Left, Top, Width, Height and State (Normal, Maximized, Minimized) of a window, in the settings'
+    // current group; the size is the normal one and within the screens.
+    static void save(const QWidget& window, QSettings& settings, const QSize& minimum);
+    // Places the window as the settings' current group says, within the screens; false when the group
+    // holds no placement.
+    static bool restore(QWidget& window, QSettings& settings, const QSize& minimum);
 };

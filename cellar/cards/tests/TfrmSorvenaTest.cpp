@@ -105,6 +105,7 @@ private Q_SLOTS:
     void titleClickSort_data();
     void titleClickSort();
     void search();
+    void searchAsYouTypeAndQuickFilters();
     void newProducerInList();
     void deleteCard_data();
     void deleteCard();
@@ -593,10 +594,16 @@ void TfrmSorvenaTest::titleClickSort()
     // Two cards with the same producer in other letter case, so the second key matters.
     m_data->DB().exec(QStringLiteral(
         "INSERT INTO Schede (Codice, Descrizione, Produttore) VALUES ('F1', 'Aglianico', 'CONTERNO')"));
+    // Enough cards that the list scrolls.
+    for (int i = 0; i < 60; ++i)
+        m_data->DB().exec(QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Produttore) VALUES (?, ?, 'Zeta')"),
+                          {QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Zinfandel %1").arg(i)});
     schede().refresh();
     openWindow();
     click("btnfind");
     auto* grid = child<CardGrid>("schedeGrid");
+    // The user stands on a card far down the list.
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("Z30")));
     const int section = grid->fields().indexOf(field);
     QHeaderView* header = grid->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -606,10 +613,12 @@ void TfrmSorvenaTest::titleClickSort()
     for (const QString& t : terms)
         order << t.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     QCOMPARE(setCodes(), sqlCodes(order.join(QStringLiteral(", ")) + QStringLiteral(", rowid")));
-    QCOMPARE(schede().recNo(), 0);
     QCOMPARE(header->sortIndicatorSection(), section);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(grid->currentIndex().row(), 0);
+    // The same card stays current, in its new place, and the list shows it.
+    QCOMPARE(schede().asString(QStringLiteral("Codice")), QStringLiteral("Z30"));
+    QCOMPARE(grid->currentIndex().row(), schede().recNo());
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
     // The order stays for the card table after the window closes.
     m_form->close();
     QCOMPARE(schede().sortTerms(), terms);
@@ -819,14 +828,58 @@ void TfrmSorvenaTest::csvExport()
     QCOMPARE(lines[0], QByteArray("[CODICE],[DESCRIZIONE],[PREZZO_ACQUISTO],[CARTA_VINI],[SCADENZA]\r"));
     QVERIFY(lines.contains(QByteArray("B1,\"Barolo, \"\"Riserva\"\"\",12.5,1,2030-03-31\r")));
     QVERIFY(lines.contains(QByteArray("C1,Chianti,,0,\r")));
+    // The user is told where the file went.
+    QCOMPARE(m_msg.warnings, QStringList{QStringLiteral("[MSG_ESPORTATO]\n") +
+                                         QDir::toNativeSeparators(path + QStringLiteral(".csv"))});
 
     // A file that cannot be written is said, not ignored.
     grid->saveFileName = [this](QWidget*, const QString&, const QString&) {
         return m_dir->filePath(QStringLiteral("missing/x.csv"));
     };
     grid->exportCsv();
-    QCOMPARE(m_msg.warnings.size(), 1);
-    QVERIFY(m_msg.warnings[0].contains(QStringLiteral("[MSG_ESPORTA_ERRORE]")));
+    QCOMPARE(m_msg.warnings.size(), 2);
+    QVERIFY(m_msg.warnings[1].contains(QStringLiteral("[MSG_ESPORTA_ERRORE]")));
+}
+
+// Typing narrows the list at once; the count says how many of the cellar's cards are shown; a quick
+// filter narrows it further and its cards are those the start page counts.
+void TfrmSorvenaTest::searchAsYouTypeAndQuickFilters()
+{
+    m_data->setTranslator([](const QString& text) {
+        return text == QLatin1String("[CONTA_SCHEDE]") ? QStringLiteral("%1 of %2") : text;
+    });
+    openWindow();
+    auto* text = child<QLineEdit>("ricerca");
+    auto* count = child<QLabel>("lblConteggio");
+    QCOMPARE(count->text(), QStringLiteral("5 of 5"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("enot"));
+    QCOMPARE(setCodes(), (QStringList{"A1", "B1", "D1"}));
+    QTest::keyClicks(text, QStringLiteral("eca s"));
+    QCOMPARE(setCodes(), (QStringList{"B1", "D1"}));
+    QCOMPARE(count->text(), QStringLiteral("2 of 5"));
+
+    auto* quick = child<QComboBox>("FiltroRapido");
+    quick->setCurrentIndex(quick->findData(int(QuickFilter::Kind::OutOfStock)));
+    Q_EMIT quick->activated(quick->currentIndex());
+    QCOMPARE(setCodes(), QStringList());
+    QCOMPARE(count->text(), QStringLiteral("0 of 5"));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    QCOMPARE(setCodes(), QStringList{"A1"}); // "enoteca" and no bottles
+
+    // Opened from the start page: the search gives way to the filter, which stays until cleared.
+    m_form->close();
+    m_form->showQuickFilter(QuickFilter::Kind::OutOfStock);
+    openWindow();
+    QCOMPARE(text->text(), QString());
+    QCOMPARE(setCodes(), (QStringList{"A1", "C1", "E1"}));
+    QCOMPARE(count->text(), QStringLiteral("3 of 5"));
+    click("SpeedButton3");
+    QCOMPARE(m_form->quickFilter(), QuickFilter::Kind::None);
+    QCOMPARE(schede().recordCount(), 5);
+    // Named apart from the main window.
+    QVERIFY(m_form->windowTitle() != QStringLiteral("[TITOLO]"));
 }
 
 void TfrmSorvenaTest::layoutKeptAcrossRestart()

@@ -116,6 +116,14 @@ void TfrmInOutTest::init()
     m_msg = ScriptedMessenger();
     m_data->setClock(&m_clock);
     m_data->setMessenger(&m_msg);
+    // The status line's texts as a language file gives them; every other key stays itself.
+    m_data->setTranslator([](const QString& text) {
+        if (text == QLatin1String("[ESITO_CARICO]"))
+            return QStringLiteral("Loaded %1 × %2 — %3 in stock");
+        if (text == QLatin1String("[ESITO_SCARICO]"))
+            return QStringLiteral("Unloaded %1 × %2 — %3 left");
+        return text;
+    });
     m_data->connectTo(path);
     for (const Card& c : cards)
         m_data->DB().exec(
@@ -235,22 +243,23 @@ void TfrmInOutTest::movement_data()
     QTest::addColumn<double>("quant");
     QTest::addColumn<QString>("journalRow"); // empty: nothing may be written
     QTest::addColumn<QString>("cardAfter");
+    QTest::addColumn<QString>("status"); // the line beside the undo button
 
     const QString day = QStringLiteral("2026-03-14T00:00:00");
     QTest::newRow("load, empty sale price from the mark-up")
         << "barolo" << false << 3.0 << "C|" + day + "|8000000000011|Barolo Riserva|2016|3|10|15"
-        << "9|" + day + "|10|15|1.5";
+        << "9|" + day + "|10|15|1.5" << "Loaded 3 × Barolo Riserva 2016 — 9 in stock";
     QTest::newRow("mark-up product kept in cents")
         << "chianti" << false << 1.0 << "C|" + day + "|8000000000028|Chianti Classico|2019|1|2.37|3.08"
-        << "3|" + day + "|2.37|3.08|1.3";
+        << "3|" + day + "|2.37|3.08|1.3" << "Loaded 1 × Chianti Classico 2019 — 3 in stock";
     QTest::newRow("unload of exactly the stock, dated as a load")
         << "barolo" << true << 6.0 << "S|" + day + "|8000000000011|Barolo Riserva|2016|-6|10|15"
-        << "0|" + day + "|10|15|1.5";
+        << "0|" + day + "|10|15|1.5" << "Unloaded 6 × Barolo Riserva 2016 — 0 left";
     QTest::newRow("unload of one bottle more than the stock")
-        << "barolo" << true << 7.0 << QString() << "6||10||1.5";
+        << "barolo" << true << 7.0 << QString() << "6||10||1.5" << QString();
     QTest::newRow("untouched price written back in cents")
         << "soave" << true << 2.0 << "S|" + day + "|8000000000035|Soave|2021|-2|3.33|7"
-        << "10|" + day + "|3.33|7|2";
+        << "10|" + day + "|3.33|7|2" << "Unloaded 2 × Soave 2021 — 10 left";
 }
 
 void TfrmInOutTest::movement()
@@ -260,6 +269,7 @@ void TfrmInOutTest::movement()
     QFETCH(double, quant);
     QFETCH(QString, journalRow);
     QFETCH(QString, cardAfter);
+    QFETCH(QString, status);
     openWindow();
     type(search);
     QVERIFY(m_window->isCardChosen());
@@ -276,6 +286,7 @@ void TfrmInOutTest::movement()
     QVERIFY(m_data->Schede().locate(QStringLiteral("Codice"), codice));
     QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")),
              cardAfter.section(QLatin1Char('|'), 0, 0).toDouble());
+    QCOMPARE(m_window->statusText(), status);
 }
 
 void TfrmInOutTest::stateAfterAMovement()
@@ -291,6 +302,10 @@ void TfrmInOutTest::stateAfterAMovement()
         QVERIFY2(child<TCurrencyEdit>(box)->text().isEmpty(), box);
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>("ckdescrizione"));
     QCOMPARE(card(QStringLiteral("8000000000042")), QStringLiteral("4|2026-03-14T00:00:00|30|60|2"));
+    // The stock is in sight beside the description, without scrolling.
+    auto* grid = child<QTableView>("DBGrid1");
+    QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("[QUANTITA]"));
+    QVERIFY(grid->columnViewportPosition(1) + grid->columnWidth(1) <= grid->viewport()->width());
 }
 
 void TfrmInOutTest::quantityMustBePositive_data()
@@ -588,6 +603,7 @@ void TfrmInOutTest::undoTheLastMovement()
     undo->click();
     QCOMPARE(card(QStringLiteral("8000000000028")).section(QLatin1Char('|'), 0, 0), QStringLiteral("2"));
     QVERIFY(!undo->isEnabled());
+    QCOMPARE(m_window->statusText(), QStringLiteral("[ESITO_STORNATO]"));
     QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT SUM(Quantita), COUNT(*) FROM Giornale"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 0.0);
@@ -599,6 +615,7 @@ void TfrmInOutTest::undoTheLastMovement()
     m_window->close();
     m_window->show();
     QVERIFY(!undo->isEnabled());
+    QCOMPARE(m_window->statusText(), QString());
 }
 
 QTEST_MAIN(TfrmInOutTest)

@@ -1,4 +1,8 @@
 #include "TMainForm.h"
+#include "ProgramDataDir.h"
+#include "ProgramEntry.h"
+#include "StartPage.h"
+#include "TfrmSorvena.h"
 #include "CellarSchema.h"
 #include "DataSet.h"
 #include "DataSetError.h"
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void anotherStartNamesTheCellar();
     void languageChange();
     void unreadableLanguageFileChangesNothing();
+    void startPage();
     void manualAndSiteOpenWithTheDesktop();
     void failingCommandShowsItsError();
     void movementFilterLeftOnIsShown();
@@ -569,42 +574,95 @@ void TMainFormTest::anotherStartNamesTheCellar()
 void TMainFormTest::languageChange()
 {
     auto form = start();
-    QVERIFY(form->FormCreate(nullptr));
+    ProgramEntry::Windows windows;
+    QVERIFY(ProgramEntry::startUp(*form, nullptr, windows));
+    QCOMPARE(form->findChild<TfrmSorvena*>()->windowTitle(), QStringLiteral("Cantina - Schede"));
+    form->findChild<TfrmSorvena*>()->setSearchText(QStringLiteral("barolo"));
     writeFile(file(QStringLiteral("english.lng")), kEnglish);
-    m_desktop.chosenFile = file(QStringLiteral("english.lng"));
+    QStringList offered;
+    form->setLanguageChooser([&offered](const QStringList& names, int) {
+        offered = names;
+        return int(names.indexOf(QStringLiteral("english")));
+    });
     form->CambioLinguaClick();
 
-    // The filter speaks the user's language (this short file takes it from the delivered Italian one).
-    QCOMPARE(m_desktop.filters, QStringLiteral("File di lingua (*.lng);;Tutti i file (*)"));
-    QCOMPARE(m_script.shown.size(), 1);
-    QCOMPARE(m_script.shown.first().text, QStringLiteral("Language loaded"));
-    QCOMPARE(form->traduci(QStringLiteral("[MENU_SCHEDE]")), QStringLiteral("&Wine cards"));
-    // Captions keep the language of the start until the next start.
-    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
+    // By name: the folder's own file as it is called, the delivered ones as they call themselves.
+    QVERIFY2(offered.contains(QStringLiteral("Deutsch")) && offered.contains(QStringLiteral("Français")) &&
+                 offered.contains(QStringLiteral("Italiano")),
+             qPrintable(offered.join(QLatin1Char(','))));
+    QCOMPARE(offered.count(QStringLiteral("English")), 0); // the folder's english.lng takes its place
+    QVERIFY(m_script.shown.isEmpty());
+    // Every caption changes at once, the other windows' too, and the choice is kept.
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Wine cards"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Cellar"));
+    QCOMPARE(form->findChildren<TfrmSorvena*>().size(), 1);
+    QCOMPARE(form->findChild<TfrmSorvena*>()->windowTitle(), QStringLiteral("Cellar - Wine cards"));
+    QCOMPARE(form->findChild<TfrmSorvena*>()->searchText(), QStringLiteral("barolo"));
     QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), kEnglish);
-    form->close();
 
-    auto next = start();
-    QVERIFY(next->FormCreate(nullptr));
-    QCOMPARE(next->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Wine cards"));
-    next->close();
+    form->setLanguageChooser([](const QStringList& names, int) { return int(names.indexOf(QStringLiteral("Deutsch"))); });
+    form->CambioLinguaClick();
+    Translator german;
+    german.load(QStringLiteral(":/lang/deutsch.lng"));
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), german.traduci(QStringLiteral("[MENU_SCHEDE]")));
+    QCOMPARE(form->startPage()->findChild<QPushButton*>(QStringLiteral("StepNewCard"))->accessibleName(),
+             german.traduci(QStringLiteral("[BENVENUTO_NUOVO]")));
+    form->close();
 }
 
 void TMainFormTest::unreadableLanguageFileChangesNothing()
 {
     auto form = start();
     QVERIFY(form->FormCreate(nullptr));
-    m_desktop.chosenFile = file(QStringLiteral("missing.lng"));
+    writeFile(file(QStringLiteral("gone.lng")), kEnglish);
+    // The file goes between the list and the choice.
+    form->setLanguageChooser([this](const QStringList& names, int) {
+        QFile::remove(file(QStringLiteral("gone.lng")));
+        return int(names.indexOf(QStringLiteral("gone")));
+    });
     form->findChild<QAction*>(QStringLiteral("CambioLingua"))->trigger();
     QCOMPARE(m_script.shown.size(), 1);
     QCOMPARE(m_script.shown.first().kind, Mymsg::Kind::Error);
     QCOMPARE(form->traduci(QStringLiteral("[MENU_SCHEDE]")), QStringLiteral("&Schede"));
     QCOMPARE(bytesOf(file(QStringLiteral("language.ini"))), kItalian);
 
-    // Cancelling the dialog does nothing at all.
-    m_desktop.chosenFile.clear();
+    // Cancelling the choice does nothing at all.
+    form->setLanguageChooser([](const QStringList&, int) { return -1; });
     form->CambioLinguaClick();
     QCOMPARE(m_script.shown.size(), 1);
+    QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
+    form->close();
+}
+
+// An empty cellar opens on the first steps; with cards, on the figures, read again when the cellar
+// changes.
+void TMainFormTest::startPage()
+{
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    form->FormActivate();
+    StartPage* page = form->startPage();
+    QVERIFY(page->showsFirstSteps());
+    form->data().DB().exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita, Prezzo_Acq, Scorta) "
+                                          "VALUES ('Barolo', 4, 10, 6)"));
+    form->FormActivate();
+    QVERIFY(!page->showsFirstSteps());
+    const QString below = page->findChild<QPushButton*>(QStringLiteral("StartFigure%1").arg(int(QuickFilter::Kind::BelowReorder)))
+                              ->accessibleName();
+    QVERIFY2(below.endsWith(QStringLiteral(": 1")), qPrintable(below));
+
+    // Another program's change reaches the figures by itself once the window waits.
+    form->show();
+    {
+        Database other;
+        other.setFileName(file(CellarSchema::fileName()));
+        other.open();
+        other.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita, Scorta) VALUES ('Soave', 0, 2)"));
+    }
+    form->data().checkForChanges();
+    QTRY_VERIFY(page->findChild<QPushButton*>(QStringLiteral("StartFigure%1").arg(int(QuickFilter::Kind::BelowReorder)))
+                    ->accessibleName()
+                    .endsWith(QStringLiteral(": 2")));
     form->close();
 }
 
@@ -800,8 +858,8 @@ void TMainFormTest::shippedFilesWhenTheFolderHasNone()
     const QString manual = m_desktop.opened.first().toLocalFile();
     QVERIFY2(manual.endsWith(QStringLiteral("manual/sorvena_it.html")) && QFileInfo::exists(manual),
              qPrintable(manual));
-    form->CambioLinguaClick();
-    QVERIFY(!QDir(m_desktop.folder).entryList({QStringLiteral("*.lng")}).isEmpty());
+    QCOMPARE(form->languageFiles().size(), 4);
+    QVERIFY(form->languageFiles().first().startsWith(ProgramDataDir::file(QStringLiteral("lang"))));
 
     // The folder's own copies win.
     QVERIFY(QDir().mkpath(file(QStringLiteral("manual"))));
@@ -809,8 +867,8 @@ void TMainFormTest::shippedFilesWhenTheFolderHasNone()
     writeFile(file(QStringLiteral("mine.lng")), "[TITOLO]=Mine\r\n");
     form->Manuale1Click();
     QCOMPARE(m_desktop.opened.last(), QUrl::fromLocalFile(file(QStringLiteral("manual/sorvena_it.html"))));
-    form->CambioLinguaClick();
-    QCOMPARE(QDir(m_desktop.folder).canonicalPath(), QDir(m_dir->path()).canonicalPath());
+    QCOMPARE(form->languageFiles().first(), QDir(QDir::currentPath() + QLatin1Char('/')).filePath(QStringLiteral("mine.lng")));
+    QCOMPARE(form->languageFiles().size(), 5);
     form->close();
 }
 
