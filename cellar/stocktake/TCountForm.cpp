@@ -228,6 +228,9 @@ void TCountForm::postCount()
         if (!posting.refused.isEmpty())
             text += QLatin1Char('\n') + m_data.traduci(QStringLiteral("[INV_RIFIUTATE]")) +
                     QLatin1Char('\n') + posting.refused.join(QLatin1Char('\n'));
+        if (!posting.changedMeanwhile.isEmpty())
+            text += QLatin1Char('\n') + m_data.traduci(QStringLiteral("[INV_CAMBIATE]")) +
+                    QLatin1Char('\n') + posting.changedMeanwhile.join(QLatin1Char('\n'));
         warn(text);
         m_take = 0;
     } catch (const DataSetError& e) {
