@@ -25,6 +25,7 @@
 #include "TCountForm.h"
 #include "TJournalForm.h"
 #include "TStatisticsForm.h"
+#include "OperationsPrints.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "SystemDesktop.h"
@@ -478,6 +479,15 @@ void TMainForm::Statistiche1Click()
 {
     if (!m_statistics)
         m_statistics = new TStatisticsForm(m_data, this);
+    m_statistics->print = [this](const QDate& from, const QDate& to, Statistics::Period period,
+                                 Statistics::Split split) {
+        const QString name = OperationsPrints::statisticsTemplate();
+        command([&] {
+            OperationsPrints::statistics(
+                *m_prints, m_data, ProgramDataDir::preferring(m_percorso + name, QStringLiteral("templates/") + name),
+                from, to, [this](const PreparedReport& r) { previewReport(r); }, period, split);
+        });
+    };
     m_statistics->exec();
     FormActivate();
 }
@@ -486,6 +496,14 @@ void TMainForm::Inventario1Click()
 {
     if (!m_count)
         m_count = new TCountForm(m_data, this);
+    m_count->printSheets = [this] {
+        const QString name = OperationsPrints::countTemplate();
+        command([&] {
+            OperationsPrints::countSheet(
+                *m_prints, m_data, ProgramDataDir::preferring(m_percorso + name, QStringLiteral("templates/") + name),
+                [this](const PreparedReport& r) { previewReport(r); });
+        });
+    };
     m_count->exec();
     FormActivate();
 }
