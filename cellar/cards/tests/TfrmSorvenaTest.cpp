@@ -1,4 +1,6 @@
 #include "TfrmSorvena.h"
+#include "CardJournal.h"
+#include "TJournalForm.h"
 #include "CardGrid.h"
 
 #include "CellarData.h"
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void accessibility();
     void fromTheMainMenu();
     void drinkFromKeptBesideTheCard();
+    void journalOfThisCard();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -950,6 +953,33 @@ void TfrmSorvenaTest::drinkFromKeptBesideTheCard()
     box->lineEdit()->clear();
     QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
     QVERIFY(!DrinkingWindow::fromDay(m_data->DB(), b1).isValid());
+}
+
+// Ctrl+J (or the grid's menu) opens the journal on the movements of the card the window stands on.
+void TfrmSorvenaTest::journalOfThisCard()
+{
+    for (const char* code : {"B1", "D1", "B1"})
+        m_data->DB().exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Quantita) VALUES "
+                                         "('C', '2026-01-02T00:00:00', ?, 3)"),
+                          {QString::fromLatin1(code)});
+    openWindow();
+    auto* journal = m_form->findChild<CardJournal*>();
+    QVERIFY(journal);
+    QStringList shown;
+    journal->show = [&shown](TJournalForm& form) {
+        form.show();
+        shown << form.filter().code + QLatin1Char('/') + QString::number(form.rowCount());
+        form.close();
+    };
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    QTest::keyClick(m_form.get(), Qt::Key_J, Qt::ControlModifier);
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
+    child<CardGrid>("schedeGrid")->journalRequested();
+    QCOMPARE(shown, (QStringList{"B1/2", "D1/1"}));
+    // A card being written has no journal to show yet.
+    click("btnModify");
+    journal->openForCurrentCard();
+    QCOMPARE(shown.size(), 2);
 }
 
 QTEST_MAIN(TfrmSorvenaTest)
