@@ -1,4 +1,6 @@
 #include "ProgramEntry.h"
+#include "ReadyNotice.h"
+#include "ErrorHandler.h"
 
 #include "SystemDesktop.h"
 #include "SingleInstance.h"
@@ -44,6 +46,11 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     windows.inout = std::make_unique<TfrmInOut>(data, &main);
     main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
                     windows.info.get(), windows.inout.get());
+    // The wines ready to drink, when this workstation asked to be told at start-up.
+    ErrorHandler::guard(main.mymsg(), [&] {
+        ReadyNotice::tellIfWanted(data.DB(), data.clock().now().date(), QStringLiteral("form.ini"), main.mymsg(),
+                                  [&main](const QString& text) { return main.traduci(text); });
+    });
     return true;
 }
 
