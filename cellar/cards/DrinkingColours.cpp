@@ -62,7 +62,8 @@ DrinkingColours::DrinkingColours(CellarData& data, CardGrid* grid, QBoxLayout* l
     keys->setContentsMargins(12, 0, 0, 0);
     for (const auto state :
          {DrinkingWindow::State::TooYoung, DrinkingWindow::State::Ready, DrinkingWindow::State::Past}) {
-        auto* key = new QLabel(sign(state) + QLatin1Char(' ') + data.traduci(QLatin1String(keyOf(state))), m_legend);
+        auto* key =
+            new QLabel(sign(state) + QLatin1Char(' ') + data.traduci(QLatin1String(keyOf(state))), m_legend);
         key->setAutoFillBackground(true);
         QPalette p = key->palette();
         p.setColor(QPalette::Window, colourOf(state));
@@ -125,7 +126,8 @@ DrinkingWindow::State DrinkingColours::stateOfRow(int row) const
     if (!m_on || !set || row < 0 || row >= set->recordCount())
         return DrinkingWindow::State::Unknown;
     const Record& r = set->rowAt(row);
-    return DrinkingWindow::state(m_from.value(r.rowId()), r.asDateTime(QStringLiteral("Scadenza")).date(), m_today);
+    return DrinkingWindow::state(m_from.value(r.rowId()), r.asDateTime(QStringLiteral("Scadenza")).date(),
+                                 m_today);
 }
 
 void DrinkingColours::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -146,8 +148,8 @@ void DrinkingColours::initStyleOption(QStyleOptionViewItem* option, const QModel
         option->text = sign(state) + QLatin1Char(' ') + option->text;
 }
 
-bool DrinkingColours::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                const QModelIndex& index)
+bool DrinkingColours::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const DrinkingWindow::State state = stateOfRow(index.row());
     if (state != DrinkingWindow::State::Unknown && event->type() == QEvent::ToolTip) {

@@ -16,19 +16,20 @@ ReadyNotice::Count ReadyNotice::count(Database& db, const QDate& today)
 {
     const QHash<qint64, QDate> from = DrinkingWindow::loadFromDays(db);
     Count c;
-    db.forEachRow(QStringLiteral("SELECT \"ID\", \"Scadenza\", \"Quantita\" FROM \"Schede\" WHERE \"Quantita\" > 0"),
-                  [&](const QVariant* v, int) {
-                      QDate until;
-                      QTime at;
-                      Record::splitDateTime(v[1].toString(), &until, &at);
-                      if (DrinkingWindow::state(from.value(v[0].toLongLong()), until, today) !=
-                          DrinkingWindow::State::Ready)
-                          return;
-                      ++c.wines;
-                      c.bottles += v[2].toDouble();
-                      if (until.isValid() && today.daysTo(until) <= kSoonDays)
-                          ++c.endingSoon;
-                  });
+    db.forEachRow(
+        QStringLiteral("SELECT \"ID\", \"Scadenza\", \"Quantita\" FROM \"Schede\" WHERE \"Quantita\" > 0"),
+        [&](const QVariant* v, int) {
+            QDate until;
+            QTime at;
+            Record::splitDateTime(v[1].toString(), &until, &at);
+            if (DrinkingWindow::state(from.value(v[0].toLongLong()), until, today) !=
+                DrinkingWindow::State::Ready)
+                return;
+            ++c.wines;
+            c.bottles += v[2].toDouble();
+            if (until.isValid() && today.daysTo(until) <= kSoonDays)
+                ++c.endingSoon;
+        });
     return c;
 }
 

@@ -21,16 +21,19 @@ QString OperationsPrints::daysText(CellarData& data, const QDate& from, const QD
                      locale.toString(to, DisplayFormat::shortDateFormat(locale));
     if (parts.isEmpty())
         return QString();
-    return data.traduci(QStringLiteral("[REP_SELEZIONE]")) + QLatin1Char(' ') + parts.join(QStringLiteral(" · "));
+    return data.traduci(QStringLiteral("[REP_SELEZIONE]")) + QLatin1Char(' ') +
+           parts.join(QStringLiteral(" · "));
 }
 
 bool OperationsPrints::statistics(PrintCatalogue& prints, CellarData& data, const QString& templateFile,
                                   const QDate& from, const QDate& to, const PrintCatalogue::Preview& preview,
                                   Statistics::Period period, Statistics::Split split)
 {
-    MemoryDataSet rows = StatisticsReport::dataSet(Statistics::compute(data.DB(), from, to, period, split),
-                                                   split, [&data](const QString& t) { return data.traduci(t); });
-    return prints.printRows(templateFile, StatisticsReport::setName(), rows, daysText(data, from, to), preview);
+    MemoryDataSet rows =
+        StatisticsReport::dataSet(Statistics::compute(data.DB(), from, to, period, split), split,
+                                  [&data](const QString& t) { return data.traduci(t); });
+    return prints.printRows(templateFile, StatisticsReport::setName(), rows, daysText(data, from, to),
+                            preview);
 }
 
 bool OperationsPrints::countSheet(PrintCatalogue& prints, CellarData& data, const QString& templateFile,

@@ -46,10 +46,14 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     windows.inout = std::make_unique<TfrmInOut>(data, &main);
     main.setWindows(windows.selezione.get(), windows.schede.get(), windows.manutenzione.get(),
                     windows.info.get(), windows.inout.get());
-    // The wines ready to drink, when this workstation asked to be told at start-up.
-    ErrorHandler::guard(main.mymsg(), [&] {
-        ReadyNotice::tellIfWanted(data.DB(), data.clock().now().date(), QStringLiteral("form.ini"), main.mymsg(),
-                                  [&main](const QString& text) { return main.traduci(text); });
+    // The wines ready to drink, when this workstation asked to be told at start-up: once the main
+    // window is up, over it rather than over the splash.
+    QTimer::singleShot(0, &main, [&main] {
+        ErrorHandler::guard(main.mymsg(), [&main] {
+            CellarData& cellar = main.data();
+            ReadyNotice::tellIfWanted(cellar.DB(), cellar.clock().now().date(), QStringLiteral("form.ini"),
+                                      main.mymsg(), [&main](const QString& text) { return main.traduci(text); });
+        });
     });
     return true;
 }

@@ -3,10 +3,10 @@
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "Database.h"
-#include "MovementReasons.h"
-#include "SideTables.h"
 #include "MoneyRounding.h"
+#include "MovementReasons.h"
 #include "Record.h"
+#include "SideTables.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -262,10 +262,10 @@ StockTake::Posting StockTake::makeCorrections(CellarData& data, const QVector<Co
                   });
 
     // The movement rules of StockMovement, as statements prepared once for the whole count.
-    Prepared update(db, QStringLiteral(
-                            "UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
-                            "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? WHERE \"ID\" = ? "
-                            "AND (CAST(? AS DOUBLE PRECISION) >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"));
+    Prepared update(
+        db, QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
+                           "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? WHERE \"ID\" = ? "
+                           "AND (CAST(? AS DOUBLE PRECISION) >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"));
     QString journalSql = QStringLiteral(
         "INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Codice\", \"Descrizione\", \"Anno\", "
         "\"Quantita\", \"Prezzo_acq\", \"Prezzo_ven\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -298,10 +298,10 @@ StockTake::Posting StockTake::makeCorrections(CellarData& data, const QVector<Co
         }
         if (std::abs(s.stock - c.snapshot) >= kSame)
             result.changedMeanwhile << c.description;
-        QSqlQuery& j = journal.run({change > 0 ? load : unload, today, s.code, s.description, s.vintage,
-                                    change, purchase, sale});
-        const qint64 journalId = db.isServer() ? (j.next() ? j.value(0).toLongLong() : 0)
-                                               : j.lastInsertId().toLongLong();
+        QSqlQuery& j = journal.run(
+            {change > 0 ? load : unload, today, s.code, s.description, s.vintage, change, purchase, sale});
+        const qint64 journalId =
+            db.isServer() ? (j.next() ? j.value(0).toLongLong() : 0) : j.lastInsertId().toLongLong();
         j.finish();
         note.run({journalId, c.cardId, reason}).finish();
         touched << c.cardId;

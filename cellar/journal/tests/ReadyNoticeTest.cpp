@@ -47,14 +47,22 @@ private Q_SLOTS:
         QTest::addColumn<double>("bottles");
         QTest::addColumn<int>("wines");
         QTest::addColumn<int>("endingSoon");
-        QTest::newRow("inside both days, ending in ten days") << "2026-01-01" << "2026-06-11" << 4.0 << 1 << 1;
-        QTest::newRow("inside, ending after a month") << "2026-01-01" << "2026-08-01" << 4.0 << 1 << 0;
-        QTest::newRow("drink-by today still counts") << "" << "2026-06-01" << 2.0 << 1 << 1;
-        QTest::newRow("too young") << "2026-06-02" << "2027-01-01" << 4.0 << 0 << 0;
-        QTest::newRow("past") << "" << "2026-05-31" << 4.0 << 0 << 0;
-        QTest::newRow("no bottles") << "2026-01-01" << "2026-08-01" << 0.0 << 0 << 0;
-        QTest::newRow("ready from a day, no end") << "2026-05-01" << "" << 3.0 << 1 << 0;
-        QTest::newRow("no days at all") << "" << "" << 3.0 << 0 << 0;
+        QTest::newRow("inside both days, ending in ten days") << "2026-01-01"
+                                                              << "2026-06-11" << 4.0 << 1 << 1;
+        QTest::newRow("inside, ending after a month") << "2026-01-01"
+                                                      << "2026-08-01" << 4.0 << 1 << 0;
+        QTest::newRow("drink-by today still counts") << ""
+                                                     << "2026-06-01" << 2.0 << 1 << 1;
+        QTest::newRow("too young") << "2026-06-02"
+                                   << "2027-01-01" << 4.0 << 0 << 0;
+        QTest::newRow("past") << ""
+                              << "2026-05-31" << 4.0 << 0 << 0;
+        QTest::newRow("no bottles") << "2026-01-01"
+                                    << "2026-08-01" << 0.0 << 0 << 0;
+        QTest::newRow("ready from a day, no end") << "2026-05-01"
+                                                  << "" << 3.0 << 1 << 0;
+        QTest::newRow("no days at all") << ""
+                                        << "" << 3.0 << 0 << 0;
     }
     void countsBothDays()
     {
@@ -63,8 +71,9 @@ private Q_SLOTS:
         QFETCH(double, bottles);
         QFETCH(int, wines);
         QFETCH(int, endingSoon);
-        m_db->exec(QStringLiteral("INSERT INTO Schede (ID, Descrizione, Quantita, Scadenza) VALUES (7, 'W', ?, ?)"),
-                   {bottles, until.isEmpty() ? QVariant() : QVariant(until + QStringLiteral("T00:00:00"))});
+        m_db->exec(
+            QStringLiteral("INSERT INTO Schede (ID, Descrizione, Quantita, Scadenza) VALUES (7, 'W', ?, ?)"),
+            {bottles, until.isEmpty() ? QVariant() : QVariant(until + QStringLiteral("T00:00:00"))});
         if (!from.isEmpty())
             DrinkingWindow::storeFromDay(*m_db, 7, QDate::fromString(from, Qt::ISODate));
         const ReadyNotice::Count c = ReadyNotice::count(*m_db, QDate(2026, 6, 1));
@@ -79,8 +88,9 @@ private Q_SLOTS:
                                   "'2026-06-20T00:00:00')"));
         const QString ini = m_dir->filePath(QStringLiteral("form.ini"));
         const auto words = [](const QString& key) {
-            return key == QLatin1String("[PRONTI_AVVISO]") ? QStringLiteral("%1 ready, %2 bottles, %3 within %4")
-                                                            : key;
+            return key == QLatin1String("[PRONTI_AVVISO]")
+                       ? QStringLiteral("%1 ready, %2 bottles, %3 within %4")
+                       : key;
         };
         ScriptedMessenger msg;
         QVERIFY(!ReadyNotice::wanted(ini)); // off unless asked
