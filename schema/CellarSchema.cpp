@@ -164,7 +164,8 @@ void CellarSchema::writeInstallationData(Database& db)
                 {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
 
     // The delivered prints: caption key, menu position, template, card order (a sort choice above,
-    // "*" the user's pick, "G" none), and what they list ("C" cards, "G" the journal).
+    // "*" the user's pick, "G" none), and what they list ("C" cards, "G" the journal, "S" the statistics,
+    // "I" the open count).
     const struct
     {
         const char* stampa;
@@ -182,6 +183,9 @@ void CellarSchema::writeInstallationData(Database& db)
         // Sheets of labels: a tag per bottle, a shelf label per wine.
         {"[STAMPA_CARTELLINI]", 7, "cartellini.frf", "*", "C"},
         {"[STAMPA_ETICHETTE]", 8, "etichette.frf", "*", "C"},
+        // The daily operations: the statistics of a span of days ("S"), the open count's sheets ("I").
+        {"[STAMPA_STATISTICHE]", 9, "statistiche.frf", "G", "S"},
+        {"[STAMPA_CONTEGGIO]", 10, "conteggio.frf", "G", "I"},
     };
     for (const auto& p : prints)
         db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "

@@ -10,6 +10,7 @@
 #include "MovementReversal.h"
 #include "Statistics.h"
 #include "StatisticsTable.h"
+#include "StockTake.h"
 #include "StockMovement.h"
 #include "Translator.h"
 
@@ -368,33 +369,20 @@ int countCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             << "\n";
         if (!post)
             return 0;
-        // Each correction relative to the stock as stored when it is made: a sale since the file was
-        // read stays a sale.
-        StockMovement movement(data);
-        DataSet& schede = data.Schede();
-        const MovementNote note{MovementReasons::correctionKey(), QString(), 0};
-        int made = 0, refused = 0;
-        for (const Row& r : rows) {
-            const double diff = r.count - r.stock;
-            if (std::abs(diff) < 0.005)
-                continue;
-            if (!schede.locate(QStringLiteral("ID"), r.card)) {
-                ++refused;
-                continue;
-            }
-            StockMovement::Boxes boxes{schede.asFloat(QStringLiteral("Prezzo_Acq")),
-                                       schede.asFloat(QStringLiteral("Prezzo_Ven")), std::abs(diff)};
-            if (movement.make(diff > 0 ? StockMovement::Kind::Load : StockMovement::Kind::Unload, boxes,
-                              note) == StockMovement::Outcome::Done) {
-                ++made;
-            } else {
-                ++refused;
-                err << "sorvena-tool: " << s(r.code) << ": "
-                    << s(cellar.tr(QStringLiteral("[ERR_INSUFFICIENTI]"))) << "\n";
-            }
-        }
-        out << s(cellar.tr(QStringLiteral("[INV_REGISTRATE]")).arg(made)) << "\n";
-        return refused ? 1 : 0;
+        // Each correction relative to the stock as stored when it is made, all in one transaction: a
+        // sale since the file was read stays a sale, and is named.
+        QVector<StockTake::Correction> corrections;
+        for (const Row& r : rows)
+            corrections.push_back({r.card, r.stock, r.count, r.code});
+        const StockTake::Posting posting = StockTake::correct(data, corrections);
+        for (const QString& code : posting.refused)
+            err << "sorvena-tool: " << s(code) << ": " << s(cellar.tr(QStringLiteral("[ERR_INSUFFICIENTI]")))
+                << "\n";
+        for (const QString& code : posting.changedMeanwhile)
+            err << "sorvena-tool: " << s(code) << ": " << s(cellar.tr(QStringLiteral("[INV_CAMBIATA]")))
+                << "\n";
+        out << s(cellar.tr(QStringLiteral("[INV_REGISTRATE]")).arg(posting.made)) << "\n";
+        return posting.refused.isEmpty() ? 0 : 1;
     } catch (const DataSetError& e) {
         err << "sorvena-tool: " << s(e.message()) << "\n";
         return 1;

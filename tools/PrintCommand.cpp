@@ -6,6 +6,9 @@
 #include "DataSetError.h"
 #include "Messenger.h"
 #include "PrintCatalogue.h"
+#include "CountSheet.h"
+#include "OperationsPrints.h"
+#include "StatisticsReport.h"
 #include "ReportError.h"
 #include "ReportExport.h"
 #include "ReportTemplate.h"
@@ -151,14 +154,13 @@ bool parse(const QStringList& args, Options& o, QString& error)
     return true;
 }
 
-// A template prints the journal when its data bands walk the journal.
-bool walksJournal(const Report& report)
+// A template prints what its data bands walk: the journal, the statistics or the open count.
+bool walks(const Report& report, const QString& set)
 {
     for (const ReportPage& p : report.pages)
         for (const ReportBand& b : p.bands)
             if (b.kind == ReportBand::Kind::MasterData &&
-                b.dataSet.section(QLatin1Char('.'), -1)
-                        .compare(QLatin1String("giornale"), Qt::CaseInsensitive) == 0)
+                b.dataSet.section(QLatin1Char('.'), -1).compare(set, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
 }
@@ -204,12 +206,14 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
 
         PrintCatalogue prints(data);
         QString templateFile;
-        bool journal = false;
+        bool journal = false, statistics = false, count = false;
         int order = 0;
         if (o.item) {
             const PrintCatalogue::Entry entry = prints.openEntry(*o.item);
             templateFile = percorso + entry.tracciato;
             journal = entry.selezione == QLatin1String("G");
+            statistics = entry.selezione == QLatin1String(OperationsPrints::statisticsKind);
+            count = entry.selezione == QLatin1String(OperationsPrints::countKind);
             order = prints.fixedOrder(entry);
             if (entry.ordinamento == QLatin1String("*"))
                 order = 1; // the selection window starts on the first sort choice
@@ -217,7 +221,10 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             templateFile = QFileInfo(o.templateFile).isRelative() && !QFileInfo::exists(o.templateFile)
                                ? percorso + o.templateFile
                                : o.templateFile;
-            journal = walksJournal(ReportTemplate::load(templateFile));
+            const Report report = ReportTemplate::load(templateFile);
+            journal = walks(report, QStringLiteral("giornale"));
+            statistics = walks(report, StatisticsReport::setName().section(QLatin1Char('.'), -1));
+            count = walks(report, CountSheet::setName().section(QLatin1Char('.'), -1));
             data.indici().open();
         }
         if (o.order)
@@ -226,7 +233,7 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             wineListPrint = true;
             o.wineList = true;
         }
-        if (journal) {
+        if (journal || statistics) {
             // Like the selection window: the journal's first and last days unless given.
             const QPair<QDate, QDate> range = prints.journalRange();
             if (!o.fromGiven)
@@ -236,13 +243,17 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         }
         prints.setLabelOptions({o.startLabel.value_or(1), o.oneLabel});
         int pages = 0;
-        const bool printed = prints.print(templateFile, journal, order, [&](const PreparedReport& report) {
+        const PrintCatalogue::Preview write = [&](const PreparedReport& report) {
             pages = report.pages.size();
             if (!o.pdf.isEmpty())
                 ReportExport::writePdf(report, o.pdf);
             else
                 ReportExport::writeText(report, o.text);
-        });
+        };
+        const bool printed =
+            statistics ? OperationsPrints::statistics(prints, data, templateFile, o.from, o.to, write)
+            : count    ? OperationsPrints::countSheet(prints, data, templateFile, write)
+                       : prints.print(templateFile, journal, order, write);
         prints.closeCatalogue();
         if (!printed)
             throw ReportError(messages.messages.join(QLatin1Char('\n')));

@@ -337,6 +337,10 @@ void CardGrid::contextMenuEvent(QContextMenuEvent* event)
     if (importRequested)
         menu.addAction(tr_(QStringLiteral("[CSV_IMPORTA]")), this, [this] { importRequested(); });
     menu.addAction(tr_(QStringLiteral("[GRIGLIA_STAMPA]")), this, &CardGrid::printRows);
+    if (journalRequested) {
+        QAction* journal = menu.addAction(tr_(QStringLiteral("[GIORNALE_SCHEDA]")), this, [this] { journalRequested(); });
+        journal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    }
     menu.addSeparator();
     QMenu* columns = menu.addMenu(tr_(QStringLiteral("[GRIGLIA_COLONNE]")));
     QHeaderView* h = horizontalHeader();

@@ -56,6 +56,8 @@ public:
     // Export of every card and import of a spreadsheet, offered beside the list's own export when set.
     std::function<void()> exportAllRequested;
     std::function<void()> importRequested;
+    // The journal of the card the window stands on.
+    std::function<void()> journalRequested;
     // Where "save/load layout" of the context menu keep it.
     std::function<void()> saveLayoutRequested;
     std::function<void()> loadLayoutRequested;

@@ -6,6 +6,8 @@
 
 #include "CardDocuments.h"
 #include "CardGrid.h"
+#include "CardJournal.h"
+#include "DrinkingColours.h"
 #include "CellarData.h"
 #include "CsvExporter.h"
 #include "CsvImportDialog.h"
@@ -375,6 +377,8 @@ void TfrmSorvena::setupGrid()
     };
     grid->exportAllRequested = [this] { exportAllCards(); };
     grid->importRequested = [this] { importWines(); };
+    new CardJournal(this, m_data, grid);
+    new DrinkingColours(m_data, grid, ui->layLista);
     connect(grid, &CardGrid::titleClicked, this, &TfrmSorvena::schedeGridTitleBtnClick);
     connect(grid, &CardGrid::sortRequested, this, &TfrmSorvena::applySort);
     connect(grid, &CardGrid::rowActivated, this, &TfrmSorvena::schedeGridDblClick);

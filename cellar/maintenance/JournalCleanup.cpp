@@ -3,6 +3,7 @@
 #include "CellarData.h"
 #include "DataSetTransaction.h"
 #include "Record.h"
+#include "SideTables.h"
 
 #include <QSqlQuery>
 
@@ -32,9 +33,10 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
     DataSetTransaction transaction(data.DB(), {&giornale});
     // One workstation at a time cleans a server's journal; a second waits, or is told who.
     data.DB().holdJob(Database::Job::JournalCleanup);
-    // The file engine updates an index row by row as it deletes; for half a journal, dropping the
-    // index of codes and making it again over what stays is several times faster. Both are in the
-    // transaction, so a refused clean-up keeps the index too.
+    // The index of codes stays: without it one card's journal and every movement read the whole
+    // journal (0.4 ms against 420 ms for a card of a million-row journal). The file engine updates an
+    // index row by row as it deletes; for half a journal, dropping it and making it again over what
+    // stays takes a third of the time. Both are in the transaction, so a refused clean-up keeps it.
     bool reindex = false;
     if (!data.DB().isServer()) {
         QSqlQuery index = data.DB().exec(
@@ -46,6 +48,11 @@ int JournalCleanup::run(CellarData& data, const QDate& lastDay)
     QSqlQuery q = data.DB().exec(QStringLiteral("DELETE") + QLatin1String(kUpToTheDay), {last});
     const int deleted = q.numRowsAffected();
     q.finish();
+    // The reasons and notes of the movements that went go with them (and any an older clean-up left):
+    // a note is only ever read beside its journal row, and a new row must not inherit a stale one.
+    if (deleted > 0 && SideTables::exists(data.DB(), SideTables::notes()))
+        data.DB().exec(QStringLiteral("DELETE FROM \"Giornale_note\" WHERE NOT EXISTS (SELECT 1 FROM \"Giornale\" g "
+                                      "WHERE g.\"ID\" = \"Giornale_note\".\"ID_Giornale\")"));
     if (reindex)
         data.DB().exec(QStringLiteral("CREATE INDEX \"Giornale_codice\" ON \"Giornale\" (\"Codice\")"));
     transaction.commit();

@@ -3,6 +3,7 @@
 #include "ui_TManutenzioneForm.h"
 
 #include "AutoAccelerators.h"
+#include "ReadyNotice.h"
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "DateBox.h"
@@ -42,7 +43,12 @@ void TManutenzioneForm::FormCreate()
     ui->DateEdit1->setCalendarHint(m_data.traduci(QStringLiteral("[HINT_CALENDARIO]")));
     AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1});
     ui->LabelMotivi->setText(m_data.traduci(ui->LabelMotivi->text()));
-    AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1, ui->LabelMotivi});
+    ui->chkAvvisoPronti->setText(m_data.traduci(ui->chkAvvisoPronti->text()));
+    AutoAccelerators::assign({ui->GroupBox2, ui->btnPulizia, ui->Label1, ui->LabelMotivi, ui->chkAvvisoPronti});
+    ui->chkAvvisoPronti->setAccessibleName(AutoAccelerators::plain(ui->chkAvvisoPronti->text()));
+    // The workstation's own choice, kept at once: it is read at the next start.
+    connect(ui->chkAvvisoPronti, &QCheckBox::toggled, this,
+            [](bool on) { ReadyNotice::setWanted(QStringLiteral("form.ini"), on); });
     ui->Motivi->setAccessibleName(AutoAccelerators::plain(ui->LabelMotivi->text()));
     ui->DateEdit1->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
     ui->DateEdit1->lineEdit()->setAccessibleName(AutoAccelerators::plain(ui->GroupBox2->title()));
@@ -66,6 +72,8 @@ void TManutenzioneForm::FormShow()
                                          : DisplayFormat::format(markup.toDouble(), QString(), locale()));
     ui->DateEdit1->setFocus(Qt::OtherFocusReason);
     showReasons();
+    const QSignalBlocker quiet(ui->chkAvvisoPronti);
+    ui->chkAvvisoPronti->setChecked(ReadyNotice::wanted(QStringLiteral("form.ini")));
 }
 
 void TManutenzioneForm::showReasons()

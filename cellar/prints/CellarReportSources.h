@@ -14,6 +14,8 @@ class CellarReportSources
 public:
     explicit CellarReportSources(CellarData& data, const QString& selection = QString());
     const ReportDataSources& sources() const { return m_sources; }
+    // A set of the print's own beside the cellar's.
+    void add(const QString& name, ReportDataSet* set) { m_sources.add(name, set); }
 
 private:
     DataSetReportSource m_schede;

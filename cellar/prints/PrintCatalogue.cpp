@@ -3,6 +3,7 @@
 #include "CellarData.h"
 #include "CellarReportSources.h"
 #include "Messenger.h"
+#include "OperationsPrints.h"
 #include "PrintSelection.h"
 
 #include "DataSetError.h"
@@ -143,6 +144,25 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
     } else if (entry.selezione == QLatin1String("C")) {
         selection.showPage(PrintSelection::Page::Cards);
         selection.setDates(QDate(), QDate());
+    } else if (entry.selezione == QLatin1String(OperationsPrints::countKind)) {
+        // The open count's sheet asks nothing.
+        OperationsPrints::countSheet(*this, m_data, templatePath(percorso, entry.tracciato), preview);
+        closeCatalogue();
+        return;
+    } else if (entry.selezione == QLatin1String(OperationsPrints::statisticsKind)) {
+        // The statistics ask only for their days, as the journal print does.
+        selection.showPage(PrintSelection::Page::Journal);
+        const QPair<QDate, QDate> range = journalRange();
+        selection.setDates(range.first, range.second);
+        selection.setOrderEnabled(false);
+        if (selection.execSelection()) {
+            const FilterInputs& in = m_data.inputs();
+            OperationsPrints::statistics(*this, m_data, templatePath(percorso, entry.tracciato),
+                                         in.dadata ? in.dadata() : QDate(), in.adata ? in.adata() : QDate(),
+                                         preview);
+        }
+        closeCatalogue();
+        return;
     }
     QStringList entries;
     DataSet& indici = m_data.indici();
@@ -168,14 +188,27 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
     m_choices.insert(entry.id, selection.choices());
     if (confirmed) {
         const bool journal = selection.page() == PrintSelection::Page::Journal;
-        // The working folder's own template wins; a cellar without one prints with the shipped one.
-        QString file = percorso + entry.tracciato;
-        const QString shipped = QDir(m_programTemplates).filePath(entry.tracciato);
-        if (!QFileInfo::exists(file) && !m_programTemplates.isEmpty() && QFileInfo::exists(shipped))
-            file = shipped;
-        print(file, journal, journal ? 0 : selection.orderPosition(), preview);
+        print(templatePath(percorso, entry.tracciato), journal, journal ? 0 : selection.orderPosition(),
+              preview);
     }
     closeCatalogue();
+}
+
+QString PrintCatalogue::templatePath(const QString& percorso, const QString& tracciato) const
+{
+    // The working folder's own template wins; a cellar without one prints with the shipped one.
+    const QString file = percorso + tracciato;
+    const QString shipped = QDir(m_programTemplates).filePath(tracciato);
+    if (!QFileInfo::exists(file) && !m_programTemplates.isEmpty() && QFileInfo::exists(shipped))
+        return shipped;
+    return file;
+}
+
+bool PrintCatalogue::printRows(const QString& templateFile, const QString& setName, ReportDataSet& rows,
+                               const QString& selection, const Preview& preview)
+{
+    load(templateFile);
+    return prepareAndShow(preview, selection, setName, &rows);
 }
 
 void PrintCatalogue::load(const QString& file)
@@ -230,14 +263,17 @@ bool PrintCatalogue::isLabelSheet(const Report& report)
     return false;
 }
 
-bool PrintCatalogue::prepareAndShow(const Preview& preview, const QString& selection)
+bool PrintCatalogue::prepareAndShow(const Preview& preview, const QString& selection, const QString& setName,
+                                    ReportDataSet* rows)
 {
     PreparedReport prepared;
     m_problems.clear();
     if (m_askLabels && isLabelSheet(m_report) && !m_askLabels(m_labelOptions))
         return false;
     try {
-        const CellarReportSources sources(m_data, selection);
+        CellarReportSources sources(m_data, selection);
+        if (rows)
+            sources.add(setName, rows);
         ReportEngine engine(m_report, sources.sources());
         engine.setLabelOptions(m_labelOptions);
         prepared = engine.prepare();

@@ -12,6 +12,7 @@
 #include <functional>
 
 class CellarData;
+class ReportDataSet;
 
 // The cellar's prints: the report component (template held, title) and the print of a catalogue row
 // through the selection window, or of the card sheet. Errors of the data layer and of loading a
@@ -76,9 +77,16 @@ public:
     // The journal's first and last days, in stored order; invalid dates for an empty journal.
     QPair<QDate, QDate> journalRange();
 
+    // The template of a catalogue row: the working folder's own copy, else the program's shipped one.
+    QString templatePath(const QString& percorso, const QString& tracciato) const;
+    // A print fed by rows of its own (setName) beside the cellar's sets: the statistics, the count sheet.
+    bool printRows(const QString& templateFile, const QString& setName, ReportDataSet& rows,
+                   const QString& selection, const Preview& preview);
+
 private:
     void load(const QString& file);
-    bool prepareAndShow(const Preview& preview, const QString& selection = QString());
+    bool prepareAndShow(const Preview& preview, const QString& selection = QString(),
+                        const QString& setName = QString(), ReportDataSet* rows = nullptr);
 
     CellarData& m_data;
     QHash<int, PrintSelection::Choices> m_choices; // by catalogue row, for the rest of the run

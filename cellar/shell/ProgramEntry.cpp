@@ -1,4 +1,6 @@
 #include "ProgramEntry.h"
+#include "ReadyNotice.h"
+#include "ErrorHandler.h"
 
 #include "SystemDesktop.h"
 #include "SingleInstance.h"
@@ -38,6 +40,15 @@ bool ProgramEntry::startUp(TMainForm& main, TSplashForm* splash, Windows& window
     makeWindows(main, windows);
     // After a change of language the windows are made again in it.
     main.setWindowRemaker([&main, &windows] { makeWindows(main, windows); });
+    // The wines ready to drink, when this workstation asked to be told at start-up: once the main
+    // window is up, over it rather than over the splash.
+    QTimer::singleShot(0, &main, [&main] {
+        ErrorHandler::guard(main.mymsg(), [&main] {
+            CellarData& cellar = main.data();
+            ReadyNotice::tellIfWanted(cellar.DB(), cellar.clock().now().date(), QStringLiteral("form.ini"),
+                                      main.mymsg(), [&main](const QString& text) { return main.traduci(text); });
+        });
+    });
     return true;
 }
 

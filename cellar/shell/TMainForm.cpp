@@ -27,6 +27,7 @@
 #include "TOrdersForm.h"
 #include "TJournalForm.h"
 #include "TStatisticsForm.h"
+#include "OperationsPrints.h"
 #include "TManutenzioneForm.h"
 #include "TSelezioneForm.h"
 #include "StartPage.h"
@@ -582,6 +583,15 @@ void TMainForm::Statistiche1Click()
     if (!m_statistics) {
         m_statistics = new TStatisticsForm(m_data, this);
         WindowSizeKeeper::keep(m_statistics, m_percorso + QStringLiteral("form.ini"), QStringLiteral("STATISTICHE"));
+        m_statistics->print = [this](const QDate& from, const QDate& to, Statistics::Period period,
+                                     Statistics::Split split) {
+            const QString name = OperationsPrints::statisticsTemplate();
+            command([&] {
+                OperationsPrints::statistics(
+                    *m_prints, m_data, ProgramDataDir::preferring(m_percorso + name, QStringLiteral("templates/") + name),
+                    from, to, [this](const PreparedReport& r) { previewReport(r); }, period, split);
+            });
+        };
     }
     m_statistics->exec();
     FormActivate();
@@ -592,6 +602,14 @@ void TMainForm::Inventario1Click()
     if (!m_count) {
         m_count = new TCountForm(m_data, this);
         WindowSizeKeeper::keep(m_count, m_percorso + QStringLiteral("form.ini"), QStringLiteral("INVENTARIO"));
+        m_count->printSheets = [this] {
+            const QString name = OperationsPrints::countTemplate();
+            command([&] {
+                OperationsPrints::countSheet(
+                    *m_prints, m_data, ProgramDataDir::preferring(m_percorso + name, QStringLiteral("templates/") + name),
+                    [this](const PreparedReport& r) { previewReport(r); });
+            });
+        };
     }
     m_count->exec();
     FormActivate();
@@ -601,6 +619,7 @@ void TMainForm::Ordini1Click()
 {
     if (!m_orders) {
         m_orders = new TOrdersForm(m_data, this);
+        WindowSizeKeeper::keep(m_orders, m_percorso + QStringLiteral("form.ini"), QStringLiteral("ORDINI"));
         m_orders->showReport = [this](const PreparedReport& r) { previewReport(r); };
     }
     m_orders->exec();
@@ -702,6 +721,8 @@ void TMainForm::retranslate()
     m_statistics = nullptr;
     delete m_count;
     m_count = nullptr;
+    delete m_orders;
+    m_orders = nullptr;
     FormActivate();
 }
 

@@ -48,7 +48,7 @@ QVector<Statistics::Line> Statistics::compute(Database& db, const QDate& from, c
     QString group = QStringLiteral("''");
     QString joins;
     if (split == Split::Reason && side) {
-        group = QStringLiteral("COALESCE(n.\"Motivo\", '')");
+        group = QStringLiteral("n.\"Motivo\"");
         joins = QStringLiteral(" LEFT JOIN \"Giornale_note\" n ON n.\"ID_Giornale\" = g.\"ID\"");
     } else if (!cardColumn(split).isEmpty()) {
         // The card the movement was recorded against, else the first card with the row's code.
@@ -60,9 +60,11 @@ QVector<Statistics::Line> Statistics::compute(Database& db, const QDate& from, c
         if (side)
             joins = QStringLiteral(" LEFT JOIN \"Giornale_note\" n ON n.\"ID_Giornale\" = g.\"ID\"");
         joins += QStringLiteral(" LEFT JOIN \"Schede\" s ON s.\"ID\" = ") + card;
-        group = QStringLiteral("COALESCE(s.\"%1\", '')").arg(cardColumn(split));
+        group = QStringLiteral("s.\"%1\"").arg(cardColumn(split));
     }
-    QString where = QStringLiteral(" WHERE g.\"Causale\" IN ('C', 'S')");
+    // Rows of any other cause fall in no sum (their group's sums stay NULL and the line is dropped):
+    // no filter of its own, as every test costs its share of a scan of the whole journal.
+    QString where = QStringLiteral(" WHERE 1 = 1");
     QVariantList values;
     if (from.isValid()) {
         where += QStringLiteral(" AND g.\"Data\" >= ?");
@@ -72,19 +74,23 @@ QVector<Statistics::Line> Statistics::compute(Database& db, const QDate& from, c
         where += QStringLiteral(" AND g.\"Data\" < ?");
         values << to.addDays(1).toString(Qt::ISODate) + QStringLiteral("T00:00:00");
     }
+    // Plain sums without a default: a NULL price gives a NULL product, which a sum leaves out, and a
+    // sum of nothing is NULL, read as 0.
     const QString sql = QStringLiteral("SELECT %1 AS p, %2 AS k, "
-                                       "SUM(CASE WHEN g.\"Causale\" = 'S' THEN -g.\"Quantita\" ELSE 0 END), "
+                                       "SUM(CASE WHEN g.\"Causale\" = 'S' THEN -g.\"Quantita\" END), "
                                        "SUM(CASE WHEN g.\"Causale\" = 'S' THEN -g.\"Quantita\" * "
-                                       "COALESCE(g.\"Prezzo_ven\", 0) ELSE 0 END), "
-                                       "SUM(CASE WHEN g.\"Causale\" = 'C' THEN g.\"Quantita\" ELSE 0 END), "
+                                       "g.\"Prezzo_ven\" END), "
+                                       "SUM(CASE WHEN g.\"Causale\" = 'C' THEN g.\"Quantita\" END), "
                                        "SUM(CASE WHEN g.\"Causale\" = 'C' THEN g.\"Quantita\" * "
-                                       "COALESCE(g.\"Prezzo_acq\", 0) ELSE 0 END) "
+                                       "g.\"Prezzo_acq\" END) "
                                        "FROM \"Giornale\" g")
                             .arg(periodExpression(period), group) +
                         joins + where + QStringLiteral(" GROUP BY p, k ORDER BY p, k");
     QSqlQuery q = db.exec(sql, values);
     QVector<Line> lines;
     while (q.next()) {
+        if (q.isNull(2) && q.isNull(3) && q.isNull(4) && q.isNull(5))
+            continue; // only rows of other causes
         Line line;
         line.period = q.value(0).toString();
         line.group = q.value(1).toString();
@@ -92,6 +98,15 @@ QVector<Statistics::Line> Statistics::compute(Database& db, const QDate& from, c
         line.valueOut = q.value(3).toDouble();
         line.bottlesIn = q.value(4).toDouble();
         line.valueIn = q.value(5).toDouble();
+        // A missing value and an empty one are the same group; the order puts them side by side.
+        if (!lines.isEmpty() && lines.last().period == line.period && lines.last().group == line.group) {
+            Line& same = lines.last();
+            same.bottlesOut += line.bottlesOut;
+            same.valueOut += line.valueOut;
+            same.bottlesIn += line.bottlesIn;
+            same.valueIn += line.valueIn;
+            continue;
+        }
         lines << line;
     }
     return lines;

@@ -37,10 +37,10 @@ TStatisticsForm::TStatisticsForm(CellarData& data, QWidget* parent)
     setWindowTitle(tr(windowTitle()));
     for (QLabel* label : {ui->LabelDa, ui->LabelA, ui->LabelPer, ui->LabelDividi})
         label->setText(AutoAccelerators::plain(tr(label->text())));
-    for (QPushButton* button : {ui->BtnEsporta, ui->BtnChiudi})
+    for (QPushButton* button : {ui->BtnStampa, ui->BtnEsporta, ui->BtnChiudi})
         button->setText(AutoAccelerators::plain(tr(button->text())));
     AutoAccelerators::assign(
-        {ui->LabelDa, ui->LabelA, ui->LabelPer, ui->LabelDividi, ui->BtnEsporta, ui->BtnChiudi});
+        {ui->LabelDa, ui->LabelA, ui->LabelPer, ui->LabelDividi, ui->BtnStampa, ui->BtnEsporta, ui->BtnChiudi});
     ui->DaData->setAccessibleName(AutoAccelerators::plain(ui->LabelDa->text()));
     ui->DaData->lineEdit()->setAccessibleName(ui->DaData->accessibleName());
     ui->AData->setAccessibleName(AutoAccelerators::plain(ui->LabelA->text()));
@@ -48,6 +48,7 @@ TStatisticsForm::TStatisticsForm(CellarData& data, QWidget* parent)
     ui->Periodo->setAccessibleName(AutoAccelerators::plain(ui->LabelPer->text()));
     ui->Suddivisione->setAccessibleName(AutoAccelerators::plain(ui->LabelDividi->text()));
     ui->Tabella->setAccessibleName(windowTitle());
+    ui->BtnStampa->setAccessibleName(AutoAccelerators::plain(ui->BtnStampa->text()));
     ui->BtnEsporta->setAccessibleName(AutoAccelerators::plain(ui->BtnEsporta->text()));
     ui->BtnChiudi->setAccessibleName(AutoAccelerators::plain(ui->BtnChiudi->text()));
     ui->DaData->setCalendarHint(tr(QStringLiteral("[HINT_CALENDARIO]")));
@@ -94,6 +95,11 @@ TStatisticsForm::TStatisticsForm(CellarData& data, QWidget* parent)
     connect(ui->Periodo, &QComboBox::currentIndexChanged, this, again);
     connect(ui->Suddivisione, &QComboBox::currentIndexChanged, this, again);
     connect(ui->BtnEsporta, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(ui->BtnStampa, &QPushButton::clicked, this, [this] {
+        if (print)
+            print(ui->DaData->date(), ui->AData->date(), Statistics::Period(ui->Periodo->currentData().toInt()),
+                  Statistics::Split(ui->Suddivisione->currentData().toInt()));
+    });
     connect(ui->BtnChiudi, &QPushButton::clicked, this, &QDialog::accept);
     saveFileName = [](QWidget* parent, const QString& title, const QString& filter) {
         return QFileDialog::getSaveFileName(parent, title, QString(), filter);

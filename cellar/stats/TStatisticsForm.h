@@ -25,6 +25,9 @@ public:
     // Seam for the file dialog of the spreadsheet export; empty when the user cancels.
     std::function<QString(QWidget*, const QString& title, const QString& filter)> saveFileName;
 
+    // The delivered statistics print of what the window shows, set by the window that opens this one.
+    std::function<void(const QDate& from, const QDate& to, Statistics::Period, Statistics::Split)> print;
+
     void refresh();
     void exportCsv();
     const QVector<Statistics::Line>& lines() const { return m_lines; }

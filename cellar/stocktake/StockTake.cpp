@@ -3,15 +3,43 @@
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "MoneyRounding.h"
 #include "MovementReasons.h"
+#include "Record.h"
 #include "SideTables.h"
-#include "StockMovement.h"
 
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 
 namespace {
 constexpr double kSame = 0.005; // counts hold two decimals at most
+// As in a movement: an unload of the whole stock is not refused for a hair's breadth.
+constexpr double kStockSlack = 1e-9;
+
+// A statement prepared once and run for every correction with its values bound.
+class Prepared
+{
+public:
+    Prepared(Database& db, const QString& sql) : m_query(db.connection())
+    {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(sql))
+            throw DataSetError(m_query.lastError().text());
+    }
+    QSqlQuery& run(const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            m_query.bindValue(i, values[i]);
+        if (!m_query.exec())
+            throw DataSetError(m_query.lastError().text());
+        return m_query;
+    }
+
+private:
+    QSqlQuery m_query;
+};
 
 void addIn(QString& where, QVariantList& values, const QString& column, const QStringList& wanted)
 {
@@ -142,39 +170,159 @@ StockTake::Posting StockTake::post(CellarData& data, qint64 take)
 {
     Database& db = data.DB();
     Posting result;
-    // Closed first: a second posting of the same count, from another window or program, finds it closed.
-    QSqlQuery close = db.exec(
-        QStringLiteral("UPDATE \"Inventario\" SET \"Stato\" = 'P' WHERE \"ID\" = ? AND \"Stato\" = 'A'"),
-        {take});
-    if (close.numRowsAffected() != 1)
+    if (!SideTables::exists(db, SideTables::counts()))
         return result;
-    close.finish();
-    DataSet& schede = data.Schede();
-    if (!schede.isOpen())
-        schede.open();
-    const bool filtered = schede.isFiltered();
-    if (filtered)
-        schede.setFiltered(false);
-    StockMovement movement(data);
-    const MovementNote note{MovementReasons::correctionKey(), QString(), 0};
-    for (const Line& l : lines(db, take)) {
-        const double change = l.difference();
-        if (!l.isCounted || std::abs(change) < kSame)
+    // Made before the transaction: a table made inside one would be undone with a failed posting.
+    SideTables::ensure(db);
+    QVector<qint64> touched;
+    db.beginWriting();
+    try {
+        // Closed in the same transaction: a second posting of the same count, from another window or
+        // program, finds it closed, and a failed posting leaves it open.
+        QSqlQuery close = db.exec(
+            QStringLiteral("UPDATE \"Inventario\" SET \"Stato\" = 'P' WHERE \"ID\" = ? AND \"Stato\" = 'A'"),
+            {take});
+        if (close.numRowsAffected() != 1) {
+            close.finish();
+            db.rollback();
+            return result;
+        }
+        close.finish();
+        QVector<Correction> corrections;
+        for (const Line& l : lines(db, take))
+            if (l.isCounted)
+                corrections.push_back({l.cardId, l.snapshot, l.counted, l.description});
+        result = makeCorrections(data, corrections, touched);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    showStored(data, touched);
+    return result;
+}
+
+StockTake::Posting StockTake::correct(CellarData& data, const QVector<Correction>& corrections)
+{
+    Database& db = data.DB();
+    SideTables::ensure(db);
+    QVector<qint64> touched;
+    Posting result;
+    db.beginWriting();
+    try {
+        result = makeCorrections(data, corrections, touched);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    showStored(data, touched);
+    return result;
+}
+
+StockTake::Posting StockTake::makeCorrections(CellarData& data, const QVector<Correction>& corrections,
+                                              QVector<qint64>& touched)
+{
+    Database& db = data.DB();
+    Posting result;
+    QHash<qint64, int> wanted; // card -> its correction
+    wanted.reserve(corrections.size());
+    for (int i = 0; i < corrections.size(); ++i) {
+        const Correction& c = corrections[i];
+        if (std::abs(c.counted - c.snapshot) >= kSame)
+            wanted.insert(c.cardId, i);
+    }
+    if (wanted.isEmpty())
+        return result;
+
+    // Every card as stored now, read once within the transaction (no other writer can come between
+    // this reading and the writing): the stock, the texts the journal keeps and the prices.
+    struct Stored
+    {
+        bool found = false;
+        double stock = 0, purchase = 0, sale = 0, markUp = 0;
+        QVariant code, description, vintage;
+    };
+    QVector<Stored> stored(corrections.size());
+    db.forEachRow(QStringLiteral("SELECT \"ID\", \"Quantita\", \"Codice\", \"Descrizione\", \"Anno\", "
+                                 "\"Prezzo_Acq\", \"Prezzo_Ven\", \"Ricarico\" FROM \"Schede\""),
+                  [&](const QVariant* v, int) {
+                      const auto it = wanted.constFind(v[0].toLongLong());
+                      if (it == wanted.constEnd())
+                          return;
+                      Stored& s = stored[*it];
+                      s.found = true;
+                      s.stock = v[1].toDouble();
+                      s.code = v[2];
+                      s.description = v[3];
+                      s.vintage = v[4];
+                      s.purchase = v[5].toDouble();
+                      s.sale = v[6].toDouble();
+                      s.markUp = v[7].toDouble();
+                  });
+
+    // The movement rules of StockMovement, as statements prepared once for the whole count.
+    Prepared update(
+        db, QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = COALESCE(\"Quantita\", 0) + ?, "
+                           "\"Ultimo_carico\" = ?, \"Prezzo_Acq\" = ?, \"Prezzo_Ven\" = ? WHERE \"ID\" = ? "
+                           "AND (CAST(? AS DOUBLE PRECISION) >= 0 OR COALESCE(\"Quantita\", 0) >= ?)"));
+    QString journalSql = QStringLiteral(
+        "INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Codice\", \"Descrizione\", \"Anno\", "
+        "\"Quantita\", \"Prezzo_acq\", \"Prezzo_ven\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (db.isServer())
+        journalSql += QStringLiteral(" RETURNING \"ID\"");
+    Prepared journal(db, journalSql);
+    Prepared note(db, QStringLiteral("INSERT INTO \"Giornale_note\" (\"ID_Giornale\", \"ID_Scheda\", "
+                                     "\"Motivo\") VALUES (?, ?, ?)"));
+    const QString today = Record::formatDayTime(data.clock().now().date(), QTime(0, 0));
+    const QString reason = MovementReasons::correctionKey();
+    const QString load = QStringLiteral("C"), unload = QStringLiteral("S");
+    for (int i = 0; i < corrections.size(); ++i) {
+        const Correction& c = corrections[i];
+        if (!wanted.contains(c.cardId) || wanted.value(c.cardId) != i)
             continue;
-        if (!schede.locate(QStringLiteral("ID"), l.cardId)) {
-            result.refused << l.description;
+        const Stored& s = stored[i];
+        if (!s.found) {
+            result.refused << c.description;
             continue;
         }
-        StockMovement::Boxes boxes{schede.asFloat(QStringLiteral("Prezzo_Acq")),
-                                   schede.asFloat(QStringLiteral("Prezzo_Ven")), std::abs(change)};
-        const StockMovement::Outcome outcome =
-            movement.make(change > 0 ? StockMovement::Kind::Load : StockMovement::Kind::Unload, boxes, note);
-        if (outcome == StockMovement::Outcome::Done)
-            ++result.made;
-        else
-            result.refused << l.description;
+        const double change = roundToCents(c.counted - c.snapshot);
+        const double purchase = roundToCents(s.purchase);
+        const double sale = s.sale != 0.0 ? roundToCents(s.sale) : roundToCents(purchase * s.markUp);
+        QSqlQuery& u = update.run({change, today, purchase, sale, c.cardId, change, -change - kStockSlack});
+        const bool changed = u.numRowsAffected() == 1;
+        u.finish();
+        if (!changed) {
+            result.refused << c.description;
+            continue;
+        }
+        if (std::abs(s.stock - c.snapshot) >= kSame)
+            result.changedMeanwhile << c.description;
+        QSqlQuery& j = journal.run(
+            {change > 0 ? load : unload, today, s.code, s.description, s.vintage, change, purchase, sale});
+        const qint64 journalId =
+            db.isServer() ? (j.next() ? j.value(0).toLongLong() : 0) : j.lastInsertId().toLongLong();
+        j.finish();
+        note.run({journalId, c.cardId, reason}).finish();
+        touched << c.cardId;
+        ++result.made;
     }
-    if (filtered)
-        schede.setFiltered(true);
     return result;
+}
+
+// The windows' sets show the stored cards and the new journal rows.
+void StockTake::showStored(CellarData& data, const QVector<qint64>& touched)
+{
+    if (touched.isEmpty())
+        return;
+    DataSet& schede = data.Schede();
+    if (schede.isOpen()) {
+        const qint64 current = schede.recNo() >= 0 ? schede.current().rowId() : 0;
+        for (qint64 id : touched)
+            schede.refreshRow(id);
+        if (current)
+            schede.locate(QStringLiteral("ID"), current);
+    }
+    if (data.giornale().isOpen())
+        data.giornale().refresh();
 }

@@ -39,6 +39,16 @@ public:
     {
         int made = 0;
         QStringList refused; // cards whose correction the stock of now no longer allows
+        // Cards whose stock another movement changed between the snapshot and the posting: their
+        // correction was made on top of that change, which stays, and the user is told.
+        QStringList changedMeanwhile;
+    };
+    // A counted card's correction: the count against the stock it was counted from.
+    struct Correction
+    {
+        qint64 cardId = 0;
+        double snapshot = 0, counted = 0;
+        QString description; // named in the posting's lists
     };
 
     // The open count, 0 when there is none (nothing is created by looking).
@@ -52,7 +62,17 @@ public:
     static QVector<Line> lines(Database& db, qint64 take);
     static Totals totals(const QVector<Line>& lines);
     static void abandon(Database& db, qint64 take);
-    // One correction movement per counted card that differs, each in its own transaction through the
-    // movement rules; the count is then closed.
+    // One correction movement per counted card that differs, with the movement rules (relative and
+    // guarded stock, the journal row, the reason "correction"), and the count closed, all in one
+    // transaction: a failure leaves the count open and the stock as it was.
     static Posting post(CellarData& data, qint64 take);
+    // The same corrections without a saved count (a count file given to sorvena-tool), in one
+    // transaction.
+    static Posting correct(CellarData& data, const QVector<Correction>& corrections);
+
+private:
+    // Within the caller's transaction.
+    static Posting makeCorrections(CellarData& data, const QVector<Correction>& corrections,
+                                   QVector<qint64>& touched);
+    static void showStored(CellarData& data, const QVector<qint64>& touched);
 };

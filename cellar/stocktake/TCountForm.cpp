@@ -44,12 +44,12 @@ TCountForm::TCountForm(CellarData& data, QWidget* parent)
     const QList<QLabel*> labels{ui->LabelPosizioni, ui->LabelTipologie, ui->LabelGruppi, ui->LabelLettura};
     for (QLabel* label : labels)
         label->setText(AutoAccelerators::plain(tr(label->text())));
-    const QList<QPushButton*> buttons{ui->BtnInizia, ui->BtnImporta, ui->BtnRegistra, ui->BtnAbbandona,
+    const QList<QPushButton*> buttons{ui->BtnInizia, ui->BtnStampa, ui->BtnImporta, ui->BtnRegistra, ui->BtnAbbandona,
                                       ui->BtnChiudi};
     for (QPushButton* button : buttons)
         button->setText(AutoAccelerators::plain(tr(button->text())));
     AutoAccelerators::assign({ui->LabelPosizioni, ui->LabelTipologie, ui->LabelGruppi, ui->BtnInizia,
-                              ui->LabelLettura, ui->BtnImporta, ui->BtnRegistra, ui->BtnAbbandona,
+                              ui->LabelLettura, ui->BtnStampa, ui->BtnImporta, ui->BtnRegistra, ui->BtnAbbandona,
                               ui->BtnChiudi});
     for (QLabel* label : labels)
         label->buddy()->setAccessibleName(AutoAccelerators::plain(label->text()));
@@ -68,6 +68,10 @@ TCountForm::TCountForm(CellarData& data, QWidget* parent)
 
     connect(ui->BtnInizia, &QPushButton::clicked, this, [this] { startCount(); });
     connect(ui->BtnImporta, &QPushButton::clicked, this, [this] { importFile(); });
+    connect(ui->BtnStampa, &QPushButton::clicked, this, [this] {
+        if (printSheets)
+            printSheets();
+    });
     connect(ui->BtnRegistra, &QPushButton::clicked, this, [this] { postCount(); });
     connect(ui->BtnAbbandona, &QPushButton::clicked, this, [this] { abandonCount(); });
     connect(ui->BtnChiudi, &QPushButton::clicked, this, &QDialog::accept);
@@ -228,6 +232,9 @@ void TCountForm::postCount()
         if (!posting.refused.isEmpty())
             text += QLatin1Char('\n') + m_data.traduci(QStringLiteral("[INV_RIFIUTATE]")) +
                     QLatin1Char('\n') + posting.refused.join(QLatin1Char('\n'));
+        if (!posting.changedMeanwhile.isEmpty())
+            text += QLatin1Char('\n') + m_data.traduci(QStringLiteral("[INV_CAMBIATE]")) +
+                    QLatin1Char('\n') + posting.changedMeanwhile.join(QLatin1Char('\n'));
         warn(text);
         m_take = 0;
     } catch (const DataSetError& e) {
@@ -288,7 +295,8 @@ void TCountForm::refresh()
                             .arg(t.differing)
                             .arg(number(t.difference), here.toString(t.valueDifference, 'f', 2)));
     ui->GroupInizio->setEnabled(!m_take);
-    for (QWidget* w : {static_cast<QWidget*>(ui->Lettura), static_cast<QWidget*>(ui->BtnImporta),
+    for (QWidget* w : {static_cast<QWidget*>(ui->Lettura), static_cast<QWidget*>(ui->BtnStampa),
+                       static_cast<QWidget*>(ui->BtnImporta),
                        static_cast<QWidget*>(ui->BtnRegistra), static_cast<QWidget*>(ui->BtnAbbandona)})
         w->setEnabled(m_take != 0);
 }

@@ -25,6 +25,8 @@ public:
 
     // Seam for the count file's dialog; empty when the user cancels.
     std::function<QString(QWidget*, const QString& title, const QString& filter)> openFileName;
+    // The delivered count sheets of the open count, set by the window that opens this one.
+    std::function<void()> printSheets;
 
     void startCount();
     // A code or bottle tag from the scanner: one more bottle of that card.

@@ -221,10 +221,53 @@ private Q_SLOTS:
         }
     }
 
+    // The statistics print sums to the journal; the count sheet lists the open count in position order
+    // and is refused, with the reason, while no count is open.
+    void statisticsAndCountSheet()
+    {
+        const QString t = printText({QStringLiteral("--item"), QStringLiteral("9"), QStringLiteral("--from"),
+                                     QStringLiteral("1900-01-01"), QStringLiteral("--to"), QStringLiteral("2999-12-31")});
+        const QString total = t.section(QLatin1String("\nTotal"), -1);
+        for (const char* sum : {"SELECT -SUM(Quantita) FROM Giornale WHERE Causale = 'S'",
+                                "SELECT SUM(Quantita) FROM Giornale WHERE Causale = 'C'"})
+            QVERIFY2(total.contains(n(sql(QLatin1String(sum)), "#,##0.##")), qPrintable(total));
+        for (const char* sum : {"SELECT -SUM(Quantita * Prezzo_ven) FROM Giornale WHERE Causale = 'S'",
+                                "SELECT SUM(Quantita * Prezzo_acq) FROM Giornale WHERE Causale = 'C'"})
+            QVERIFY2(total.contains(n(sql(QLatin1String(sum)), "#,##0.00")), qPrintable(total));
+
+        const Run none = tool({QStringLiteral("print"), m_cellar, QStringLiteral("--item"), QStringLiteral("10"),
+                               QStringLiteral("--text"), m_dir.filePath(QStringLiteral("none.txt"))});
+        QCOMPARE(none.status, 1);
+        QVERIFY2(none.err.contains(QLatin1String("No count is open")), qPrintable(none.err));
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        // The count's tables as the program makes them when a count starts.
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Inventario (ID INTEGER PRIMARY KEY, Inizio VARCHAR(19), "
+                                      "Stato VARCHAR(1), Selezione VARCHAR(255))")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Inventario_righe (ID_Inventario INTEGER, ID_Scheda "
+                                      "INTEGER, Giacenza DOUBLE PRECISION, Contate DOUBLE PRECISION, "
+                                      "PRIMARY KEY (ID_Inventario, ID_Scheda))")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Inventario (ID, Inizio, Stato) VALUES (1, '2026-01-01T00:00:00', 'A')")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO Inventario_righe (ID_Inventario, ID_Scheda, Giacenza) "
+                                      "SELECT 1, ID, COALESCE(Quantita, 0) FROM Schede WHERE Collocazione LIKE 'A%'")));
+        const QString sheet = printText({QStringLiteral("--item"), QStringLiteral("10")});
+        QVERIFY(sheet.contains(QLatin1String("Count sheet")));
+        QVERIFY(sheet.contains(QLatin1String("Counted by:")));
+        QVERIFY(sheet.section(QLatin1String("Counted by:"), 0, 0)
+                    .contains(n(sql("SELECT SUM(Quantita) FROM Schede WHERE Collocazione LIKE 'A%'"), "#,##0.##")));
+        QVERIFY(q.exec(QStringLiteral("SELECT Collocazione FROM Schede WHERE Collocazione LIKE 'A%' ORDER BY Collocazione")));
+        int from = 0;
+        while (q.next()) {
+            const int at = sheet.indexOf(q.value(0).toString(), from);
+            QVERIFY2(at >= from, qPrintable(q.value(0).toString()));
+            from = at;
+        }
+        QVERIFY(!sheet.contains(QLatin1String("\nB-")));
+    }
+
     void everyHeadingIsTranslated_data()
     {
         QTest::addColumn<QStringList>("what");
-        for (int i = 1; i <= 8; ++i)
+        for (int i = 1; i <= 10; ++i)
             QTest::newRow(qPrintable(QStringLiteral("item %1").arg(i))) << QStringList{"--item", QString::number(i)};
         QTest::newRow("card sheet") << QStringList{"--template", "scheda.frf"};
     }

@@ -206,8 +206,9 @@ void ServerToolTest::newdbMakesTheCellarInOneGo()
                                       "ORDER BY column_name")),
             (QStringList{QStringLiteral("smallint"), QStringLiteral("double precision"),
                          QStringLiteral("text")}));
+        // The delivered prints, the statistics and the count sheets among them.
         QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\"")),
-                 QStringList{QStringLiteral("8")});
+                 QStringList{QStringLiteral("10")});
         QCOMPARE(column(db, QStringLiteral("SELECT version FROM sorvena_schema")),
                  QStringList{QStringLiteral("1")});
         // A date in another shape is refused by the server itself.

@@ -1,4 +1,9 @@
 #include "TfrmSorvena.h"
+#include "CardJournal.h"
+#include "DrinkingColours.h"
+#include "DrinkingWindow.h"
+#include <QCheckBox>
+#include "TJournalForm.h"
 #include "CardGrid.h"
 
 #include "CellarData.h"
@@ -117,6 +122,8 @@ private Q_SLOTS:
     void accessibility();
     void fromTheMainMenu();
     void drinkFromKeptBesideTheCard();
+    void journalOfThisCard();
+    void rowsColouredByDrinkingWindow();
 
 private:
     template <typename T> T* child(const char* name) const
@@ -1003,6 +1010,64 @@ void TfrmSorvenaTest::drinkFromKeptBesideTheCard()
     box->lineEdit()->clear();
     QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
     QVERIFY(!DrinkingWindow::fromDay(m_data->DB(), b1).isValid());
+}
+
+// Ctrl+J (or the grid's menu) opens the journal on the movements of the card the window stands on.
+void TfrmSorvenaTest::journalOfThisCard()
+{
+    for (const char* code : {"B1", "D1", "B1"})
+        m_data->DB().exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Quantita) VALUES "
+                                         "('C', '2026-01-02T00:00:00', ?, 3)"),
+                          {QString::fromLatin1(code)});
+    openWindow();
+    auto* journal = m_form->findChild<CardJournal*>();
+    QVERIFY(journal);
+    QStringList shown;
+    journal->show = [&shown](TJournalForm& form) {
+        form.show();
+        shown << form.filter().code + QLatin1Char('/') + QString::number(form.rowCount());
+        form.close();
+    };
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
+    QTest::keyClick(m_form.get(), Qt::Key_J, Qt::ControlModifier);
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
+    child<CardGrid>("schedeGrid")->journalRequested();
+    QCOMPARE(shown, (QStringList{"B1/2", "D1/1"}));
+    // A card being written has no journal to show yet.
+    click("btnModify");
+    journal->openForCurrentCard();
+    QCOMPARE(shown.size(), 2);
+}
+
+// The grid's colouring follows both days of each wine's window, and only when the user turns it on.
+void TfrmSorvenaTest::rowsColouredByDrinkingWindow()
+{
+    const QDate today = m_data->clock().now().date();
+    Database& db = m_data->DB();
+    const auto day = [](const QDate& d) { return d.toString(Qt::ISODate) + QStringLiteral("T00:00:00"); };
+    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice IN ('B1', 'A1')"), {day(today.addDays(40))});
+    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice = 'C1'"), {day(today.addDays(-1))});
+    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice = 'D1'"), {day(today)});
+    schede().refresh();
+    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("A1")));
+    DrinkingWindow::storeFromDay(db, schede().current().rowId(), today.addDays(1)); // not yet
+    openWindow();
+    auto* colours = qobject_cast<DrinkingColours*>(child<CardGrid>("schedeGrid")->itemDelegate());
+    QVERIFY(colours);
+    const auto stateOf = [&](const char* code) {
+        if (!schede().locate(QStringLiteral("Codice"), QString::fromLatin1(code)))
+            return -1;
+        return int(colours->stateOfRow(schede().recNo()));
+    };
+    QCOMPARE(stateOf("B1"), int(DrinkingWindow::State::Unknown)); // off until asked
+    QVERIFY(child<QWidget>("drinkingLegend")->findChildren<QLabel*>().first()->parentWidget()->isHidden());
+    child<QCheckBox>("chkColoriBere")->click();
+    QVERIFY(!child<QWidget>("drinkingLegend")->findChildren<QLabel*>().first()->parentWidget()->isHidden());
+    QCOMPARE(stateOf("B1"), int(DrinkingWindow::State::Ready));
+    QCOMPARE(stateOf("A1"), int(DrinkingWindow::State::TooYoung));
+    QCOMPARE(stateOf("C1"), int(DrinkingWindow::State::Past));
+    QCOMPARE(stateOf("D1"), int(DrinkingWindow::State::Ready)); // its last day still counts
+    QCOMPARE(stateOf("E1"), int(DrinkingWindow::State::Unknown));
 }
 
 QTEST_MAIN(TfrmSorvenaTest)

@@ -1,4 +1,5 @@
 #include "TManutenzioneForm.h"
+#include "SideTables.h"
 
 #include "CellarData.h"
 #include "CellarSchema.h"
@@ -172,6 +173,10 @@ void TManutenzioneFormTest::journalCleanup()
         m_data->DB().exec(
             QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Quantita) VALUES ('C', ?, 'X', 1)"),
             {timed});
+    // Every movement with its reason beside it, and one note an older clean-up left behind.
+    SideTables::ensure(m_data->DB());
+    m_data->DB().exec(QStringLiteral("INSERT INTO Giornale_note (ID_Giornale, Motivo) SELECT ID, 'venduto' FROM Giornale"));
+    m_data->DB().exec(QStringLiteral("INSERT INTO Giornale_note (ID_Giornale, Motivo) VALUES (9999, 'venduto')"));
     m_data->giornale().refresh();
     m_data->giornale().last();
     open();
@@ -191,6 +196,18 @@ void TManutenzioneFormTest::journalCleanup()
         QCOMPARE(m_informed, QStringList{QStringLiteral("%1 deleted").arg(going)});
     }
     QCOMPARE(days(), left);
+    // The notes of the movements that went, went with them: no note without its movement.
+    const auto ids = [this](const char* sql) {
+        QStringList out;
+        QSqlQuery q = m_data->DB().exec(QLatin1String(sql));
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    QStringList notes = ids("SELECT ID_Giornale FROM Giornale_note ORDER BY ID_Giornale");
+    if (going == 0)
+        QCOMPARE(notes.takeLast(), QStringLiteral("9999")); // nothing cleaned, nothing touched
+    QCOMPARE(notes, ids("SELECT ID FROM Giornale ORDER BY ID"));
     // Nothing deleted leaves the journal where it was.
     QCOMPARE(m_data->giornale().recNo(), going == 0 ? current : left.isEmpty() ? -1 : 0);
     // Cards are left alone.

@@ -139,7 +139,12 @@ void StatisticsTest::periodsAndGroups()
     QFETCH(int, period);
     QFETCH(int, split);
     QFETCH(QString, lines);
-    journal(QStringLiteral("C"), QStringLiteral("2026-03-01"), QStringLiteral("R1"), 12, 5);
+    // Twelve loaded: one row's note holds an empty reason, the other has none; both are "no reason".
+    journal(QStringLiteral("C"), QStringLiteral("2026-03-01"), QStringLiteral("R1"), 10, 5);
+    m_db->exec(QStringLiteral("INSERT INTO Giornale_note (ID_Giornale, Motivo) VALUES (1, '')"));
+    journal(QStringLiteral("C"), QStringLiteral("2026-03-01"), QStringLiteral("R1"), 2, 5);
+    // A row of a cause that is neither load nor unload counts nowhere.
+    journal(QStringLiteral("X"), QStringLiteral("2026-08-01"), QStringLiteral("R1"), 4, 5);
     journal(QStringLiteral("S"), QStringLiteral("2026-03-31"), QStringLiteral("R1"), -3, 5,
             QStringLiteral("bevuto"));
     journal(QStringLiteral("S"), QStringLiteral("2026-04-01"), QStringLiteral("W2"), -1, 5,

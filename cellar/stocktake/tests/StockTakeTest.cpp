@@ -4,6 +4,7 @@
 
 #include "CellarData.h"
 #include "CellarSchema.h"
+#include "DataSetError.h"
 #include "StockMovement.h"
 
 #include <QSqlQuery>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void saleBetweenSnapshotAndPostingSurvives();
     void correctionTheStockNoLongerAllowsIsListed();
     void scannerAbandonAndOneOpenCount();
+    void failedPostingLeavesEverythingAsItWas();
     void countFile_data();
     void countFile();
 
@@ -115,6 +117,10 @@ void StockTakeTest::saleBetweenSnapshotAndPostingSurvives()
     const StockTake::Posting posting = StockTake::post(*m_data, take);
     QCOMPARE(posting.made, 2);
     QVERIFY(posting.refused.isEmpty());
+    QCOMPARE(posting.changedMeanwhile, QStringList{"Barolo"}); // told, not overwritten
+    // The card window's set shows the stored stock.
+    QVERIFY(m_data->Schede().locate(QStringLiteral("ID"), 4));
+    QCOMPARE(m_data->Schede().asFloat(QStringLiteral("Quantita")), 9.0);
     QCOMPARE(stock(1), 7.0);
     QCOMPARE(stock(2), 5.0);
     QCOMPARE(stock(3), 3.0);
@@ -163,6 +169,28 @@ void StockTakeTest::scannerAbandonAndOneOpenCount()
     QCOMPARE(StockTake::openCount(db), 0);
     QCOMPARE(StockTake::post(*m_data, take).made, 0);
     QCOMPARE(stock(3), 3.0);
+}
+
+void StockTakeTest::failedPostingLeavesEverythingAsItWas()
+{
+    Database& db = m_data->DB();
+    const qint64 take = StockTake::start(db, {}, QDateTime::currentDateTime());
+    StockTake::setCount(db, take, 1, 8);
+    StockTake::setCount(db, take, 4, 9);
+    // The engine refuses the Prosecco's journal note, after the Barolo's correction was written.
+    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Giornale_note WHEN NEW.ID_Scheda = 4 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, StockTake::post(*m_data, take));
+    QCOMPARE(stock(1), 10.0);
+    QCOMPARE(stock(4), 7.0);
+    QSqlQuery rows = db.exec(QStringLiteral("SELECT COUNT(*) FROM Giornale"));
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 0);
+    rows.finish();
+    QCOMPARE(StockTake::openCount(db), take); // still open, to be posted once mended
+    db.exec(QStringLiteral("DROP TRIGGER refuse"));
+    QCOMPARE(StockTake::post(*m_data, take).made, 2);
+    QCOMPARE(stock(4), 9.0);
 }
 
 void StockTakeTest::countFile_data()
