@@ -7,6 +7,7 @@
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ReportExport.h"
+#include "PrintPreviewFlow.h"
 #include "ReportPreview.h"
 #include "TfrmInOut.h"
 #include "TfrmSorvena.h"
@@ -48,6 +49,7 @@ struct Run
     double ms = 0;
     double cpu = 0;
     double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
+    double firstPageMs = 0; // through the windows: until the preview shows the first page
     int pages = 0;
 };
 
@@ -94,15 +96,23 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
     PrintCatalogue prints(data);
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
+    PrintPreviewFlow flow([&data](const QString& text) { return data.traduci(text); }, nullptr);
+    if (windows)
+        prints.setPageReady([&](const PreparedReport& soFar, bool laidOut) {
+            const bool first = laidOut && !flow.preview();
+            const bool go = flow.pageReady(soFar, laidOut);
+            if (first) {
+                flow.preview()->grab();
+                run.firstPageMs = double(t.nsecsElapsed()) / 1e6;
+            }
+            return go;
+        });
     const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
                                           run.prepareMs = double(t.nsecsElapsed()) / 1e6;
-                                          if (windows) {
-                                              ReportPreview preview(report);
-                                              preview.resize(900, 700);
-                                              preview.grab();
-                                          }
+                                          if (windows)
+                                              flow.finish(report).grab();
                                           ReportExport::writePdf(report, pdf);
                                       });
     prints.closeCatalogue();
@@ -189,7 +199,8 @@ void runReportBench(std::ostream& out)
         out << "report_ms: " << qRound(r.ms) << "\nreport_cpu_ms: " << qRound(r.cpu)
             << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
         const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
-        out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs) << std::endl;
+        out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
+            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << std::endl;
         const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
         out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
             << "\nreport_raw_pages: " << raw.pages << std::endl;
@@ -224,6 +235,10 @@ void runReportBench(std::ostream& out)
             out << "preview_10k_ms: " << qRound(preview10k.ms) << std::endl;
             out << "preview_ratio: " << QString::number(preview10k.ms / report[i].ms, 'f', 2).toStdString()
                 << std::endl;
+        }
+        if (counts[i] == 100000) {
+            const Run w = printCardList(folder, pdf, true);
+            out << "first_page_ms: " << qRound(w.firstPageMs) << std::endl;
         }
         QFile::remove(pdf);
     }

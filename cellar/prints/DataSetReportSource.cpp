@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "DisplayFormat.h"
+#include "ReportError.h"
 
 void DataSetReportSource::first()
 {
@@ -11,6 +12,7 @@ void DataSetReportSource::first()
     m_walking = m_set.isOpen() && m_set.pageSize() == 0;
     m_index = 0;
     m_count = m_walking ? m_set.recordCount() : 0;
+    m_generation = m_set.readGeneration();
 }
 
 void DataSetReportSource::next()
@@ -25,6 +27,11 @@ void DataSetReportSource::next()
 const Record& DataSetReportSource::row() const
 {
     if (!m_haveRow) {
+        // Rows read again under the walk would shift the positions: the print stops rather than skip
+        // or repeat a card.
+        if (m_walking && m_set.readGeneration() != m_generation)
+            throw ReportError(QStringLiteral("The cards changed while the print was being prepared: "
+                                             "print again."));
         m_row = m_walking && m_index < m_count ? m_set.rowAt(m_index) : m_set.current();
         m_haveRow = true;
     }

@@ -40,4 +40,5 @@ private:
     bool m_walking = false;
     int m_index = 0;
     int m_count = 0;
+    quint64 m_generation = 0;
 };

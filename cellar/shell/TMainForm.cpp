@@ -17,7 +17,7 @@
 #include "ProgramDataDir.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
-#include "ReportPreview.h"
+#include "PrintPreviewFlow.h"
 #include "LabelStartDialog.h"
 #include "WineListPage.h"
 #include "StorageErrorText.h"
@@ -87,6 +87,13 @@ TMainForm::TMainForm(QWidget* parent)
         options = dialog.options();
         return true;
     });
+
+    // A print shows its first page while the rest is laid out, and can be stopped.
+    m_printFlow = std::make_unique<PrintPreviewFlow>(
+        [this](const QString& text) { return traduci(text); },
+        [this]() -> QWidget* { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this; });
+    m_prints->setPageReady(
+        [this](const PreparedReport& soFar, bool laidOut) { return m_printFlow->pageReady(soFar, laidOut); });
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
@@ -437,6 +444,7 @@ void TMainForm::StampeClick(int id)
     if (m_selezione)
         m_prints->StampeClick(id, m_percorso, *m_selezione,
                               [this](const PreparedReport& r) { previewReport(r); });
+    m_printFlow->discard();
     FormActivate();
 }
 
@@ -444,14 +452,12 @@ void TMainForm::printCardSheet()
 {
     m_prints->printCardSheet(m_percorso, ProgramDataDir::file(QStringLiteral("templates/scheda.frf")),
                              [this](const PreparedReport& r) { previewReport(r); });
+    m_printFlow->discard();
 }
 
 void TMainForm::previewReport(const PreparedReport& report)
 {
-    ReportPreview preview(report,
-                          QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
-    preview.translate([this](const QString& text) { return traduci(text); });
-    preview.exec();
+    m_printFlow->show(report);
 }
 
 void TMainForm::Manutenzione1Click()

@@ -24,6 +24,7 @@ class TJournalForm;
 class TStatisticsForm;
 class TCountForm;
 class PrintCatalogue;
+class PrintPreviewFlow;
 class PreparedReport;
 class TSelezioneForm;
 class TSplashForm;
@@ -133,4 +134,5 @@ private:
     TfrmInfo* m_info = nullptr;
     TfrmInOut* m_inout = nullptr;
     std::unique_ptr<PrintCatalogue> m_prints;
+    std::unique_ptr<PrintPreviewFlow> m_printFlow;
 };
