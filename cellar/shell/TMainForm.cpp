@@ -4,6 +4,7 @@
 
 #include "AccessConversionOffer.h"
 #include "AccessFile.h"
+#include "AutoAccelerators.h"
 #include "BuiltInFiles.h"
 #include "CellarDesignerHost.h"
 #include "CellarProblemText.h"
@@ -376,6 +377,14 @@ void TMainForm::translateMenu()
             for (QAction* item : items)
                 if (!item->isSeparator())
                     item->setText(traduci(item->text()));
+            // The prints are named in the cellar, without letters: each takes the first one still free.
+            QString taken;
+            for (QAction* item : items)
+                if (!item->isSeparator() && item->text().contains(QLatin1Char('&')))
+                    AutoAccelerators::mark(item->text(), taken);
+            for (QAction* item : items)
+                if (!item->isSeparator() && !item->text().contains(QLatin1Char('&')))
+                    item->setText(AutoAccelerators::mark(item->text(), taken));
         }
     }
 }
