@@ -59,14 +59,18 @@ inline QString plain(QString caption)
 
 inline QString nameOf(const QWidget* w)
 {
-    return QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    const auto* label = qobject_cast<const QLabel*>(w);
+    return QStringLiteral("%1 (%2)").arg(label ? QLatin1Char('"') + label->text() + QLatin1Char('"') : w->objectName(),
+                                         QString::fromLatin1(w->metaObject()->className()));
 }
 
 // Inner parts of a control (the text box of a list box, the buttons of a date box) are the control's.
 inline bool insideControl(const QWidget* w, const QWidget* window)
 {
     for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        if (isControl(p) || qobject_cast<const QToolBar*>(p) || qobject_cast<const QMenuBar*>(p))
+        // The title buttons of a docked panel are the mouse's; the keyboard moves panels otherwise.
+        if (isControl(p) || qobject_cast<const QToolBar*>(p) || qobject_cast<const QMenuBar*>(p) ||
+            w->objectName().startsWith(QLatin1String("qt_dockwidget_")))
             return true;
     return false;
 }

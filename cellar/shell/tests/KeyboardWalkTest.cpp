@@ -1,12 +1,16 @@
+#include "CellarDesignerHost.h"
 #include "CellarSchema.h"
 #include "CsvImportDialog.h"
 #include "KeyboardWalk.h"
 #include "LabelStartDialog.h"
 #include "Mymsg.h"
+#include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ProgramEntry.h"
+#include "ReportDesigner.h"
 #include "ReportPreview.h"
 #include "SortDialog.h"
+#include "SystemDesignerDialogs.h"
 #include "TCountForm.h"
 #include "TJournalForm.h"
 #include "TMainForm.h"
@@ -105,6 +109,12 @@ void KeyboardWalkTest::everyWindow()
         ReportPreview preview(PreparedReport(), &main);
         preview.translate(tr);
         problems << look(&preview, QStringLiteral("preview"));
+        CellarDesignerHost host(data, tr, [](const Report&, const ReportDataSources&, QWidget*) {});
+        ReportDesigner designer(&host, &DesignerDialogs::system(), &main);
+        designer.setReport(main.prints().report());
+        if (QMenuBar* bar = designer.findChild<QMenuBar*>())
+            problems << KeyboardWalk::checkMenus(bar);
+        problems << look(&designer, QStringLiteral("designer"));
         main.setWindows(nullptr, nullptr, nullptr, nullptr, nullptr);
         main.close();
     }
