@@ -26,6 +26,9 @@ int markAt(const QString& caption)
 // caption with a letter not in taken: its own when still free, else the first free one, else none.
 QString settled(QString text, QString& taken)
 {
+    // A key the language file lacks stays as written, so it can be found.
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        return text;
     const int at = markAt(text);
     if (at >= 0 && !taken.contains(text[at].toLower())) {
         taken += text[at].toLower();
