@@ -96,6 +96,8 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
     PrintCatalogue prints(data);
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
+    // The program has the cellar open already: its first page counts from the print's start.
+    double printStart = 0;
     PrintPreviewFlow flow([&data](const QString& text) { return data.traduci(text); }, nullptr);
     if (windows)
         prints.setPageReady([&](const PreparedReport& soFar, bool laidOut) {
@@ -103,10 +105,11 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
             const bool go = flow.pageReady(soFar, laidOut);
             if (first) {
                 flow.preview()->grab();
-                run.firstPageMs = double(t.nsecsElapsed()) / 1e6;
+                run.firstPageMs = double(t.nsecsElapsed()) / 1e6 - printStart;
             }
             return go;
         });
+    printStart = double(t.nsecsElapsed()) / 1e6;
     const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
