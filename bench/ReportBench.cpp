@@ -7,6 +7,10 @@
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ReportExport.h"
+#include "PrintPreviewFlow.h"
+#include "ReportPreview.h"
+#include "TfrmInOut.h"
+#include "TfrmSorvena.h"
 #include "Translator.h"
 
 #include <QDir>
@@ -45,6 +49,7 @@ struct Run
     double ms = 0;
     double cpu = 0;
     double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
+    double firstPageMs = 0; // through the windows: until the preview shows the first page
     int pages = 0;
 };
 
@@ -60,8 +65,10 @@ QString makeCellar(const QString& folder, int count)
 }
 
 // The card list (print 1, the first sort choice) to PDF the way "sorvena-tool print --item 1" does it:
-// open the cellar, switch the print filter on, lay the report out and write it.
-Run printCardList(const QString& folder, const QString& pdf)
+// open the cellar, switch the print filter on, lay the report out and write it. With windows, the way
+// the cellar program does it: the card and movement windows stand over the same cards, the pages go
+// to the preview, which shows the first one, and the preview's export writes the file.
+Run printCardList(const QString& folder, const QString& pdf, bool windows = false)
 {
     QElapsedTimer t;
     t.start();
@@ -80,13 +87,35 @@ Run printCardList(const QString& folder, const QString& pdf)
     in.selGruppo = in.selproduttore = in.selfornitore = in.seltipologia = [] { return QString(); };
     in.incarta = [] { return false; };
     in.dadata = in.adata = [] { return QDate(); };
+    std::unique_ptr<TfrmSorvena> cards;
+    std::unique_ptr<TfrmInOut> movements;
+    if (windows) {
+        cards = std::make_unique<TfrmSorvena>(data);
+        movements = std::make_unique<TfrmInOut>(data);
+    }
     PrintCatalogue prints(data);
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
+    // The program has the cellar open already: its first page counts from the print's start.
+    double printStart = 0;
+    PrintPreviewFlow flow([&data](const QString& text) { return data.traduci(text); }, nullptr);
+    if (windows)
+        prints.setPageReady([&](const PreparedReport& soFar, bool laidOut) {
+            const bool first = laidOut && !flow.preview();
+            const bool go = flow.pageReady(soFar, laidOut);
+            if (first) {
+                flow.preview()->grab();
+                run.firstPageMs = double(t.nsecsElapsed()) / 1e6 - printStart;
+            }
+            return go;
+        });
+    printStart = double(t.nsecsElapsed()) / 1e6;
     const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
                                           run.prepareMs = double(t.nsecsElapsed()) / 1e6;
+                                          if (windows)
+                                              flow.finish(report).grab();
                                           ReportExport::writePdf(report, pdf);
                                       });
     prints.closeCatalogue();
@@ -172,25 +201,32 @@ void runReportBench(std::ostream& out)
         const Run r = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")));
         out << "report_ms: " << qRound(r.ms) << "\nreport_cpu_ms: " << qRound(r.cpu)
             << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
+        const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
+        out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
+            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << std::endl;
         const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
         out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
             << "\nreport_raw_pages: " << raw.pages << std::endl;
         return;
     }
     const int counts[] = {1000, 10000, 100000};
-    Run report[3], raw10k;
+    Run report[3], raw10k, preview10k;
     for (int i = 0; i < 3; ++i) {
         const QString folder = dir.filePath(QString::number(counts[i]));
         QDir().mkpath(folder);
         makeCellar(folder, counts[i]);
         const QString pdf = folder + QStringLiteral("/list.pdf");
         // The smaller cellars are quick enough to take the best of a few runs; at 10,000 cards the
-        // report and the bare drawing take turns, so that a busy moment of the machine weighs on both.
-        const int rounds = counts[i] >= 100000 ? 1 : 5;
+        // report, the same print through the windows and the bare drawing take turns, so that a busy
+        // moment of the machine weighs on all three. The largest takes the best of three: one run
+        // alone swings with the machine's load more than the growth it is meant to show.
+        const int rounds = counts[i] >= 100000 ? 3 : 5;
         for (int r = 0; r < rounds; ++r) {
             keepBest(report[i], printCardList(folder, pdf), r == 0);
-            if (counts[i] == 10000)
+            if (counts[i] == 10000) {
+                keepBest(preview10k, printCardList(folder, pdf, true), r == 0);
                 keepBest(raw10k, printRaw(folder, folder + QStringLiteral("/raw.pdf")), r == 0);
+            }
         }
         out << "report_" << counts[i] / 1000 << "k_ms: " << qRound(report[i].ms) << std::endl;
         out << "report_" << counts[i] / 1000 << "k_cpu_ms: " << qRound(report[i].cpu) << std::endl;
@@ -199,6 +235,13 @@ void runReportBench(std::ostream& out)
             out << "report_raw_10k_ms: " << qRound(raw10k.ms) << std::endl;
             out << "report_raw_10k_cpu_ms: " << qRound(raw10k.cpu) << std::endl;
             out << "report_raw_10k_pages: " << raw10k.pages << std::endl;
+            out << "preview_10k_ms: " << qRound(preview10k.ms) << std::endl;
+            out << "preview_ratio: " << QString::number(preview10k.ms / report[i].ms, 'f', 2).toStdString()
+                << std::endl;
+        }
+        if (counts[i] == 100000) {
+            const Run w = printCardList(folder, pdf, true);
+            out << "first_page_ms: " << qRound(w.firstPageMs) << std::endl;
         }
         QFile::remove(pdf);
     }

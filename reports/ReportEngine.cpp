@@ -1,6 +1,7 @@
 #include "ReportEngine.h"
 
 #include "BarcodeSymbol.h"
+#include "ReportCancelled.h"
 #include "ReportDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportError.h"
@@ -9,6 +10,7 @@
 #include "ReportText.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -90,13 +92,16 @@ class Layout : public ReportEvalContext
 {
 public:
     Layout(const Report& report, const ReportDataSources& sources, const QDateTime& now,
-           const ReportEngine::LabelOptions& labels)
-        : m_report(report), m_sources(sources), m_now(now), m_labelOptions(labels)
+           const ReportEngine::LabelOptions& labels, const ReportEngine::PageReady& pageReady)
+        : m_report(report), m_sources(sources), m_now(now), m_labelOptions(labels), m_pageReady(pageReady)
     {
         compile();
     }
 
     bool usesTotalPages() const { return m_usesTotalPages; }
+    // [TOTALPAGES] decides nothing of the layout and shows only as itself in plain texts: one pass
+    // lays the report out with a mark in its place, filled in once the last page is known.
+    bool totalPagesFillsIn() const { return m_usesTotalPages && m_totalLater; }
 
     // countOnly: a pass that only finds where pages break, for [TOTALPAGES]; it evaluates what decides
     // heights (conditions, stretched texts) and keeps no items.
@@ -104,6 +109,7 @@ public:
     {
         m_totalPages = totalPages;
         m_countOnly = countOnly;
+        m_fillTotalLater = totalPages < 0;
         m_out = PreparedReport();
         m_out.title = m_report.title;
         m_out.objects = m_flatObjects;
@@ -111,6 +117,14 @@ public:
         m_labelsPrinted = false;
         for (CompiledPage& page : m_pages)
             layoutPage(page);
+        if (m_fillTotalLater) {
+            const QString pending = ReportEngine::totalPagesPending();
+            const QString total = QString::number(m_out.pages.size());
+            for (PreparedPage& page : m_out.pages)
+                for (PreparedItem& item : page.items)
+                    if (m_totalObjects.contains(item.object))
+                        item.text.replace(pending, total);
+        }
         return std::move(m_out);
     }
 
@@ -125,7 +139,8 @@ public:
         case Variable::Page:
             return ReportValue::number(m_out.pages.size());
         case Variable::TotalPages:
-            return ReportValue::number(m_totalPages);
+            return m_fillTotalLater ? ReportValue::text(ReportEngine::totalPagesPending())
+                                    : ReportValue::number(m_totalPages);
         case Variable::Line:
             return ReportValue::number(m_line);
         }
@@ -232,6 +247,7 @@ private:
                                           .arg(p + 1)
                                           .arg(page.labels.copies, error));
                 m_allFields.insert(m_allFields.end(), cp.copies->fields().begin(), cp.copies->fields().end());
+                m_totalLater = m_totalLater && !cp.copies->usesTotalPages();
             }
             m_pages.push_back(std::move(cp));
         }
@@ -260,6 +276,7 @@ private:
                 throw ReportError(QStringLiteral("%1: the %2 \"%3\" cannot be used: %4")
                                       .arg(bandLabel(band, p, b), QLatin1String(what), text, error));
             collect(*e);
+            m_totalLater = m_totalLater && !e->usesTotalPages();
             return e;
         };
         if (!band.printCondition.trimmed().isEmpty()) {
@@ -279,6 +296,12 @@ private:
                 co.text = ReportText::compile(object.text, m_sources);
                 for (const ReportExpression* e : co.text.expressions()) {
                     collect(*e);
+                    if (e->usesTotalPages()) {
+                        const bool plain = e->isTotalPages() && object.kind == ReportObject::Kind::Text &&
+                                           !object.stretch && object.displayFormat.isEmpty();
+                        m_totalLater = m_totalLater && plain;
+                        m_totalObjects.insert(co.flat);
+                    }
                     m_layoutNeedsAggregates =
                         m_layoutNeedsAggregates || (object.stretch && !e->aggregates().empty());
                 }
@@ -360,6 +383,8 @@ private:
         for (auto& f : footers)
             emitBand(*f.first, f.second);
         m_current = nullptr;
+        if (m_pageReady && !m_pageReady(m_out, !m_countOnly))
+            throw ReportCancelled();
     }
 
     // --- bands -----------------------------------------------------------------------------------
@@ -669,6 +694,10 @@ private:
     QVector<ReportObject> m_flatObjects;
     std::vector<ReportExpression::FieldRef> m_allFields;
     bool m_usesTotalPages = false;
+    bool m_totalLater = true;
+    QSet<int> m_totalObjects; // flat objects whose text shows [TOTALPAGES]
+    bool m_fillTotalLater = false;
+    const ReportEngine::PageReady& m_pageReady;
     bool m_countOnly = false;
     bool m_layoutNeedsAggregates = false;
     int m_footerCount = 0;
@@ -702,9 +731,17 @@ PreparedReport ReportEngine::prepare()
     for (const QString& name : m_sources.names())
         if (ReportDataSet* set = m_sources.find(name))
             set->reportStarts();
-    Layout layout(m_report, m_sources, now, m_labels);
+    Layout layout(m_report, m_sources, now, m_labels, m_pageReady);
     if (!layout.usesTotalPages())
         return layout.run(0);
+    if (layout.totalPagesFillsIn())
+        return layout.run(-1);
     const int total = layout.run(0, true).pages.size();
     return layout.run(total);
+}
+
+QString ReportEngine::totalPagesPending()
+{
+    // Word joiners around the ellipsis: nothing a template writes by itself, and invisible on the page.
+    return QStringLiteral("\u2060\u2026\u2060");
 }

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 class ReportDataSources;
 
 // Lays a report out over its data: bands down the page, a new page (with page footer and header
@@ -28,6 +30,14 @@ public:
     };
     void setLabelOptions(const LabelOptions& options) { m_labels = options; }
 
+    // Called as each page is laid out, with the pages so far: laidOut is false while a first pass only
+    // counts the pages for [TOTALPAGES] (the pages then hold nothing yet). [TOTALPAGES] shows as
+    // totalPagesPending() until the last page is known. Returning false stops: prepare() throws
+    // ReportCancelled.
+    using PageReady = std::function<bool(const PreparedReport& soFar, bool laidOut)>;
+    void setPageReady(PageReady ready) { m_pageReady = std::move(ready); }
+    static QString totalPagesPending();
+
     PreparedReport prepare();
 
 private:
@@ -35,4 +45,5 @@ private:
     const ReportDataSources& m_sources;
     QDateTime m_now;
     LabelOptions m_labels;
+    PageReady m_pageReady;
 };

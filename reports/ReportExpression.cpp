@@ -662,6 +662,12 @@ ReportValue ReportExpression::evaluateArgument(const Aggregate& aggregate, const
     return aggregate.argument ? eval(aggregate.argument, context) : ReportValue::number(1);
 }
 
+bool ReportExpression::isTotalPages() const
+{
+    return m_root && m_root->kind == Node::Kind::Variable &&
+           m_root->variable == ReportEvalContext::Variable::TotalPages;
+}
+
 bool ReportExpression::isPlainField() const
 {
     return m_root && m_root->kind == Node::Kind::Field;

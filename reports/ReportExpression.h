@@ -49,6 +49,8 @@ public:
     const std::vector<const Aggregate*>& aggregates() const { return m_aggregates; }
     const QVector<FieldRef>& fields() const { return m_fields; }
     bool usesTotalPages() const { return m_totalPages; }
+    // The whole expression is the variable TOTALPAGES.
+    bool isTotalPages() const;
     // The whole expression is one field: its value shows as the data set shows it.
     bool isPlainField() const;
 

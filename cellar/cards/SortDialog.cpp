@@ -1,5 +1,7 @@
 #include "SortDialog.h"
 
+#include "AutoAccelerators.h"
+
 #include "ui_SortDialog.h"
 
 #include "SortTerms.h"
@@ -24,10 +26,16 @@ SortDialog::SortDialog(const QStringList& fields, const QStringList& titles,
 {
     ui->setupUi(this);
     setWindowTitle(traduci(windowTitle()));
+    // The second and third key share their caption: each gets a letter of its own.
     for (QLabel* l : {ui->lblKey1, ui->lblKey2, ui->lblKey3})
-        l->setText(traduci(l->text()));
+        l->setText(AutoAccelerators::plain(traduci(l->text())));
+    AutoAccelerators::assign({ui->lblKey1, ui->lblKey2, ui->lblKey3});
     const QString up = traduci(QStringLiteral("[CRESCENTE]"));
     const QString down = traduci(QStringLiteral("[DECRESCENTE]"));
+    const QList<QLabel*> keyLabels = {ui->lblKey1, ui->lblKey2, ui->lblKey3};
+    for (int i = 0; i < keyLabels.size(); ++i)
+        orderBoxes(*ui)[i]->setAccessibleName(QStringLiteral("%1: %2 / %3")
+                                                  .arg(AutoAccelerators::plain(keyLabels[i]->text()), up, down));
     for (QComboBox* k : keyBoxes(*ui)) {
         k->addItem(QString(), QString());
         for (int i = 0; i < fields.size(); ++i)

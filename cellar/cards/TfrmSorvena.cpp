@@ -17,6 +17,7 @@
 #include "Messenger.h"
 #include "WindowPlacement.h"
 #include "WindowSizeKeeper.h"
+#include "WindowShortcuts.h"
 #include "NumberValidator.h"
 #include "QuickFilterControls.h"
 
@@ -70,7 +71,8 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
 
     actConferma = new QAction(this);
     actConferma->setObjectName(QStringLiteral("actConferma"));
-    actConferma->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return)});
+    actConferma->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                               QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     actAnnulla = new QAction(this);
     actAnnulla->setObjectName(QStringLiteral("actAnnulla"));
     actAnnulla->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace));
@@ -97,6 +99,11 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     connect(ui->ricerca, &QLineEdit::returnPressed, this, &TfrmSorvena::SpeedButton2Click);
     // The list follows the search as it is typed.
     connect(ui->ricerca, &QLineEdit::textEdited, this, &TfrmSorvena::SpeedButton2Click);
+    // Enter in the card's last box stores it, as the end of the form.
+    connect(ui->EditNOTE, &QLineEdit::returnPressed, this, [this] {
+        if (Schede().isEditing())
+            actConfermaExecute();
+    });
     connect(ui->BitBtn1, &QToolButton::clicked, this, &TfrmSorvena::BitBtn1Click);
     connect(ui->BitBtn2, &QToolButton::clicked, this, &TfrmSorvena::BitBtn2Click);
     connect(ui->BitBtn3, &QToolButton::clicked, this, &TfrmSorvena::BitBtn3Click);
@@ -115,6 +122,7 @@ TfrmSorvena::TfrmSorvena(CellarData& data, QWidget* parent)
     ui->DBNavLast->setShortcut(QKeySequence(Qt::ALT | Qt::Key_End));
     ui->BitBtn2->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
     ui->BitBtn3->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    new WindowShortcuts(this, {QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_N)});
 
     // The card filter reads the search text afresh for every card.
     m_data.inputs().ricerca = [this] { return ui->ricerca->text(); };

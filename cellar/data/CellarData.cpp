@@ -1,7 +1,5 @@
 #include "CellarData.h"
 
-#include <algorithm>
-
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Messenger.h"
@@ -9,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <algorithm>
 
 CellarData::CellarData(QObject* parent) : QObject(parent), m_rules(*this)
 {
@@ -72,8 +71,19 @@ std::array<DataSet*, 4> CellarData::watchedSets() const
     return {m_schede.get(), m_giornale.get(), m_stampe.get(), m_intestazione.get()};
 }
 
+void CellarData::holdChanges(bool hold)
+{
+    m_holds = std::max(0, m_holds + (hold ? 1 : -1));
+    for (DataSet* set : watchedSets())
+        set->setWatchInterval(m_holds > 0 ? 0 : watchIntervalMs);
+    if (m_holds == 0)
+        checkForChanges();
+}
+
 void CellarData::checkForChanges()
 {
+    if (m_holds > 0)
+        return;
     for (DataSet* set : watchedSets()) {
         // A reading that fails now (the file held by a writer) is tried again at the next check.
         try {

@@ -65,6 +65,9 @@ public:
     void checkForChanges();
     // How often the sets look for other writers' changes while the program waits.
     static constexpr int watchIntervalMs = 100;
+    // While a print or an export reads the sets row by row and the windows stay responsive, the sets
+    // keep the rows they hold: other writers' changes are taken in when the work is over.
+    void holdChanges(bool hold);
 
     static QString defaultCardOrder() { return QStringLiteral("[Descrizione] ASC"); }
     // Journal rows held at a time.
@@ -87,6 +90,7 @@ private:
     CellarRules m_rules;
     QChar m_filterMode = QLatin1Char(' ');
     FilterInputs m_inputs;
+    int m_holds = 0;
     std::array<ValueList*, ListCount> m_lists{};
     Messenger* m_messenger = nullptr;
     const Clock* m_clock = &Clock::system();

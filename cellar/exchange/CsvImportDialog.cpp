@@ -73,6 +73,7 @@ void CsvImportDialog::warn(const QString& text)
 void CsvImportDialog::translate()
 {
     setWindowTitle(tr_(windowTitle()));
+    ui->previewView->setAccessibleName(windowTitle());
     ui->mapBox->setTitle(tr_(ui->mapBox->title()));
     for (QLabel* l : {ui->lblFile, ui->lblFormat, ui->lblMatch, ui->lblAction})
         l->setText(tr_(l->text()));

@@ -2,23 +2,37 @@
 
 #include "DataSet.h"
 #include "DisplayFormat.h"
+#include "ReportError.h"
 
 void DataSetReportSource::first()
 {
     m_haveRow = false;
+    // The set's own first() stores an edit and runs the filter again, as a walk always did.
     m_set.first();
+    m_walking = m_set.isOpen() && m_set.pageSize() == 0;
+    m_index = 0;
+    m_count = m_walking ? m_set.recordCount() : 0;
+    m_generation = m_set.readGeneration();
 }
 
 void DataSetReportSource::next()
 {
     m_haveRow = false;
-    m_set.next();
+    if (m_walking)
+        ++m_index;
+    else
+        m_set.next();
 }
 
 const Record& DataSetReportSource::row() const
 {
     if (!m_haveRow) {
-        m_row = m_set.current();
+        // Rows read again under the walk would shift the positions: the print stops rather than skip
+        // or repeat a card.
+        if (m_walking && m_set.readGeneration() != m_generation)
+            throw ReportError(QStringLiteral("The cards changed while the print was being prepared: "
+                                             "print again."));
+        m_row = m_walking && m_index < m_count ? m_set.rowAt(m_index) : m_set.current();
         m_haveRow = true;
     }
     return m_row;
@@ -26,8 +40,12 @@ const Record& DataSetReportSource::row() const
 
 bool DataSetReportSource::eof() const
 {
+    if (!m_set.isOpen())
+        return true;
+    if (m_walking)
+        return m_index >= m_count;
     // While a card is being edited the report shows the values it holds at that moment.
-    return !m_set.isOpen() || (!m_set.isEditing() && m_set.eof());
+    return !m_set.isEditing() && m_set.eof();
 }
 
 int DataSetReportSource::fieldIndex(const QString& name) const

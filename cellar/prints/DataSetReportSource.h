@@ -7,12 +7,20 @@ class DataSet;
 
 // A data set of the cellar as the report engine reads it: in its current order and through its
 // filter, fields (calculated ones too) shown with their display formats.
+//
+// A walk over the rows does not move the set's cursor: the card and movement windows follow that
+// cursor, and a window that shows each of a hundred thousand rows on its way through a print costs
+// many times the print itself. The set stands where the walk's first() left it.
 class DataSetReportSource : public ReportDataSet
 {
 public:
     explicit DataSetReportSource(DataSet& set) : m_set(set) {}
 
-    void reportStarts() override { m_haveRow = false; }
+    void reportStarts() override
+    {
+        m_haveRow = false;
+        m_walking = false;
+    }
     void first() override;
     void next() override;
     bool eof() const override;
@@ -28,4 +36,9 @@ private:
     DataSet& m_set;
     mutable Record m_row;
     mutable bool m_haveRow = false;
+    // A walk by position over the rows that passed the filter; a set read in pages walks its cursor.
+    bool m_walking = false;
+    int m_index = 0;
+    int m_count = 0;
+    quint64 m_generation = 0;
 };

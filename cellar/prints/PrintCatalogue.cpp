@@ -8,6 +8,7 @@
 
 #include "DataSetError.h"
 #include "DisplayFormat.h"
+#include "ReportCancelled.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportTemplate.h"
@@ -270,14 +271,32 @@ bool PrintCatalogue::prepareAndShow(const Preview& preview, const QString& selec
     m_problems.clear();
     if (m_askLabels && isLabelSheet(m_report) && !m_askLabels(m_labelOptions))
         return false;
+    // The preview keeps the windows responsive while it waits for the pages: the cards stay as they
+    // are until the print is laid out.
+    struct Hold
+    {
+        CellarData& data;
+        explicit Hold(CellarData& d) : data(d) { data.holdChanges(true); }
+        ~Hold()
+        {
+            try {
+                data.holdChanges(false);
+            } catch (...) {
+            }
+        }
+    };
     try {
+        const Hold hold(m_data);
         CellarReportSources sources(m_data, selection);
         if (rows)
             sources.add(setName, rows);
         ReportEngine engine(m_report, sources.sources());
         engine.setLabelOptions(m_labelOptions);
+        engine.setPageReady(m_pageReady);
         prepared = engine.prepare();
         m_problems = prepared.problems;
+    } catch (const ReportCancelled&) {
+        return false;
     } catch (const ReportError& e) {
         if (Messenger* m = m_data.messenger())
             m->warning(e.message());

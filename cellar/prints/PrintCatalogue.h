@@ -68,6 +68,10 @@ public:
     void setLabelOptions(const ReportEngine::LabelOptions& options) { m_labelOptions = options; }
     void setLabelQuestion(LabelQuestion question) { m_askLabels = std::move(question); }
     static bool isLabelSheet(const Report& report);
+    // Told of each page as it is laid out (see ReportEngine::setPageReady): a preview shows the first
+    // pages while the rest are prepared; false from it stops the print, with no message and nothing
+    // handed to the preview.
+    void setPageReady(ReportEngine::PageReady ready) { m_pageReady = std::move(ready); }
     // The barcodes of the last print that printed as placeholders, for a scripted print to report.
     const QVector<BarcodeProblem>& barcodeProblems() const { return m_problems; }
 
@@ -95,5 +99,6 @@ private:
     QString m_programTemplates;
     ReportEngine::LabelOptions m_labelOptions;
     LabelQuestion m_askLabels;
+    ReportEngine::PageReady m_pageReady;
     QVector<BarcodeProblem> m_problems;
 };

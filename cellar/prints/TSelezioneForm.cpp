@@ -2,6 +2,7 @@
 
 #include "ui_TSelezioneForm.h"
 
+#include "AutoAccelerators.h"
 #include "CellarData.h"
 #include "DateBox.h"
 #include "Messenger.h"
@@ -23,6 +24,14 @@ TSelezioneForm::TSelezioneForm(CellarData& data, QWidget* parent)
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         if (button->text().startsWith(QLatin1Char('[')))
             button->setText(data.traduci(button->text()));
+    // The language file gives the labels their letters; the choices take letters the labels of their
+    // page leave free.
+    QString taken;
+    for (QLabel* label : ui->SORVENA->findChildren<QLabel*>())
+        if (label->text().contains(QLatin1Char('&')))
+            AutoAccelerators::mark(label->text(), taken);
+    for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{ui->incarta, ui->noincarta, ui->convuoti})
+        choice->setText(AutoAccelerators::mark(choice->text(), taken));
     ui->dadata->setCalendarHint(data.traduci(QStringLiteral("[DA_DATA]")));
     ui->adata->setCalendarHint(data.traduci(QStringLiteral("[A_DATA]")));
     ui->Notebook1->setCurrentWidget(ui->SORVENA);

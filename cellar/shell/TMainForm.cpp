@@ -4,6 +4,7 @@
 
 #include "AccessConversionOffer.h"
 #include "AccessFile.h"
+#include "AutoAccelerators.h"
 #include "BuiltInFiles.h"
 #include "CellarDesignerHost.h"
 #include "CellarProblemText.h"
@@ -18,7 +19,7 @@
 #include "ProgramDataDir.h"
 #include "ReportDesigner.h"
 #include "ReportEngine.h"
-#include "ReportPreview.h"
+#include "PrintPreviewFlow.h"
 #include "LabelStartDialog.h"
 #include "WineListPage.h"
 #include "StorageErrorText.h"
@@ -96,6 +97,13 @@ TMainForm::TMainForm(QWidget* parent)
         options = dialog.options();
         return true;
     });
+
+    // A print shows its first page while the rest is laid out, and can be stopped.
+    m_printFlow = std::make_unique<PrintPreviewFlow>(
+        [this](const QString& text) { return traduci(text); },
+        [this]() -> QWidget* { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this; });
+    m_prints->setPageReady(
+        [this](const PreparedReport& soFar, bool laidOut) { return m_printFlow->pageReady(soFar, laidOut); });
 
     connect(ui->Archivio, &QAction::triggered, this, [this] { command([this] { ArchivioClick(); }); });
     connect(ui->Movimenti, &QAction::triggered, this, [this] { command([this] { MovimentiClick(); }); });
@@ -461,6 +469,14 @@ void TMainForm::translateMenu()
             for (QAction* item : items)
                 if (!item->isSeparator())
                     translate(item);
+            // The prints are named in the cellar, without letters: each takes the first one still free.
+            QString taken;
+            for (QAction* item : items)
+                if (!item->isSeparator() && item->text().contains(QLatin1Char('&')))
+                    AutoAccelerators::mark(item->text(), taken);
+            for (QAction* item : items)
+                if (!item->isSeparator() && !item->text().contains(QLatin1Char('&')))
+                    item->setText(AutoAccelerators::mark(item->text(), taken));
         }
     }
     // The start page's accelerators keep clear of the menu bar's.
@@ -539,6 +555,7 @@ void TMainForm::StampeClick(int id)
     if (m_selezione)
         m_prints->StampeClick(id, m_percorso, *m_selezione,
                               [this](const PreparedReport& r) { previewReport(r); });
+    m_printFlow->discard();
     FormActivate();
 }
 
@@ -546,14 +563,12 @@ void TMainForm::printCardSheet()
 {
     m_prints->printCardSheet(m_percorso, ProgramDataDir::file(QStringLiteral("templates/scheda.frf")),
                              [this](const PreparedReport& r) { previewReport(r); });
+    m_printFlow->discard();
 }
 
 void TMainForm::previewReport(const PreparedReport& report)
 {
-    ReportPreview preview(report,
-                          QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this);
-    preview.translate([this](const QString& text) { return traduci(text); });
-    preview.exec();
+    m_printFlow->show(report);
 }
 
 void TMainForm::Manutenzione1Click()

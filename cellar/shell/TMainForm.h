@@ -26,6 +26,7 @@ class TStatisticsForm;
 class TCountForm;
 class TOrdersForm;
 class PrintCatalogue;
+class PrintPreviewFlow;
 class PreparedReport;
 class QTimer;
 class StartPage;
@@ -158,4 +159,5 @@ private:
     QTimer* m_startRefresh = nullptr; // gathers the cellar's changes into one reading
     std::function<int(const QStringList&, int)> m_chooseLanguage;
     std::function<void()> m_remakeWindows;
+    std::unique_ptr<PrintPreviewFlow> m_printFlow;
 };

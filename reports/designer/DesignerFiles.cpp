@@ -53,7 +53,7 @@ bool DesignerFiles::open()
         return false;
     const QString folder =
         m_document->fileName().isEmpty() ? m_folder : QFileInfo(m_document->fileName()).path();
-    const QString fileName = m_dialogs->openFileName(m_window, t("[DES_OPEN]"), folder, filter());
+    const QString fileName = m_dialogs->openFileName(m_window, title("[DES_OPEN]"), folder, filter());
     return !fileName.isEmpty() && load(fileName);
 }
 
@@ -96,7 +96,7 @@ bool DesignerFiles::save()
 bool DesignerFiles::saveAs()
 {
     const QString start = m_document->fileName().isEmpty() ? m_folder : m_document->fileName();
-    const QString fileName = m_dialogs->saveFileName(m_window, t("[DES_SAVE_AS]"), start, filter());
+    const QString fileName = m_dialogs->saveFileName(m_window, title("[DES_SAVE_AS]"), start, filter());
     if (fileName.isEmpty())
         return false;
     return saveTo(ReportTemplate::fileNameFor(fileName));
@@ -116,4 +116,15 @@ bool DesignerFiles::saveTo(const QString& fileName)
     m_recent.add(fileName);
     Q_EMIT recentChanged();
     return true;
+}
+
+QString DesignerFiles::title(const char* key) const
+{
+    QString text = t(key);
+    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
 }

@@ -36,6 +36,8 @@ Q_SIGNALS:
 
 private:
     QString t(const char* key) const { return m_translate(QString::fromLatin1(key)); }
+    // A menu caption as a window's title: without its accelerator mark and its trailing dots.
+    QString title(const char* key) const;
     QString filter() const;
     bool load(const QString& fileName);
 

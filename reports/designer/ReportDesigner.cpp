@@ -1,5 +1,7 @@
 #include "ReportDesigner.h"
 
+#include "MenuAccelerators.h"
+
 #include "BandPanel.h"
 #include "DataFieldList.h"
 #include "DesignerActions.h"
@@ -255,6 +257,7 @@ void ReportDesigner::buildMenus()
     view->addActions({a->zoomIn, a->zoomOut, a->zoomActual});
     view->addSeparator();
     view->addActions({a->showGrid, a->snapToGrid});
+    MenuAccelerators::settle(menuBar());
     rebuildRecentMenu();
 }
 
@@ -301,6 +304,7 @@ void ReportDesigner::buildDocks()
     tabs->addTab(scrolled(m_objectPanel), t("[DES_TAB_OBJECT]"));
     tabs->addTab(scrolled(new BandPanel(m_document, m_host, m_translate, tabs)), t("[DES_TAB_BAND]"));
     tabs->addTab(scrolled(new PagePanel(m_document, m_translate, tabs)), t("[DES_TAB_PAGE]"));
+    MenuAccelerators::settle(tabs, QString());
     // A label gets the width its text measures, which kerning can leave a pixel or two short of what is
     // drawn ("Testo" lost its last letter): give each a little room.
     for (QLabel* label : tabs->findChildren<QLabel*>())

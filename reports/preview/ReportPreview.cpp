@@ -72,7 +72,12 @@ ReportPreview::ReportPreview(const PreparedReport& report, QWidget* parent)
     connect(ui->zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
     connect(ui->printButton, &QToolButton::clicked, this, &ReportPreview::print);
     connect(ui->exportButton, &QToolButton::clicked, this, &ReportPreview::exportReport);
-    connect(ui->closeButton, &QToolButton::clicked, this, &QDialog::accept);
+    connect(ui->closeButton, &QToolButton::clicked, this, [this] {
+        if (m_preparing)
+            reject();
+        else
+            accept();
+    });
     ui->zoomBox->setCurrentIndex(ui->zoomBox->count() - 2);
     m_fit = Fit::Width;
     showProblems([](const QString& key) { return key; });
@@ -129,6 +134,7 @@ void ReportPreview::setSeams(PreviewSeams* seams)
 
 void ReportPreview::translate(const std::function<QString(const QString&)>& translate)
 {
+    m_translate = translate;
     m_noPrinter = translate(QStringLiteral("[PREVIEW_NO_PRINTER]"));
     for (QToolButton* b :
          {ui->first, ui->prior, ui->next, ui->last, ui->printButton, ui->exportButton, ui->closeButton}) {
@@ -242,9 +248,55 @@ void ReportPreview::updateControls()
     ui->last->setEnabled(p + 1 < n);
     const QSignalBlocker block(ui->pageBox);
     ui->pageBox->setValue(p + 1);
-    ui->pageCount->setText(QStringLiteral("/ %1").arg(n));
-    ui->printButton->setEnabled(n > 0);
-    ui->exportButton->setEnabled(n > 0);
+    ui->pageCount->setText(m_preparing ? QStringLiteral("/ %1 \u2026").arg(n) : QStringLiteral("/ %1").arg(n));
+    ui->printButton->setEnabled(n > 0 && !m_preparing);
+    ui->exportButton->setEnabled(n > 0 && !m_preparing);
+}
+
+void ReportPreview::setPreparing(bool preparing)
+{
+    m_preparing = preparing;
+    m_stopRequested = false;
+    updateControls();
+}
+
+void ReportPreview::addPages(const PreparedReport& soFar)
+{
+    if (m_report.pages.isEmpty()) {
+        m_report.title = soFar.title;
+        m_report.objects = soFar.objects;
+    }
+    for (qsizetype i = m_report.pages.size(); i < soFar.pages.size(); ++i)
+        m_report.pages.append(soFar.pages.at(i));
+    const bool first = ui->pageBox->minimum() == 0 && !m_report.pages.isEmpty();
+    ui->pageBox->setRange(m_report.pages.isEmpty() ? 0 : 1, std::max<int>(1, m_report.pages.size()));
+    if (first) {
+        ui->view->setReport(&m_report);
+        refit();
+    }
+    updateControls();
+}
+
+void ReportPreview::finish(const PreparedReport& report)
+{
+    const int shown = page();
+    m_report = report;
+    m_preparing = false;
+    ui->view->setReport(&m_report);
+    ui->pageBox->setRange(report.pages.isEmpty() ? 0 : 1, std::max<int>(1, report.pages.size()));
+    showProblems([this](const QString& key) { return m_translate ? m_translate(key) : key; });
+    refit();
+    setPage(shown);
+}
+
+void ReportPreview::reject()
+{
+    if (m_preparing) {
+        m_stopRequested = true;
+        hide();
+        return;
+    }
+    QDialog::reject();
 }
 
 void ReportPreview::print()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class PreviewSeams;
@@ -41,6 +42,18 @@ public:
     void print();
     void exportReport();
 
+    // While the pages are being prepared: the window shows the pages laid out so far, the page count
+    // grows ("/ 12 ..."), printing and export wait for the last page, and closing the window (Esc, the
+    // close button) asks the preparation to stop.
+    void setPreparing(bool preparing);
+    bool isPreparing() const { return m_preparing; }
+    bool stopRequested() const { return m_stopRequested; }
+    // Takes the pages of soFar beyond the ones shown.
+    void addPages(const PreparedReport& soFar);
+    // The finished report in place of the pages so far; the page shown stays.
+    void finish(const PreparedReport& report);
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -57,4 +70,7 @@ private:
     PreviewSeams* m_seams;
     QString m_noPrinter = QStringLiteral("The printer cannot be used.");
     enum class Fit { None, Width, Page } m_fit = Fit::None;
+    std::function<QString(const QString&)> m_translate;
+    bool m_preparing = false;
+    bool m_stopRequested = false;
 };

@@ -1,6 +1,7 @@
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
+#include "ReportCancelled.h"
 #include "ReportError.h"
 
 #include <QtTest>
@@ -260,6 +261,51 @@ private Q_SLOTS:
         QVERIFY(q.pages.size() >= 2);
         for (int i = 0; i < q.pages.size(); ++i)
             QCOMPARE(texts(q.pages[i]).last(), QStringLiteral("%1/%2").arg(i + 1).arg(q.pages.size()));
+    }
+
+    // A preview shows the first page as soon as it is laid out: a total of pages that decides nothing
+    // of the layout is filled in afterwards, in one pass; one that an expression works with needs the
+    // pass that counts first. Either way the finished pages say the same.
+    void pagesArriveAsTheyAreLaidOut_data()
+    {
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<bool>("firstLaidOut"); // the first page handed over has its items
+        QTest::addColumn<QString>("firstFooter");
+        QTest::addColumn<QString>("finalFooter");
+        const QString pending = ReportEngine::totalPagesPending();
+        QTest::newRow("plain total") << "[PAGE#] of [TOTALPAGES]" << true << "1 of " + pending << "1 of 2";
+        QTest::newRow("total in a sum") << "[PAGE#] of [TOTALPAGES + 0]" << false << "" << "1 of 2";
+        QTest::newRow("no total") << "page [PAGE#]" << true << "page 1" << "page 1";
+    }
+
+    void pagesArriveAsTheyAreLaidOut()
+    {
+        QFETCH(QString, footer);
+        QFETCH(bool, firstLaidOut);
+        QFETCH(QString, firstFooter);
+        QFETCH(QString, finalFooter);
+        Report r;
+        r.pages << page({band(ReportBand::Kind::MasterData, 100, {text("[" + F + "Name]")}, "Data.Rows"),
+                         band(ReportBand::Kind::PageFooter, 100, {text(footer)})});
+        ReportEngine engine(r, m_sources);
+        QList<bool> laidOut;
+        QString shownFirst;
+        engine.setPageReady([&](const PreparedReport& soFar, bool done) {
+            if (laidOut.isEmpty() && done)
+                shownFirst = texts(soFar.pages.first()).last();
+            laidOut << done;
+            return true;
+        });
+        const PreparedReport p = engine.prepare();
+        QCOMPARE(laidOut.first(), firstLaidOut);
+        if (firstLaidOut)
+            QCOMPARE(shownFirst, firstFooter);
+        QCOMPARE(texts(p.pages.first()).last(), finalFooter);
+        QCOMPARE(p.pages.size(), 2);
+
+        // Stopped at the first page: no pages come back.
+        engine.setPageReady([](const PreparedReport&, bool) { return false; });
+        QVERIFY_THROWS_EXCEPTION(ReportCancelled, engine.prepare());
     }
 
     void bandTallerThanAPageDoesNotLoop()

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void closeWhileEditing();
     void cancelAndEscape_data();
     void cancelAndEscape();
+    void keyboardStoresAndEdits_data();
+    void keyboardStoresAndEdits();
     void numberBoxes_data();
     void numberBoxes();
     void stopRequest_data();
@@ -483,6 +485,47 @@ void TfrmSorvenaTest::cancelAndEscape()
                                                    "'%Nebbiolo%' OR Descrizione LIKE '%Soave%'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
+}
+
+// The keyboard alone: Enter in the card's last box or Ctrl+Enter anywhere stores the card; Ctrl+E
+// starts editing wherever the focus stands, the search box too.
+void TfrmSorvenaTest::keyboardStoresAndEdits_data()
+{
+    QTest::addColumn<QString>("box"); // where the keys are pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter in the notes") << "EditNOTE" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter in the notes") << "EditNOTE" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Ctrl+Enter in the description") << "EditDESCRIZION" << int(Qt::Key_Return)
+                                                   << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+keypad Enter in the vintage")
+        << "EditANNO" << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier);
+}
+
+void TfrmSorvenaTest::keyboardStoresAndEdits()
+{
+    QFETCH(QString, box);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    openWindow();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    auto* search = child<QLineEdit>("ricerca");
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_E, Qt::ControlModifier);
+    // A button's shortcut clicks it the way a mouse does, a moment later.
+    QTRY_VERIFY(schede().isEditing());
+    auto* description = child<QLineEdit>("EditDESCRIZION");
+    description->setFocus();
+    QTest::keyClick(description, Qt::Key_End);
+    QTest::keyClicks(description, QStringLiteral(" tastiera"));
+    auto* target = child<QLineEdit>(qPrintable(box));
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!schede().isEditing());
+    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT COUNT(*) FROM Schede WHERE Descrizione LIKE '% tastiera'"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 // Number boxes refuse a wrong key as it is typed, say what they take, and never stand in the way of

@@ -231,6 +231,27 @@ private Q_SLOTS:
         QCOMPARE(m_data->Schede().sortTerms(), QStringList({CellarData::defaultCardOrder()}));
     }
 
+    // The card and movement windows follow the card set's cursor: a print that walked the cursor over
+    // every card had each window show each card on the way, which cost the print through the program
+    // eight times the print itself. The walk reads the rows by position: a print of every card places
+    // the cursor as often as a print of none, and prints the same rows as before.
+    void printWalksWithoutMovingTheCursor()
+    {
+        DataSet& schede = m_data->Schede();
+        int moves = 0;
+        const QMetaObject::Connection c = connect(&schede, &DataSet::currentChanged, this, [&moves] { ++moves; });
+        PrintCatalogue prints(*m_data);
+        m_sel.current.gruppo = QStringLiteral("no such group");
+        prints.print(m_percorso + QStringLiteral("cards"), false, 0, preview());
+        const int movesForNone = moves;
+        moves = 0;
+        m_sel.current.gruppo.clear();
+        prints.print(m_percorso + QStringLiteral("cards"), false, 0, preview());
+        disconnect(c);
+        QCOMPARE(m_printed, QStringList({"0", "Arneis|Barolo|Soave|12"}));
+        QCOMPARE(moves, movesForNone);
+    }
+
     void journalProposesItsFirstAndLastDay()
     {
         PrintCatalogue prints(*m_data);

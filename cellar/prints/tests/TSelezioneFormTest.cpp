@@ -69,9 +69,10 @@ private Q_SLOTS:
     void captionsAndBuddiesAreTranslated()
     {
         QCOMPARE(m_form->windowTitle(), QStringLiteral("<SELEZIONE>"));
-        QCOMPARE(m_form->incarta()->text(), QStringLiteral("<SOLO_CARTA>"));
-        QCOMPARE(m_form->noincarta()->text(), QStringLiteral("<TUTTI>"));
-        QCOMPARE(m_form->convuoti()->text(), QStringLiteral("<CON_VUOTI>"));
+        // The choices take the first letters still free as accelerators.
+        QCOMPARE(m_form->incarta()->text(), QStringLiteral("<&SOLO_CARTA>"));
+        QCOMPARE(m_form->noincarta()->text(), QStringLiteral("<&TUTTI>"));
+        QCOMPARE(m_form->convuoti()->text(), QStringLiteral("<&CON_VUOTI>"));
         QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->text(),
                  QStringLiteral("<CONFERMA>"));
         QCOMPARE(m_form->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->text(),

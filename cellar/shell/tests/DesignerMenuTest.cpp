@@ -153,7 +153,7 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
     // closed, as a user does.
     QAction* print = nullptr;
     for (QAction* a : form.printMenu()->actions())
-        if (a->text() == form.traduci(QStringLiteral("[STAMPA_CARTA_VINI]")))
+        if (QString(a->text()).remove(QLatin1Char('&')) == form.traduci(QStringLiteral("[STAMPA_CARTA_VINI]")))
             print = a;
     QVERIFY(print);
     bool selected = false;

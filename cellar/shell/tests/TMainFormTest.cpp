@@ -214,16 +214,22 @@ void TMainFormTest::startUpTranslatesAndBuildsThePrintMenu()
     QCOMPARE(form->windowTitle(), QStringLiteral("Cantina"));
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Archivio"))->text(), QStringLiteral("&Schede"));
     QCOMPARE(form->findChild<QMenu*>(QStringLiteral("Aiuto1"))->title(), QStringLiteral("&Aiuto"));
+    // A caption the language file gives no letter takes the first one free in its menu.
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Informazioni1"))->text(),
-             QStringLiteral("Informazioni"));
+             QStringLiteral("&Informazioni"));
     // A key the file lacks comes from the delivered file of its language.
     QCOMPARE(form->findChild<QAction*>(QStringLiteral("Uscita1"))->text(), delivered("[MENU_USCITA]"));
 
     QStringList prints;
     for (QAction* a : form->printMenu()->actions())
         prints << a->text();
+    for (QString& p : prints)
+        p.remove(QLatin1Char('&'));
     QCOMPARE(prints, (QStringList{"Senza chiave", "Listino", "[STAMPA_IGNOTA]", QString(),
-                                  delivered("[MENU_CARTA_WEB]")}));
+                                  QString(delivered("[MENU_CARTA_WEB]")).remove(QLatin1Char('&'))}));
+    // Each print has a letter of its own.
+    QCOMPARE(form->printMenu()->actions().at(0)->text(), QStringLiteral("&Senza chiave"));
+    QCOMPARE(form->printMenu()->actions().at(1)->text(), QStringLiteral("&Listino"));
     QVERIFY(form->data().Schede().isOpen());
     QVERIFY(form->data().giornale().isOpen());
     QCOMPARE(form->data().filterMode(), QLatin1Char(' '));

@@ -23,6 +23,7 @@ class DesignerFilesTest : public QObject
 private Q_SLOTS:
     void init();
     void openChangeSaveReopen();
+    void fileDialogTitlesCarryNoMark();
     void deliveredTemplatesKeepTheirBytes_data();
     void deliveredTemplatesKeepTheirBytes();
     void unsavedChangesAreAskedFor_data();
@@ -59,6 +60,22 @@ QString DesignerFilesTest::write(const QString& name, const Report& report)
         qFatal("cannot write the fixture");
     f.write(ReportTemplate::write(report));
     return path;
+}
+
+// The file dialogs are titled by the menu's captions, without their accelerator marks and dots.
+void DesignerFilesTest::fileDialogTitlesCarryNoMark()
+{
+    DesignerFiles files(
+        m_doc.get(), m_dialogs.get(),
+        [](const QString& key) {
+            return key == QLatin1String("[DES_OPEN]")      ? QStringLiteral("&Open...")
+                   : key == QLatin1String("[DES_SAVE_AS]") ? QStringLiteral("Save &as\u2026")
+                                                           : key;
+        },
+        nullptr);
+    QVERIFY(!files.open());
+    QVERIFY(!files.saveAs());
+    QCOMPARE(m_dialogs->captions, QStringList({"Open", "Save as"}));
 }
 
 void DesignerFilesTest::openChangeSaveReopen()

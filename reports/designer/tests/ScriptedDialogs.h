@@ -8,14 +8,17 @@
 class ScriptedDialogs : public DesignerDialogs
 {
 public:
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
     {
+        captions << caption;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
-    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override
+    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString&) override
     {
+        captions << caption;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
+    QStringList captions; // of the file dialogs, in turn
     Answer askSaveChanges(QWidget*, const QString&, const QString& text, const QString&, const QString&,
                           const QString&) override
     {
