@@ -374,3 +374,9 @@ quint64 PgRowSource::changeMark()
         return 0;
     return notices->mark(m_table.name);
 }
+
+bool PgRowSource::changedRows(quint64 from, quint64 to, QVector<qint64>* ids)
+{
+    PgNotices* notices = m_db.notices();
+    return notices && m_statement.isEmpty() && notices->rowsBetween(m_table.name, from, to, ids);
+}

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <charconv>
 #include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
 QString q(const QString& name)
@@ -22,42 +25,44 @@ bool hasId(const TableDef& t)
     return !t.fields.isEmpty() && t.fields.first().kind == FieldKind::AutoInc;
 }
 
-// One value in COPY's text form.
-void appendCopyValue(QByteArray& out, const QVariant& v)
+// A text in COPY's text form: its bytes, with the four that end or split a row escaped.
+void appendCopyText(QByteArray& out, const char* p, int n)
 {
-    if (v.isNull()) {
+    const char* run = p;
+    const char* end = p + n;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        out.append(run, p - run);
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+// One value of the file in COPY's text form, as stored: a number in the shortest text that reads
+// back as the same number, a text byte for byte.
+void appendCopyValue(QByteArray& out, sqlite3_stmt* row, int column)
+{
+    char number[32];
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
         out += "\\N";
         return;
+    case SQLITE_INTEGER: {
+        const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_int64(row, column));
+        out.append(number, r.ptr - number);
+        return;
     }
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        out += QByteArray::number(v.toDouble(), 'g', 17);
+    case SQLITE_FLOAT: {
+        const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_double(row, column));
+        out.append(number, r.ptr - number);
         return;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        out += QByteArray::number(v.toLongLong());
-        return;
+    }
     default:
-        break;
-    }
-    const QByteArray text = v.toString().toUtf8();
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+        appendCopyText(out, reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                       sqlite3_column_bytes(row, column));
     }
 }
 
@@ -102,19 +107,38 @@ qint64 copyTable(Database& file, PGconn* conn, const TableDef& t, bool keepIds)
             sent = false;
         buffer.clear();
     };
-    file.forEachRow(QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid")
-                        .arg(fileNames.join(QStringLiteral(", ")), t.name),
-                    [&](const QVariant* values, int n) {
-                        for (int i = 0; i < n; ++i) {
-                            if (i)
-                                buffer += '\t';
-                            appendCopyValue(buffer, values[i]);
-                        }
-                        buffer += '\n';
-                        ++rows;
-                        if (buffer.size() > (1 << 20) - 4096)
-                            flush();
-                    });
+    // Straight from the file's engine: a row is read and written as text without becoming values.
+    const QByteArray select =
+        QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid").arg(fileNames.join(QStringLiteral(", ")), t.name).toUtf8();
+    sqlite3* handle = file.engine();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, select.constData(), int(select.size()), &raw, nullptr) != SQLITE_OK) {
+        PQputCopyEnd(conn, "the cellar file could not be read");
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const int n = sqlite3_column_count(raw);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                buffer += '\t';
+            appendCopyValue(buffer, raw, i);
+        }
+        buffer += '\n';
+        ++rows;
+        if (buffer.size() > (1 << 20) - 4096)
+            flush();
+    }
+    if (step != SQLITE_DONE) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+        PQputCopyEnd(conn, "the cellar file could not be read");
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+        throw DataSetError(why);
+    }
     flush();
     if (!sent || PQputCopyEnd(conn, nullptr) != 1)
         failed(conn);
