@@ -158,10 +158,19 @@ void ServerSchema::ensureSideTables(Database& db)
                                     QStringLiteral("Schede_bere"),      QStringLiteral("Inventario"),
                                     QStringLiteral("Inventario_righe"), QStringLiteral("Ordini"),
                                     QStringLiteral("Ordini_righe"),     QStringLiteral("Ordini_carichi")};
-    QSqlQuery found =
-        db.exec(QStringLiteral("SELECT count(*) FROM unnest(string_to_array(?, ',')) AS t(name) "
-                               "WHERE to_regclass(quote_ident(t.name)) IS NOT NULL"),
-                {tables.join(QLatin1Char(','))});
+    const auto look = [&] {
+        return db.exec(QStringLiteral("SELECT count(*) FROM unnest(string_to_array(?, ',')) AS t(name) "
+                                      "WHERE to_regclass(quote_ident(t.name)) IS NOT NULL"),
+                       {tables.join(QLatin1Char(','))});
+    };
+    // The first statement after a pause may meet a connection the server ended meanwhile: the look
+    // is made once more, on the connection made again.
+    QSqlQuery found;
+    try {
+        found = look();
+    } catch (const DataSetError&) {
+        found = look();
+    }
     if (found.next() && found.value(0).toInt() == tables.size())
         return;
     // Two workstations making them at once: one makes them, the other waits and finds them made. In
