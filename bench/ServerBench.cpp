@@ -104,12 +104,16 @@ bool run(PGconn* c, const QByteArray& sql)
     return ok;
 }
 
-// A bare COPY of the same rows into tables of the same columns, without the cellar's triggers.
-double bareCopyMs(Database& server, const QByteArray& cards, const QByteArray& journal)
+// A bare COPY of the same rows in one transaction, without the program: into tables made like the
+// cellar's (columns, checks, keys; not its triggers), or into temporary tables of the same columns
+// only, which the server neither logs nor checks nor indexes.
+double bareCopyMs(Database& server, const QByteArray& cards, const QByteArray& journal, bool temporary)
 {
     PGconn* c = server.serverHandle();
-    run(c, "CREATE TEMP TABLE bare_cards (LIKE \"Schede\" INCLUDING DEFAULTS)");
-    run(c, "CREATE TEMP TABLE bare_journal (LIKE \"Giornale\" INCLUDING DEFAULTS)");
+    const QByteArray kind = temporary ? "CREATE TEMP TABLE " : "CREATE TABLE ";
+    const QByteArray like = temporary ? " INCLUDING DEFAULTS)" : " INCLUDING ALL)";
+    run(c, kind + "bare_cards (LIKE \"Schede\"" + like);
+    run(c, kind + "bare_journal (LIKE \"Giornale\"" + like);
     const TableDef& s = CellarSchema::table(QStringLiteral("Schede"));
     const TableDef& g = CellarSchema::table(QStringLiteral("Giornale"));
     const auto columns = [](const TableDef& t) {
@@ -132,7 +136,9 @@ double bareCopyMs(Database& server, const QByteArray& cards, const QByteArray& j
             PQclear(r);
     }
     run(c, "COMMIT");
-    return ms(t);
+    const double took = ms(t);
+    run(c, "DROP TABLE bare_cards, bare_journal");
+    return took;
 }
 
 // libpq's own read of the rows the card set reads, each value looked at once.
@@ -231,11 +237,15 @@ void runServerBench(std::ostream& out)
         t.start();
         ServerCopy::toServer(file, db, false);
         const double copyMs = ms(t);
-        const double bareMs = bareCopyMs(db, copyText(file, CellarSchema::table(QStringLiteral("Schede"))),
-                                         copyText(file, CellarSchema::table(QStringLiteral("Giornale"))));
+        const QByteArray cardText = copyText(file, CellarSchema::table(QStringLiteral("Schede")));
+        const QByteArray journalText = copyText(file, CellarSchema::table(QStringLiteral("Giornale")));
+        const double bareMs = bareCopyMs(db, cardText, journalText, false);
+        const double bareTempMs = bareCopyMs(db, cardText, journalText, true);
         db.exec(QStringLiteral("VACUUM ANALYZE"));
         out << "server_cards: " << cards << "\nserver_journal_rows: " << journalRows << "\n";
-        out << "server_copy_ms: " << copyMs << "\nserver_bare_copy_ms: " << bareMs << "\n";
+        out << "server_copy_ms: " << copyMs << "\nserver_bare_copy_ms: " << bareMs
+            << "\nserver_bare_copy_temp_ms: " << bareTempMs << "\n";
+        out << "server_copy_temp_ratio: " << (copyMs > 0 ? bareTempMs / copyMs : 0) << "\n";
         out << "server_copy_ratio: " << (copyMs > 0 ? bareMs / copyMs : 0) << std::endl;
 
         // Opening the cards sorted against libpq's read of the same rows, best of three each.

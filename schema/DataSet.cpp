@@ -728,10 +728,17 @@ void DataSet::readAgainKeepingPlace()
         readRows();
         filterRows(nullptr);
     } else {
-        // Only the rows another writer changed are taken in, and only theirs asked of the filter.
-        m_changeMark = m_source->changeMark();
+        // Only the rows another writer changed are taken in, and only theirs asked of the filter;
+        // where the storage names them, only they are read.
+        // The mark moves only once the rows are in: a reading that fails is made again at the next look.
+        const quint64 now = m_source->changeMark();
         QVector<int> changed;
-        if (!m_rows.takeChanges(*m_source, &changed))
+        QVector<qint64> named;
+        const bool took = m_source->changedRows(m_changeMark, now, &named)
+                              ? m_rows.takeNamed(*m_source, named, &changed)
+                              : m_rows.takeChanges(*m_source, &changed);
+        m_changeMark = now;
+        if (!took)
             return;
         m_generation = nextGeneration();
         filterRows(&changed);

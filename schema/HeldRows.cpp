@@ -3,6 +3,8 @@
 #include "Record.h"
 #include "RowSource.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -171,10 +173,52 @@ bool HeldRows::takeChanges(RowSource& source, QVector<int>* changed)
                     &freshSlots);
     while (at < byId.size())
         gone << byId[at++].second;
+    return takeIn(fresh, freshSlots, heldSlots, gone, changed);
+}
+
+bool HeldRows::takeNamed(RowSource& source, const QVector<qint64>& ids, QVector<int>* changed)
+{
+    if (ids.isEmpty())
+        return false;
+    // The held slots of the named rows, found in one pass over the order.
+    QHash<qint64, int> heldOf;
+    heldOf.reserve(ids.size());
+    for (qint64 id : ids)
+        heldOf.insert(id, -1);
+    for (int slot : std::as_const(m_order)) {
+        const auto it = heldOf.find(m_store.rowId(slot));
+        if (it != heldOf.end())
+            it.value() = slot;
+    }
+    RowStore fresh;
+    fresh.reset(m_store.columns());
+    source.readRows(ids, fresh);
+    QVector<int> freshSlots, heldSlots, gone;
+    for (int slot = 0; slot < fresh.size(); ++slot) {
+        const auto it = heldOf.find(fresh.rowId(slot));
+        if (it == heldOf.end())
+            continue;
+        const int heldSlot = it.value();
+        heldOf.erase(it); // still stored: what is left at the end was deleted
+        if (heldSlot >= 0 && m_store.sameRow(heldSlot, fresh, slot))
+            continue;
+        freshSlots << slot;
+        heldSlots << heldSlot;
+    }
+    for (auto it = heldOf.cbegin(); it != heldOf.cend(); ++it)
+        if (it.value() >= 0)
+            gone << it.value();
+    return takeIn(fresh, freshSlots, heldSlots, gone, changed);
+}
+
+// Rows read from the storage taken in: the slots leaving the order (deleted, or replaced), then the
+// rows as stored now, into their held slot (heldSlots, -1 for a new row).
+bool HeldRows::takeIn(const RowStore& fresh, const QVector<int>& freshSlots, const QVector<int>& heldSlots,
+                      const QVector<int>& gone, QVector<int>* changed)
+{
     if (freshSlots.isEmpty() && gone.isEmpty())
         return false;
-
-    // Read whole, the rows are taken in: the slots leaving the order, then the rows stored now.
+    const int n = m_store.size();
     QVector<char> leaving(n, 0);
     for (int slot : std::as_const(gone)) {
         leaving[slot] = 1;

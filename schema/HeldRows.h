@@ -54,11 +54,15 @@ public:
     // decided by the filter) and go to changed. Returns false when nothing differed. Slots deleted
     // meanwhile stay unused until the rows are read anew.
     bool takeChanges(RowSource& source, QVector<int>* changed);
+    // As takeChanges, for the rows source named as changed (ids): only they are read and compared.
+    bool takeNamed(RowSource& source, const QVector<qint64>& ids, QVector<int>* changed);
 
     qint64 heapBytes() const;
 
 private:
     void place(int slot);
+    bool takeIn(const RowStore& fresh, const QVector<int>& freshSlots, const QVector<int>& heldSlots,
+                const QVector<int>& gone, QVector<int>* changed);
 
     RowStore m_store;
     QVector<int> m_order;   // slots in the set's order

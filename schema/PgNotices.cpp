@@ -4,6 +4,7 @@
 #include "ServerSchema.h"
 
 #include <QSqlDriver>
+#include <QSet>
 #include <libpq-fe.h>
 
 PgNotices::PgNotices(Database& db) : m_db(db)
@@ -42,7 +43,15 @@ void PgNotices::take(const QString& payload, bool fromLoop)
         return;
     const QString& table = parts[0];
     m_pending[table] += 1;
-    m_rows[table].insert(parts[2].toLongLong());
+    Told& told = m_told[table];
+    bool named = false;
+    const qint64 id = parts[2].toLongLong(&named);
+    told.rows << (named ? id : 0);
+    // Only the latest notices are kept: a set that has not looked for that long compares all.
+    if (told.rows.size() > 4 * namedRowsAtMost) {
+        told.rows.remove(0, 2 * namedRowsAtMost);
+        told.base += 2 * namedRowsAtMost;
+    }
     if (!fromLoop)
         return; // asked by a set right now: it looks for itself
     // The first of a burst goes on at once; the others wait for the gathering to end.
@@ -88,7 +97,29 @@ quint64 PgNotices::mark(const QString& table)
     return m_marks.value(table) + (m_epoch << 40);
 }
 
-QSet<qint64> PgNotices::takeRows(const QString& table)
+bool PgNotices::rowsBetween(const QString& table, quint64 from, quint64 to, QVector<qint64>* ids) const
 {
-    return m_rows.take(table);
+    constexpr quint64 counted = (quint64(1) << 40) - 1;
+    if ((from >> 40) != m_epoch || (to >> 40) != m_epoch)
+        return false;
+    from &= counted;
+    to &= counted;
+    if (to < from || to - from > quint64(namedRowsAtMost))
+        return false;
+    const auto it = m_told.constFind(table);
+    if (to == from)
+        return true;
+    if (it == m_told.constEnd() || from < it->base || to > it->base + quint64(it->rows.size()))
+        return false;
+    QSet<qint64> seen;
+    for (quint64 n = from; n < to; ++n) {
+        const qint64 id = it->rows[qsizetype(n - it->base)];
+        if (id == 0)
+            return false;
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids->append(id);
+        }
+    }
+    return true;
 }

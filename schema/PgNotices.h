@@ -2,9 +2,9 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 
 class Database;
 
@@ -21,8 +21,13 @@ public:
 
     // Changes whenever another connection committed a change to table; cheap to ask.
     quint64 mark(const QString& table);
-    // Rows named since the last taking (0 stands for "some rows": read the table again).
-    QSet<qint64> takeRows(const QString& table);
+    // The rows of table the notices between two of its marks named, each once; false when they
+    // cannot be named (a notice for a whole statement, the connection made again, too many rows, or
+    // notices long forgotten): then the table is to be compared whole.
+    bool rowsBetween(const QString& table, quint64 from, quint64 to, QVector<qint64>* ids) const;
+
+    // Beyond this many rows, comparing the table whole costs less than asking for each.
+    static constexpr int namedRowsAtMost = 1000;
 
     static constexpr int gatherMs = 100;
 
@@ -41,7 +46,14 @@ private:
     Database& m_db;
     QHash<QString, quint64> m_marks;
     QHash<QString, quint64> m_pending;
-    QHash<QString, QSet<qint64>> m_rows;
+    // Per table, the row each notice named (0: a whole statement), in the order they came; the
+    // first one held is notice number base + 1.
+    struct Told
+    {
+        quint64 base = 0;
+        QVector<qint64> rows;
+    };
+    QHash<QString, Told> m_told;
     QTimer m_gather;
     int m_ownPid = 0;
     quint64 m_epoch = 0; // raised at every reattaching

@@ -6,8 +6,10 @@
 #include "RowStore.h"
 #include "ServerSchema.h"
 
+#include <QLocale>
 #include <QSet>
 #include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -20,8 +22,10 @@ QString q(const QString& name)
 
 using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
-// Values travel as text; the server takes each as the type of the column it meets.
-Result run(Database& db, const QString& sql, const QVariantList& values = {})
+// Values travel as text; the server takes each as the type of the column it meets. Rows of a table
+// come back in binary: numbers as the server holds them, so that neither side writes or parses their
+// digits.
+Result run(Database& db, const QString& sql, const QVariantList& values = {}, bool binary = false)
 {
     PGconn* conn = db.serverHandle();
     std::vector<QByteArray> texts(size_t(values.size()));
@@ -47,9 +51,9 @@ Result run(Database& db, const QString& sql, const QVariantList& values = {})
         params[size_t(i)] = texts[size_t(i)].constData();
     }
     const QByteArray text = sql.toUtf8();
-    Result r(
-        PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(), nullptr, nullptr, 0),
-        PQclear);
+    Result r(PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(), nullptr,
+                          nullptr, binary ? 1 : 0),
+             PQclear);
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw DataSetError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
@@ -76,6 +80,112 @@ void takeCell(PGresult* r, int row, int from, FieldKind kind, RowStore& store, i
     case FieldKind::DateTime:
         store.setText(slot, col, p, PQgetlength(r, row, from));
         break;
+    }
+}
+
+// The server's binary forms are big-endian.
+quint64 bigEndian(const char* p, int bytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | quint8(p[i]);
+    return v;
+}
+
+// How a column of a binary result is read: by the type the server sent it as.
+enum class Binary { Real8, Real4, Int8, Int4, Int2, Bytes };
+
+bool binaryForm(Oid type, Binary* form)
+{
+    switch (type) {
+    case 701:
+        *form = Binary::Real8;
+        return true;
+    case 700:
+        *form = Binary::Real4;
+        return true;
+    case 20:
+        *form = Binary::Int8;
+        return true;
+    case 23:
+        *form = Binary::Int4;
+        return true;
+    case 21:
+        *form = Binary::Int2;
+        return true;
+    case 16:
+        *form = Binary::Int2;
+        return true; // boolean: one byte, 0 or 1
+    case 25:         // text
+    case 1043:       // varchar
+    case 1042:       // char
+    case 19:         // name
+        *form = Binary::Bytes;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One cell of a binary result into the store, as its column's kind holds it.
+void takeBinaryCell(PGresult* r, int row, int from, Binary form, FieldKind kind, RowStore& store, int slot,
+                    int col)
+{
+    if (PQgetisnull(r, row, from))
+        return;
+    const char* p = PQgetvalue(r, row, from);
+    const int n = PQgetlength(r, row, from);
+    double real = 0;
+    qint64 integer = 0;
+    switch (form) {
+    case Binary::Real8: {
+        const quint64 bits = bigEndian(p, 8);
+        std::memcpy(&real, &bits, sizeof real);
+        break;
+    }
+    case Binary::Real4: {
+        const quint32 bits = quint32(bigEndian(p, 4));
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        real = f;
+        break;
+    }
+    case Binary::Int8:
+        integer = qint64(bigEndian(p, 8));
+        break;
+    case Binary::Int4:
+        integer = qint32(quint32(bigEndian(p, 4)));
+        break;
+    case Binary::Int2:
+        integer = n == 1 ? qint64(quint8(p[0])) : qint64(qint16(quint16(bigEndian(p, 2))));
+        break;
+    case Binary::Bytes:
+        if (kind == FieldKind::Text || kind == FieldKind::DateTime)
+            store.setText(slot, col, p, n);
+        else if (kind == FieldKind::Float)
+            store.setReal(slot, col, QByteArray(p, n).toDouble());
+        else
+            store.setInteger(slot, col, QByteArray(p, n).toLongLong());
+        return;
+    }
+    const bool isReal = form == Binary::Real8 || form == Binary::Real4;
+    switch (kind) {
+    case FieldKind::Float:
+        store.setReal(slot, col, isReal ? real : double(integer));
+        break;
+    case FieldKind::SmallInt:
+    case FieldKind::AutoInc:
+    case FieldKind::YesNo:
+    case FieldKind::Integer:
+        store.setInteger(slot, col, isReal ? qint64(real) : integer);
+        break;
+    case FieldKind::Text:
+    case FieldKind::DateTime: {
+        const QByteArray text = isReal ? QByteArray::number(real, 'g', QLocale::FloatingPointShortest)
+                                       : QByteArray::number(integer);
+        store.setText(slot, col, text.constData(), int(text.size()));
+        break;
+    }
     }
 }
 } // namespace
@@ -124,14 +234,63 @@ QString PgRowSource::selectColumns() const
 }
 
 namespace {
-int takeRow(PGresult* r, int row, const TableDef& t, RowStore& store, QHash<qint64, qint64>& versions)
+// Rows of a table as read: in binary where every column's type has a binary form this reads (the
+// cellar's always do), else as text.
+struct TableRows
 {
-    const qint64 id = std::strtoll(PQgetvalue(r, row, 0), nullptr, 10);
-    const int slot = store.addRow(id);
-    versions.insert(id, std::strtoll(PQgetvalue(r, row, 1), nullptr, 10));
-    const int n = store.columns();
+    Result result{nullptr, PQclear};
+    QVector<Binary> forms; // empty: text
+
+    PGresult* get() const { return result.get(); }
+    int count() const { return PQntuples(result.get()); }
+    qint64 integer(int row, int column) const
+    {
+        const char* p = PQgetvalue(result.get(), row, column);
+        if (forms.isEmpty())
+            return std::strtoll(p, nullptr, 10);
+        switch (forms[column]) {
+        case Binary::Int8:
+            return qint64(bigEndian(p, 8));
+        case Binary::Int4:
+            return qint32(quint32(bigEndian(p, 4)));
+        case Binary::Int2:
+            return qint16(quint16(bigEndian(p, 2)));
+        default:
+            return QByteArray(p, PQgetlength(result.get(), row, column)).toLongLong();
+        }
+    }
+};
+
+TableRows readTable(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    TableRows rows;
+    rows.result = run(db, sql, values, true);
+    const int n = PQnfields(rows.get());
+    rows.forms.resize(n);
     for (int c = 0; c < n; ++c)
-        takeCell(r, row, c + 2, t.fields[c].kind, store, slot, c);
+        if (!binaryForm(PQftype(rows.get(), c), &rows.forms[c])) {
+            rows.forms.clear();
+            rows.result = run(db, sql, values, false);
+            break;
+        }
+    return rows;
+}
+
+int takeRow(const TableRows& r, int row, const TableDef& t, RowStore& store, QHash<qint64, qint64>& versions)
+{
+    const qint64 id = r.integer(row, 0);
+    const int slot = store.addRow(id);
+    versions.insert(id, r.integer(row, 1));
+    const int n = store.columns();
+    PGresult* res = r.get();
+    if (r.forms.isEmpty()) {
+        for (int c = 0; c < n; ++c)
+            takeCell(res, row, c + 2, t.fields[c].kind, store, slot, c);
+    } else {
+        const Binary* forms = r.forms.constData() + 2;
+        for (int c = 0; c < n; ++c)
+            takeBinaryCell(res, row, c + 2, forms[c], t.fields[c].kind, store, slot, c);
+    }
     return slot;
 }
 } // namespace
@@ -140,9 +299,10 @@ void PgRowSource::checkColumns()
 {
     if (!m_statement.isEmpty())
         return;
+    // From the catalogue itself: the information schema's view of it costs a planning of its own.
     const Result r = run(m_db,
-                         QStringLiteral("SELECT lower(column_name) FROM information_schema.columns "
-                                        "WHERE table_schema = current_schema() AND table_name = $1"),
+                         QStringLiteral("SELECT lower(attname) FROM pg_attribute WHERE attrelid = "
+                                        "to_regclass(quote_ident($1)) AND attnum > 0 AND NOT attisdropped"),
                          {m_table.name});
     QSet<QString> present;
     for (int i = 0; i < PQntuples(r.get()); ++i)
@@ -208,11 +368,11 @@ void PgRowSource::readAll(RowStore& store, const std::function<void(int)>& onRow
         }
         return;
     }
-    const Result r = run(m_db, selectColumns() + QStringLiteral(" ORDER BY ") + rowId());
+    const TableRows r = readTable(m_db, selectColumns() + QStringLiteral(" ORDER BY ") + rowId());
     m_versions.clear();
-    m_versions.reserve(PQntuples(r.get()));
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
-        const int slot = takeRow(r.get(), row, m_table, store, m_versions);
+    m_versions.reserve(r.count());
+    for (int row = 0; row < r.count(); ++row) {
+        const int slot = takeRow(r, row, m_table, store, m_versions);
         if (onRow)
             onRow(slot);
     }
@@ -230,11 +390,11 @@ bool PgRowSource::readNear(RowStore& store, qint64 fromId, bool forward, int lim
     int taken = 0;
     qint64 from = fromId;
     while (true) {
-        const Result r = run(m_db, sql, {from, batch});
-        const int rows = PQntuples(r.get());
+        const TableRows r = readTable(m_db, sql, {from, batch});
+        const int rows = r.count();
         for (int row = 0; row < rows; ++row) {
             const qsizetype mark = store.arenaBytes();
-            const int slot = takeRow(r.get(), row, m_table, store, m_versions);
+            const int slot = takeRow(r, row, m_table, store, m_versions);
             from = store.rowId(slot);
             if (keep && !keep(slot)) {
                 store.truncate(slot, mark);
@@ -253,18 +413,20 @@ bool PgRowSource::readNear(RowStore& store, qint64 fromId, bool forward, int lim
 int PgRowSource::countBefore(qint64 beforeId, RowStore& scratch, const std::function<bool(int)>& pass)
 {
     if (!pass) {
-        const Result r = run(
-            m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < $1::bigint").arg(table(), rowId()), {beforeId});
+        const Result r =
+            run(m_db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 < $1::bigint").arg(table(), rowId()),
+                {beforeId});
         return PQntuples(r.get()) ? int(std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10)) : 0;
     }
-    const Result r =
-        run(m_db, selectColumns() + QStringLiteral(" WHERE %1 < $1::bigint ORDER BY %1").arg(rowId()), {beforeId});
+    const TableRows r =
+        readTable(m_db, selectColumns() + QStringLiteral(" WHERE %1 < $1::bigint ORDER BY %1").arg(rowId()),
+                  {beforeId});
     scratch.reset(int(m_table.fields.size()));
     QHash<qint64, qint64> unused;
     int n = 0;
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
+    for (int row = 0; row < r.count(); ++row) {
         scratch.truncate(0, 0);
-        if (pass(takeRow(r.get(), row, m_table, scratch, unused)))
+        if (pass(takeRow(r, row, m_table, scratch, unused)))
             ++n;
     }
     return n;
@@ -286,16 +448,16 @@ void PgRowSource::readRows(const QVector<qint64>& ids, RowStore& store)
     for (qint64 id : ids)
         list << QString::number(id);
     // In the order asked for, as one statement.
-    const Result r =
-        run(m_db, selectColumns() + QStringLiteral(" WHERE %1 = ANY ($1::bigint[])").arg(rowId()),
-            {QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}')});
+    const TableRows r =
+        readTable(m_db, selectColumns() + QStringLiteral(" WHERE %1 = ANY ($1::bigint[])").arg(rowId()),
+                  {QLatin1Char('{') + list.join(QLatin1Char(',')) + QLatin1Char('}')});
     QHash<qint64, int> rowOf;
-    for (int row = 0; row < PQntuples(r.get()); ++row)
-        rowOf.insert(std::strtoll(PQgetvalue(r.get(), row, 0), nullptr, 10), row);
+    for (int row = 0; row < r.count(); ++row)
+        rowOf.insert(r.integer(row, 0), row);
     for (qint64 id : ids) {
         const auto it = rowOf.constFind(id);
         if (it != rowOf.constEnd())
-            takeRow(r.get(), it.value(), m_table, store, m_versions);
+            takeRow(r, it.value(), m_table, store, m_versions);
         else
             m_versions.remove(id);
     }
@@ -360,7 +522,8 @@ bool PgRowSource::update(qint64 id, const QVector<int>& columns, const QVariantL
 
 bool PgRowSource::remove(qint64 id)
 {
-    const Result r = run(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = $1::bigint").arg(table(), rowId()), {id});
+    const Result r =
+        run(m_db, QStringLiteral("DELETE FROM %1 WHERE %2 = $1::bigint").arg(table(), rowId()), {id});
     m_versions.remove(id);
     return std::strtoll(PQcmdTuples(r.get()), nullptr, 10) == 1;
 }
@@ -373,4 +536,10 @@ quint64 PgRowSource::changeMark()
     if (!notices || !m_statement.isEmpty())
         return 0;
     return notices->mark(m_table.name);
+}
+
+bool PgRowSource::changedRows(quint64 from, quint64 to, QVector<qint64>* ids)
+{
+    PgNotices* notices = m_db.notices();
+    return notices && m_statement.isEmpty() && notices->rowsBetween(m_table.name, from, to, ids);
 }

@@ -32,6 +32,7 @@ public:
                 const Expected& expected) override;
     bool remove(qint64 id) override;
     quint64 changeMark() override;
+    bool changedRows(quint64 from, quint64 to, QVector<qint64>* ids) override;
     void sizeHint(qint64* rows, qint64* textBytes) override;
 
     // The statement as the server reads it: [name] becomes "name".

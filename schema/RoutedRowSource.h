@@ -44,6 +44,10 @@ public:
     }
     bool remove(qint64 id) override { return inner().remove(id); }
     quint64 changeMark() override { return inner().changeMark(); }
+    bool changedRows(quint64 from, quint64 to, QVector<qint64>* ids) override
+    {
+        return inner().changedRows(from, to, ids);
+    }
     void sizeHint(qint64* rows, qint64* textBytes) override { inner().sizeHint(rows, textBytes); }
 
 private:

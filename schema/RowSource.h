@@ -57,6 +57,15 @@ public:
     // Changes whenever another connection or process has committed a change to the storage since
     // the last asking, and only then; a check costs next to nothing.
     virtual quint64 changeMark() = 0;
+    // The rows other writers changed (stored, rewritten or deleted) between two marks of changeMark,
+    // when the storage can name them; false when it cannot, and every row is to be compared.
+    virtual bool changedRows(quint64 from, quint64 to, QVector<qint64>* ids)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        Q_UNUSED(ids);
+        return false;
+    }
 
     // Room to reserve before reading every row: rows and text bytes at most.
     virtual void sizeHint(qint64* rows, qint64* textBytes) = 0;

@@ -9,7 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
 
 namespace {
 QString q(const QString& name)
@@ -22,42 +29,44 @@ bool hasId(const TableDef& t)
     return !t.fields.isEmpty() && t.fields.first().kind == FieldKind::AutoInc;
 }
 
-// One value in COPY's text form.
-void appendCopyValue(QByteArray& out, const QVariant& v)
+// A text in COPY's text form: its bytes, with the four that end or split a row escaped.
+void appendCopyText(QByteArray& out, const char* p, int n)
 {
-    if (v.isNull()) {
+    const char* run = p;
+    const char* end = p + n;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        out.append(run, p - run);
+        out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        run = p + 1;
+    }
+    out.append(run, end - run);
+}
+
+// One value of the file in COPY's text form, as stored: a number in the shortest text that reads
+// back as the same number, a text byte for byte.
+void appendCopyValue(QByteArray& out, sqlite3_stmt* row, int column)
+{
+    char number[32];
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
         out += "\\N";
         return;
+    case SQLITE_INTEGER: {
+        const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_int64(row, column));
+        out.append(number, r.ptr - number);
+        return;
     }
-    switch (v.typeId()) {
-    case QMetaType::Double:
-        out += QByteArray::number(v.toDouble(), 'g', 17);
+    case SQLITE_FLOAT: {
+        const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_double(row, column));
+        out.append(number, r.ptr - number);
         return;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        out += QByteArray::number(v.toLongLong());
-        return;
+    }
     default:
-        break;
-    }
-    const QByteArray text = v.toString().toUtf8();
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+        appendCopyText(out, reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                       sqlite3_column_bytes(row, column));
     }
 }
 
@@ -102,23 +111,181 @@ qint64 copyTable(Database& file, PGconn* conn, const TableDef& t, bool keepIds)
             sent = false;
         buffer.clear();
     };
-    file.forEachRow(QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid")
-                        .arg(fileNames.join(QStringLiteral(", ")), t.name),
-                    [&](const QVariant* values, int n) {
-                        for (int i = 0; i < n; ++i) {
-                            if (i)
-                                buffer += '\t';
-                            appendCopyValue(buffer, values[i]);
-                        }
-                        buffer += '\n';
-                        ++rows;
-                        if (buffer.size() > (1 << 20) - 4096)
-                            flush();
-                    });
+    // Straight from the file's engine: a row is read and written as text without becoming values.
+    const QByteArray select = QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid")
+                                  .arg(fileNames.join(QStringLiteral(", ")), t.name)
+                                  .toUtf8();
+    sqlite3* handle = file.engine();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, select.constData(), int(select.size()), &raw, nullptr) != SQLITE_OK) {
+        PQputCopyEnd(conn, "the cellar file could not be read");
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const int n = sqlite3_column_count(raw);
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                buffer += '\t';
+            appendCopyValue(buffer, raw, i);
+        }
+        buffer += '\n';
+        ++rows;
+        if (buffer.size() > (1 << 20) - 4096)
+            flush();
+    }
+    if (step != SQLITE_DONE) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+        PQputCopyEnd(conn, "the cellar file could not be read");
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+        throw DataSetError(why);
+    }
     flush();
     if (!sent || PQputCopyEnd(conn, nullptr) != 1)
         failed(conn);
     bool ok = true;
+    while (PGresult* r = PQgetResult(conn)) {
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    if (!ok)
+        failed(conn);
+    return rows;
+}
+
+// One field of COPY's text form back to its bytes; false for the missing value.
+bool copyField(const char* p, const char* end, std::string& out)
+{
+    out.clear();
+    if (end - p == 2 && p[0] == '\\' && p[1] == 'N')
+        return false;
+    for (; p < end; ++p) {
+        if (*p != '\\' || p + 1 == end) {
+            out += *p;
+            continue;
+        }
+        const char c = *++p;
+        switch (c) {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        case 'x': {
+            int v = 0, digits = 0;
+            while (digits < 2 && p + 1 < end && std::isxdigit(static_cast<unsigned char>(p[1]))) {
+                const char h = *++p;
+                v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+                ++digits;
+            }
+            out += char(v);
+            break;
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int v = c - '0', digits = 1;
+                while (digits < 3 && p + 1 < end && p[1] >= '0' && p[1] <= '7') {
+                    v = v * 8 + (*++p - '0');
+                    ++digits;
+                }
+                out += char(v);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return true;
+}
+
+// One row of COPY's text form (without its line end) into the file.
+void takeCopyRow(const TableDef& t, const char* p, const char* end, std::string& field, TableWriter& writer)
+{
+    writer.newRow();
+    const int n = int(t.fields.size());
+    for (int i = 0; i < n; ++i) {
+        const char* stop = static_cast<const char*>(std::memchr(p, '\t', size_t(end - p)));
+        if (!stop)
+            stop = end;
+        if (!copyField(p, stop, field)) {
+            writer.setNull(i);
+        } else {
+            switch (t.fields[i].kind) {
+            case FieldKind::Float:
+                writer.setDouble(i, std::strtod(field.c_str(), nullptr));
+                break;
+            case FieldKind::SmallInt:
+            case FieldKind::AutoInc:
+            case FieldKind::YesNo:
+            case FieldKind::Integer:
+                writer.setInteger(i, std::strtoll(field.c_str(), nullptr, 10));
+                break;
+            case FieldKind::Text:
+            case FieldKind::DateTime:
+                writer.setText(i, field);
+                break;
+            }
+        }
+        p = stop < end ? stop + 1 : end;
+    }
+    writer.post();
+}
+
+// Streams one table of the server into the file through COPY TO; its row count. Numbers come as
+// the server's shortest text that reads back as the same number.
+qint64 copyTableOut(PGconn* conn, const TableDef& t, TableWriter& writer)
+{
+    QStringList names;
+    for (const FieldDef& f : t.fields)
+        names << q(f.name);
+    const QByteArray copy =
+        QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+            .arg(names.join(QStringLiteral(", ")), q(t.name), q(ServerSchema::rowIdColumn(t)))
+            .toUtf8();
+    PGresult* start = PQexec(conn, copy.constData());
+    const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
+    PQclear(start);
+    if (!copying)
+        failed(conn);
+    std::string field;
+    qint64 rows = 0;
+    char* line = nullptr;
+    int length = 0;
+    while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+        std::unique_ptr<char, void (*)(void*)> held(line, PQfreemem);
+        const char* p = line;
+        const char* end = line + length;
+        if (end > p && end[-1] == '\n')
+            --end;
+        try {
+            takeCopyRow(t, p, end, field, writer);
+        } catch (...) {
+            // The rest of the rows read off, so that the connection can end its transaction.
+            while (PQgetCopyData(conn, &line, 0) > 0)
+                PQfreemem(line);
+            while (PGresult* r = PQgetResult(conn))
+                PQclear(r);
+            throw;
+        }
+        ++rows;
+    }
+    bool ok = length == -1;
     while (PGresult* r = PQgetResult(conn)) {
         ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
@@ -189,6 +356,7 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
 
 ServerCopy::Counts ServerCopy::fromServer(Database& server, const QString& filePath)
 {
+    PGconn* conn = server.serverHandle();
     if (QFileInfo::exists(filePath))
         throw DataSetError(QStringLiteral("The file %1 exists already: a copy is never written over it.")
                                .arg(QFileInfo(filePath).absoluteFilePath()));
@@ -206,20 +374,7 @@ ServerCopy::Counts ServerCopy::fromServer(Database& server, const QString& fileP
         for (const TableDef& t : CellarSchema::tables()) {
             file.exec(QStringLiteral("DELETE FROM [%1]").arg(t.name));
             TableWriter writer(file, t.name, TableWriter::Ids::Kept);
-            QStringList names;
-            for (const FieldDef& f : t.fields)
-                names << q(f.name);
-            qint64 rows = 0;
-            server.forEachRow(
-                QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                    .arg(names.join(QStringLiteral(", ")), q(t.name), q(ServerSchema::rowIdColumn(t))),
-                [&](const QVariant* values, int n) {
-                    writer.newRow();
-                    for (int i = 0; i < n; ++i)
-                        writer.setValue(i, values[i]);
-                    writer.post();
-                    ++rows;
-                });
+            const qint64 rows = copyTableOut(conn, t, writer);
             if (t.name == QLatin1String("Schede"))
                 counts.cards = rows;
             else if (t.name == QLatin1String("Giornale"))

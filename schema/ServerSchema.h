@@ -24,6 +24,12 @@ public:
     static QString versionTable() { return QStringLiteral("sorvena_schema"); }
 
     static QStringList createStatements();
+    // The tables other features keep beside the five (journal notes, reasons, drinking windows, the
+    // stock-take, purchase orders) in the server's own words: numbers the server gives as identities,
+    // floating values as double precision. Each made only when missing.
+    static QStringList sideTableStatements();
+    // Makes the side tables a server cellar made by an older program lacks; one look when none is.
+    static void ensureSideTables(Database& db);
     // Creates the cellar on an open, empty server database in one transaction, with the rows a
     // new cellar is delivered with unless empty. Nothing is left behind when it fails.
     static void create(Database& db, bool withInstallationData = true);

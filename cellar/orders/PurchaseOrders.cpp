@@ -8,6 +8,7 @@
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
+#include "ServerSchema.h"
 #include "StockMovement.h"
 
 #include <cmath>
@@ -43,6 +44,9 @@ PurchaseOrders::PurchaseOrders(CellarData& data) : m_data(data) {}
 void PurchaseOrders::ensureTables()
 {
     Database& db = m_data.DB();
+    // A server has its own words for them (numbers it gives, double precision).
+    if (db.isServer())
+        return ServerSchema::ensureSideTables(db);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Ordini\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
                            "\"Fornitore\" TEXT, \"Data\" TEXT NOT NULL)"));
     db.exec(QStringLiteral(
@@ -96,11 +100,13 @@ qint64 PurchaseOrders::save(const Order& order)
     Database& db = m_data.DB();
     db.transaction();
     try {
-        QSqlQuery head =
-            db.exec(QStringLiteral("INSERT INTO \"Ordini\" (\"Fornitore\", \"Data\") VALUES (?, ?)"),
-                    {order.supplier.isEmpty() ? QVariant() : QVariant(order.supplier),
-                     order.date.toString(Qt::ISODate)});
-        const qint64 id = head.lastInsertId().toLongLong();
+        QSqlQuery head = db.exec(
+            QStringLiteral("INSERT INTO \"Ordini\" (\"Fornitore\", \"Data\") VALUES (?, ?) RETURNING \"ID\""),
+            {order.supplier.isEmpty() ? QVariant() : QVariant(order.supplier),
+             order.date.toString(Qt::ISODate)});
+        // The number as the engine gave it: a server tells no "last inserted" row.
+        const qint64 id = head.next() ? head.value(0).toLongLong() : 0;
+        head.finish(); // a file engine commits no transaction while a statement is still open
         for (const Line& l : order.lines) {
             if (!(l.quantity > 0))
                 continue;

@@ -77,13 +77,13 @@ qint64 StockTake::start(Database& db, const Selection& selection, const QDateTim
         QStringList shown;
         for (const QStringList* part : {&selection.positions, &selection.types, &selection.groups})
             shown << part->join(QLatin1Char(','));
-        const qint64 take =
-            db.exec(
-                  QStringLiteral(
-                      "INSERT INTO \"Inventario\" (\"Inizio\", \"Stato\", \"Selezione\") VALUES (?, 'A', ?)"),
-                  {now.toString(Qt::ISODate).left(19), shown.join(QLatin1Char(';')).left(255)})
-                .lastInsertId()
-                .toLongLong();
+        // The number as the engine gave it: a server tells no "last inserted" row.
+        QSqlQuery made =
+            db.exec(QStringLiteral("INSERT INTO \"Inventario\" (\"Inizio\", \"Stato\", \"Selezione\") "
+                                   "VALUES (?, 'A', ?) RETURNING \"ID\""),
+                    {now.toString(Qt::ISODate).left(19), shown.join(QLatin1Char(';')).left(255)});
+        const qint64 take = made.next() ? made.value(0).toLongLong() : 0;
+        made.finish(); // a file engine commits no transaction while a statement is still open
         QVariantList all{take};
         all += values;
         db.exec(QStringLiteral(

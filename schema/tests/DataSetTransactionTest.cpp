@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "TestCellar.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -29,8 +30,11 @@ private:
     QString stored();
     QString held();
     void moveCardTo(const QString& descrizione);
+    // The engine refuses every write of that kind (INSERT, UPDATE) on the table from now on.
+    void refuse(const QString& table, const QString& operation);
+    void allowAgain();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestCellar> m_cellar;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<DataSet> m_cards;
     std::unique_ptr<DataSet> m_journal;
@@ -38,16 +42,14 @@ private:
 
 void DataSetTransactionTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
-    CellarSchema::createDatabase(path);
-    m_db = std::make_unique<Database>();
-    m_db->setFileName(path);
-    m_db->open();
+    m_cellar = std::make_unique<TestCellar>();
+    QVERIFY2(m_cellar->isValid(), qPrintable(m_cellar->error()));
+    m_db = m_cellar->connect();
     addCard(QStringLiteral("Barolo"), 6);
     addCard(QStringLiteral("Chianti"), 2);
     addCard(QStringLiteral("Soave"), 12);
-    m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Codice, Quantita) VALUES ('C', 'Soave', 12)"));
+    m_db->exec(QStringLiteral(
+        "INSERT INTO \"Giornale\" (\"Causale\", \"Codice\", \"Quantita\") VALUES ('C', 'Soave', 12)"));
     m_cards = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     m_cards->setSortTerms({QStringLiteral("[Descrizione] ASC")});
     m_cards->open();
@@ -60,22 +62,23 @@ void DataSetTransactionTest::cleanup()
     m_journal.reset();
     m_cards.reset();
     m_db.reset();
-    m_dir.reset();
+    m_cellar.reset();
 }
 
 void DataSetTransactionTest::addCard(const QString& descrizione, double quantita)
 {
-    m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Quantita) VALUES (?, ?)"),
+    m_db->exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Quantita\") VALUES (?, ?)"),
                {descrizione, quantita});
 }
 
 QString DataSetTransactionTest::stored()
 {
     QStringList out;
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Descrizione, Quantita FROM Schede ORDER BY Descrizione"));
+    QSqlQuery q = m_db->exec(
+        QStringLiteral("SELECT \"Descrizione\", \"Quantita\" FROM \"Schede\" ORDER BY \"Descrizione\""));
     while (q.next())
         out << q.value(0).toString() + QLatin1Char('=') + QString::number(q.value(1).toDouble());
-    q = m_db->exec(QStringLiteral("SELECT Codice, Quantita FROM Giornale ORDER BY ID"));
+    q = m_db->exec(QStringLiteral("SELECT \"Codice\", \"Quantita\" FROM \"Giornale\" ORDER BY \"ID\""));
     while (q.next())
         out << q.value(0).toString() + QLatin1Char(':') + QString::number(q.value(1).toDouble());
     return out.join(QLatin1Char(' '));
@@ -91,6 +94,29 @@ QString DataSetTransactionTest::held()
         out << m_journal->rowAt(i).asString(QStringLiteral("Codice")) + QLatin1Char(':') +
                    QString::number(m_journal->rowAt(i).asFloat(QStringLiteral("Quantita")));
     return out.join(QLatin1Char(' '));
+}
+
+void DataSetTransactionTest::refuse(const QString& table, const QString& operation)
+{
+    if (TestCellar::onServer()) {
+        m_db->exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                  "RAISE EXCEPTION 'write refused'; END $$"));
+        m_db->exec(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" FOR EACH ROW EXECUTE FUNCTION refuse()")
+                .arg(operation, table));
+    } else {
+        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" BEGIN "
+                                  "SELECT RAISE(ABORT, 'write refused'); END")
+                       .arg(operation, table));
+    }
+}
+
+void DataSetTransactionTest::allowAgain()
+{
+    if (TestCellar::onServer())
+        m_db->exec(QStringLiteral("DROP FUNCTION IF EXISTS refuse() CASCADE"));
+    else
+        m_db->exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
 }
 
 void DataSetTransactionTest::moveCardTo(const QString& descrizione)
@@ -134,11 +160,9 @@ void DataSetTransactionTest::failure()
     QCOMPARE(held(), before);
     moveCardTo(QStringLiteral("Chianti"));
     if (how == 0)
-        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Schede BEGIN "
-                                  "SELECT RAISE(ABORT, 'write refused'); END"));
+        refuse(QStringLiteral("Schede"), QStringLiteral("UPDATE"));
     if (how == 3)
-        m_db->exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Giornale BEGIN "
-                                  "SELECT RAISE(ABORT, 'write refused'); END"));
+        refuse(QStringLiteral("Giornale"), QStringLiteral("INSERT"));
     QSignalSpy cardsRead(m_cards.get(), &DataSet::rowsReset);
     QSignalSpy journalRead(m_journal.get(), &DataSet::rowsReset);
     try {
@@ -171,7 +195,7 @@ void DataSetTransactionTest::failure()
     // The card set stands where it stood, so that a second try goes to the same card.
     QCOMPARE(m_cards->asString(QStringLiteral("Descrizione")), QStringLiteral("Chianti"));
     // The connection is usable again and not stuck in a transaction.
-    m_db->exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse"));
+    allowAgain();
     DataSetTransaction again(*m_db, {m_cards.get()});
     m_cards->edit();
     m_cards->setValue(QStringLiteral("Quantita"), 1);
@@ -183,10 +207,11 @@ void DataSetTransactionTest::failure()
 void DataSetTransactionTest::refusedCommitUndoesEverything()
 {
     // A deferred foreign key fails only at the commit.
-    m_db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    if (!TestCellar::onServer())
+        m_db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    m_db->exec(QStringLiteral("CREATE TABLE Nowhere (id INTEGER PRIMARY KEY)"));
     m_db->exec(QStringLiteral(
         "CREATE TABLE Guard (x INTEGER REFERENCES Nowhere(id) DEFERRABLE INITIALLY DEFERRED)"));
-    m_db->exec(QStringLiteral("CREATE TABLE Nowhere (id INTEGER PRIMARY KEY)"));
     const QString before = stored();
     DataSetTransaction t(*m_db, {m_journal.get(), m_cards.get()});
     m_journal->append();

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void changesAreSeen_data();
     void changesAreSeen();
     void seenWhileIdle();
+    void changeToldForTheTable();
     void rowChangedBesideTheSet();
     void editMeetsAnotherWriter_data();
     void editMeetsAnotherWriter();
@@ -92,6 +93,15 @@ void OtherWritersTest::changesAreSeen_data()
     QTest::newRow("filtered: the current card goes out")
         << true << "UPDATE \"Schede\" SET \"Quantita\" = 0 WHERE " + chianti << "Etna Rosso"
         << QStringList{"Barolo", "Etna Rosso"};
+    QTest::newRow("several cards in one statement")
+        << false << "UPDATE \"Schede\" SET \"Descrizione\" = \"Descrizione\" || ' DOC' WHERE \"Quantita\" > 5"
+        << "Chianti DOC" << QStringList{"Amarone", "Barolo DOC", "Chianti DOC", "Dolcetto", "Etna Rosso"};
+    QTest::newRow("a card changed twice, then deleted")
+        << false
+        << "UPDATE \"Schede\" SET \"Quantita\" = 1 WHERE \"Descrizione\" = 'Barolo'; "
+           "UPDATE \"Schede\" SET \"Descrizione\" = 'Aglianico' WHERE \"Descrizione\" = 'Barolo'; "
+           "DELETE FROM \"Schede\" WHERE \"Descrizione\" = 'Aglianico'"
+        << "Chianti" << QStringList{"Amarone", "Chianti", "Dolcetto", "Etna Rosso"};
     QTest::newRow("filtered: the last card deleted")
         << true << "DELETE FROM \"Schede\" WHERE \"Descrizione\" = 'Etna Rosso'"
         << "Chianti" << QStringList{"Barolo", "Chianti"};
@@ -106,7 +116,10 @@ void OtherWritersTest::changesAreSeen()
     m_set->setFiltered(filtered);
     QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Chianti")));
     QVERIFY(!m_set->checkForChanges()); // nothing changed yet
-    m_other->exec(sql);
+    m_other->transaction();
+    for (const QString& statement : sql.split(QStringLiteral("; ")))
+        m_other->exec(statement);
+    m_other->commit();
     // A server tells its listeners a moment after the commit: looked for until it does (once seen,
     // a second look finds nothing new).
     bool seen = false;
@@ -123,6 +136,24 @@ void OtherWritersTest::seenWhileIdle()
         QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Quantita\") VALUES ('Aglianico', 5)"));
     QTRY_COMPARE(m_set->recordCount(), 6);
     QCOMPARE(m_set->rowAt(0).asString(QStringLiteral("Descrizione")), QStringLiteral("Aglianico"));
+}
+
+// A writer on the server that tells a change of the whole table (a copy of a cellar does) and names
+// no row: every row is compared, not only the ones named before it.
+void OtherWritersTest::changeToldForTheTable()
+{
+    if (!TestCellar::onServer())
+        QSKIP("a server's notices only");
+    m_other->exec(QStringLiteral("UPDATE \"Schede\" SET \"Anno\" = '2000' WHERE \"Descrizione\" = 'Amarone'"));
+    m_other->transaction();
+    m_other->exec(QStringLiteral("SET LOCAL sorvena.bulk = 'on'"));
+    m_other->exec(QStringLiteral("UPDATE \"Schede\" SET \"Descrizione\" = 'Zibibbo' WHERE \"Descrizione\" = 'Chianti'"));
+    m_other->exec(QStringLiteral("SELECT pg_notify('sorvena', 'Schede C 0 0')"));
+    m_other->commit();
+    QTRY_VERIFY((m_set->checkForChanges(), descriptions().contains(QStringLiteral("Zibibbo"))));
+    QCOMPARE(descriptions(), (QStringList{"Amarone", "Barolo", "Dolcetto", "Etna Rosso", "Zibibbo"}));
+    QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Amarone")));
+    QCOMPARE(m_set->asString(QStringLiteral("Anno")), QStringLiteral("2000"));
 }
 
 void OtherWritersTest::rowChangedBesideTheSet()

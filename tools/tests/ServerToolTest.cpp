@@ -118,8 +118,9 @@ void ServerToolTest::copyThereAndBackIsIdentical()
         QVERIFY(db.open());
         QSqlQuery q(db);
         QVERIFY(
-            q.exec(QStringLiteral("INSERT INTO Schede (ID, Descrizione, Note, Quantita, Prezzo_Acq) VALUES "
-                                  "(9000, 'Château d''Yquem ß Ω\ttab\\', 'two\nlines', 0.1, NULL)")));
+            q.exec(QStringLiteral("INSERT INTO Schede (ID, Descrizione, Note, Quantita, Prezzo_Acq, Prezzo_Ven, "
+                                  "Punti1, Punti2) VALUES (9000, 'Château d''Yquem ß Ω\ttab\\', 'two\nlines', "
+                                  "0.1, NULL, 2.0 / 3.0, 1e-300, -1.7976931348623157e308)")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM Schede WHERE ID = 2")));
         db.close();
     }

@@ -6,6 +6,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "StockMovement.h"
+#include "TestCellar.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,36 +30,41 @@ private Q_SLOTS:
 
 private:
     double stock(qint64 card);
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestCellar> m_cellar;
     std::unique_ptr<CellarData> m_data;
 };
 
 void StockTakeTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
-    CellarSchema::createDatabase(path);
+    // On a cellar file, or (the server run) on a server, where the side tables are the server's own.
+    m_cellar = std::make_unique<TestCellar>();
+    QVERIFY2(m_cellar->isValid(), qPrintable(m_cellar->error()));
     m_data = std::make_unique<CellarData>();
-    m_data->connectTo(path);
+    if (TestCellar::onServer())
+        m_data->connectToServer(m_cellar->location());
+    else
+        m_data->connectTo(m_cellar->location());
     // 1 Barolo A1 10, 2 Soave B1 5, 3 Chianti A1 3, 4 Prosecco (no place) 7
-    m_data->DB().exec(QStringLiteral("INSERT INTO Schede (ID, Codice, Descrizione, Collocazione, Tipologia, "
-                                     "Gruppo, Quantita, Prezzo_Acq) VALUES "
-                                     "(1, '111', 'Barolo', 'A1', 'Rosso', 'Piemonte', 10, 20), (2, '222', "
-                                     "'Soave', 'B1', 'Bianco', 'Veneto', 5, 8), "
-                                     "(3, '333', 'Chianti', 'A1', 'Rosso', 'Toscana', 3, 12), (4, '444', "
-                                     "'Prosecco', NULL, 'Spumante', NULL, 7, 9)"));
+    m_data->DB().exec(QStringLiteral(
+        "INSERT INTO \"Schede\" (\"ID\", \"Codice\", \"Descrizione\", \"Collocazione\", \"Tipologia\", "
+        "\"Gruppo\", \"Quantita\", \"Prezzo_Acq\") VALUES "
+        "(1, '111', 'Barolo', 'A1', 'Rosso', 'Piemonte', 10, 20), (2, '222', "
+        "'Soave', 'B1', 'Bianco', 'Veneto', 5, 8), "
+        "(3, '333', 'Chianti', 'A1', 'Rosso', 'Toscana', 3, 12), (4, '444', "
+        "'Prosecco', NULL, 'Spumante', NULL, 7, 9)"));
     m_data->openTables();
 }
 
 void StockTakeTest::cleanup()
 {
     m_data.reset();
-    m_dir.reset();
+    m_cellar.reset();
 }
 
 double StockTakeTest::stock(qint64 card)
 {
-    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Quantita FROM Schede WHERE ID = ?"), {card});
+    QSqlQuery q =
+        m_data->DB().exec(QStringLiteral("SELECT \"Quantita\" FROM \"Schede\" WHERE \"ID\" = ?"), {card});
     return q.next() ? q.value(0).toDouble() : -1;
 }
 
@@ -126,9 +132,10 @@ void StockTakeTest::saleBetweenSnapshotAndPostingSurvives()
     QCOMPARE(stock(3), 3.0);
     QCOMPARE(stock(4), 9.0);
     // Each correction is a movement of its own, with the reason "correction"; the stock equals the journal.
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT g.Causale, g.Quantita, n.Motivo FROM Giornale g JOIN Giornale_note n "
-                               "ON n.ID_Giornale = g.ID WHERE n.Motivo = 'rettifica' ORDER BY g.ID"));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT g.\"Causale\", g.\"Quantita\", n.\"Motivo\" FROM \"Giornale\" g JOIN "
+                       "\"Giornale_note\" n ON n.\"ID_Giornale\" = g.\"ID\" WHERE n.\"Motivo\" = 'rettifica' "
+                       "ORDER BY g.\"ID\""));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + q.value(1).toString();
@@ -143,8 +150,9 @@ void StockTakeTest::correctionTheStockNoLongerAllowsIsListed()
 {
     Database& db = m_data->DB();
     const qint64 take = StockTake::start(db, {{"B1"}, {}, {}}, QDateTime::currentDateTime());
-    StockTake::setCount(db, take, 2, 1);                                    // four Soave to take off
-    db.exec(QStringLiteral("UPDATE Schede SET Quantita = 2 WHERE ID = 2")); // another program sold three
+    StockTake::setCount(db, take, 2, 1); // four Soave to take off
+    db.exec(QStringLiteral(
+        "UPDATE \"Schede\" SET \"Quantita\" = 2 WHERE \"ID\" = 2")); // another program sold three
     const StockTake::Posting posting = StockTake::post(*m_data, take);
     QCOMPARE(posting.made, 0);
     QCOMPARE(posting.refused, QStringList{"Soave"});
