@@ -186,17 +186,27 @@ void StockTakeTest::failedPostingLeavesEverythingAsItWas()
     StockTake::setCount(db, take, 1, 8);
     StockTake::setCount(db, take, 4, 9);
     // The engine refuses the Prosecco's journal note, after the Barolo's correction was written.
-    db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Giornale_note WHEN NEW.ID_Scheda = 4 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    if (TestCellar::onServer()) {
+        db.exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "RAISE EXCEPTION 'refused'; END $$"));
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Giornale_note\" FOR EACH ROW "
+                               "WHEN (NEW.\"ID_Scheda\" = 4) EXECUTE FUNCTION refuse()"));
+    } else {
+        db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Giornale_note WHEN NEW.ID_Scheda = 4 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
     QVERIFY_THROWS_EXCEPTION(DataSetError, StockTake::post(*m_data, take));
     QCOMPARE(stock(1), 10.0);
     QCOMPARE(stock(4), 7.0);
-    QSqlQuery rows = db.exec(QStringLiteral("SELECT COUNT(*) FROM Giornale"));
+    QSqlQuery rows = db.exec(QStringLiteral("SELECT COUNT(*) FROM \"Giornale\""));
     QVERIFY(rows.next());
     QCOMPARE(rows.value(0).toInt(), 0);
     rows.finish();
     QCOMPARE(StockTake::openCount(db), take); // still open, to be posted once mended
-    db.exec(QStringLiteral("DROP TRIGGER refuse"));
+    if (TestCellar::onServer())
+        db.exec(QStringLiteral("DROP FUNCTION refuse() CASCADE"));
+    else
+        db.exec(QStringLiteral("DROP TRIGGER refuse"));
     QCOMPARE(StockTake::post(*m_data, take).made, 2);
     QCOMPARE(stock(4), 9.0);
 }
