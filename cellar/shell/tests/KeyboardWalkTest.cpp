@@ -12,6 +12,7 @@
 #include "SortDialog.h"
 #include "SystemDesignerDialogs.h"
 #include "TCountForm.h"
+#include "TOrdersForm.h"
 #include "TJournalForm.h"
 #include "TMainForm.h"
 #include "TManutenzioneForm.h"
@@ -99,6 +100,8 @@ void KeyboardWalkTest::everyWindow()
         problems << look(&statistics, QStringLiteral("statistics"));
         TCountForm count(data, &main);
         problems << look(&count, QStringLiteral("stock-take"));
+        TOrdersForm orders(data, &main);
+        problems << look(&orders, QStringLiteral("purchase orders"));
         CsvImportDialog csv(data, &main);
         problems << look(&csv, QStringLiteral("spreadsheet import"));
         LabelStartDialog labels(tr, &main);
