@@ -6,22 +6,13 @@
 #include "Record.h"
 #include "SqliteRowSource.h"
 
-namespace {
-void remember(QHash<QString, int>& index, const QString& key, int card)
-{
-    auto it = index.find(key);
-    if (it == index.end())
-        index.insert(key, card);
-    else
-        it.value() = CardMatcher::SeveralCards;
-}
-} // namespace
+static_assert(int(CardMatcher::NoCard) == int(FoldedKeyIndex::NoCard) &&
+              int(CardMatcher::SeveralCards) == int(FoldedKeyIndex::SeveralCards));
 
-QString CardMatcher::key(const QString& description, const QString& vintage, const QString& producer)
+QString CardMatcher::key(QStringView description, QStringView vintage, QStringView producer)
 {
     // Folded as a whole: the separators fold to themselves, and one text costs one allocation.
-    const QStringView d = QStringView(description).trimmed(), v = QStringView(vintage).trimmed(),
-                     p = QStringView(producer).trimmed();
+    const QStringView d = description.trimmed(), v = vintage.trimmed(), p = producer.trimmed();
     QString k;
     k.reserve(d.size() + v.size() + p.size() + 2);
     k.append(d).append(QLatin1Char('\x1f')).append(v).append(QLatin1Char('\x1f')).append(p);
@@ -43,6 +34,57 @@ bool CardMatcher::same(int i, int column, const FieldDef& field, const QVariant&
     return CardValues::same(field, value, m_cards.value(i, column));
 }
 
+CardMatcher::CellText CardMatcher::cellText(int card, int column) const
+{
+    CellText t;
+    switch (m_cards.type(card, column)) {
+    case RowStore::Null:
+        break;
+    case RowStore::Text: {
+        int bytes = 0;
+        const char* utf8 = m_cards.text(card, column, &bytes);
+        t.utf8 = QUtf8StringView(utf8, bytes);
+        break;
+    }
+    default:
+        t.other = m_cards.value(card, column).toString();
+        t.isUtf8 = false;
+    }
+    return t;
+}
+
+void CardMatcher::hashCell(FoldedText::Hasher& hash, int card, int column) const
+{
+    const CellText t = cellText(card, column);
+    if (t.isUtf8)
+        hash.add(t.utf8);
+    else
+        hash.add(QStringView(t.other));
+}
+
+bool CardMatcher::hasText(int card, int column, QStringView text) const
+{
+    const CellText t = cellText(card, column);
+    return t.isUtf8 ? FoldedText::equal(text, t.utf8) : FoldedText::equal(text, QStringView(t.other));
+}
+
+bool CardMatcher::sameCells(int card, int other, int column) const
+{
+    const CellText a = cellText(card, column), b = cellText(other, column);
+    if (a.isUtf8 && b.isUtf8)
+        return FoldedText::equal(a.utf8, b.utf8);
+    if (!a.isUtf8)
+        return b.isUtf8 ? FoldedText::equal(QStringView(a.other), b.utf8)
+                        : FoldedText::equal(QStringView(a.other), QStringView(b.other));
+    return FoldedText::equal(QStringView(b.other), a.utf8);
+}
+
+bool CardMatcher::sameWine(int card, int other) const
+{
+    return sameCells(card, other, m_description) && sameCells(card, other, m_vintage) &&
+           sameCells(card, other, m_producer);
+}
+
 void CardMatcher::load(Database& db)
 {
     const TableDef& cards = CsvFormat::cards();
@@ -56,26 +98,25 @@ void CardMatcher::load(Database& db)
     m_cards.reserve(int(rows), textBytes);
     m_byCode.reserve(rows);
     m_byDescription.reserve(rows);
-    const int code = cards.indexOf(QStringLiteral("Codice"));
-    const int description = cards.indexOf(QStringLiteral("Descrizione"));
-    const int vintage = cards.indexOf(QStringLiteral("Anno"));
-    const int producer = cards.indexOf(QStringLiteral("Produttore"));
-    auto text = [this](int card, int column) {
-        if (m_cards.type(card, column) == RowStore::Text) {
-            int bytes = 0;
-            const char* utf8 = m_cards.text(card, column, &bytes);
-            return QString::fromUtf8(utf8, bytes);
-        }
-        return m_cards.value(card, column).toString();
-    };
+    m_code = cards.indexOf(QStringLiteral("Codice"));
+    m_description = cards.indexOf(QStringLiteral("Descrizione"));
+    m_vintage = cards.indexOf(QStringLiteral("Anno"));
+    m_producer = cards.indexOf(QStringLiteral("Produttore"));
+    const FoldedKeyIndex::SameCards sameCode = [this](int a, int b) { return sameCells(a, b, m_code); };
+    const FoldedKeyIndex::SameCards sameWine = [this](int a, int b) { return this->sameWine(a, b); };
     source.readAll(m_cards, [&](int card) {
-        const QString c = fold(text(card, code));
-        const QString k = key(text(card, description), text(card, vintage), text(card, producer));
-        if (!c.isEmpty())
-            remember(m_byCode, c, card);
+        FoldedText::Hasher code, wine;
+        hashCell(code, card, m_code);
+        hashCell(wine, card, m_description);
+        wine.separate();
+        hashCell(wine, card, m_vintage);
+        wine.separate();
+        hashCell(wine, card, m_producer);
+        if (!code.empty())
+            m_byCode.add(code.value(), card, sameCode);
         else
-            remember(m_byDescriptionWithoutCode, k, card);
-        remember(m_byDescription, k, card);
+            m_byDescriptionWithoutCode.add(wine.value(), card, sameWine);
+        m_byDescription.add(wine.value(), card, sameWine);
     });
     m_cards.squeeze();
 }
@@ -111,38 +152,55 @@ bool CardMatcher::sameCell(int i, int column, const FieldDef& field, QStringView
             return false;
         return QAnyStringView::equal(QUtf8StringView(utf8, bytes), Record::formatDayTime(day, time));
     }
+    // A cell that cannot be read is never the same as the card's, so a row of such cells is checked.
     QVariant value;
     QString problem;
-    CardValues::fromText(field, text, value, problem);
-    return CardValues::same(field, value, m_cards.value(i, column));
+    return CardValues::fromText(field, text, value, problem) &&
+           CardValues::same(field, value, m_cards.value(i, column));
 }
 
-int CardMatcher::find(const QHash<QString, int>& index, const QString& key) const
+int CardMatcher::findByCode(QStringView code, quint64 hash) const
 {
-    return index.value(key, NoCard);
+    return m_byCode.find(hash, [&](int card) { return hasText(card, m_code, code); });
 }
 
-int CardMatcher::match(By by, const QString& code, const QString& description, const QString& vintage,
-                       const QString& producer) const
+int CardMatcher::findWine(const FoldedKeyIndex& index, QStringView description, QStringView vintage,
+                          QStringView producer) const
 {
-    const QString c = fold(code);
+    FoldedText::Hasher wine;
+    wine.add(description);
+    wine.separate();
+    wine.add(vintage);
+    wine.separate();
+    wine.add(producer);
+    return index.find(wine.value(), [&](int card) {
+        return hasText(card, m_description, description) && hasText(card, m_vintage, vintage) &&
+               hasText(card, m_producer, producer);
+    });
+}
+
+int CardMatcher::match(By by, QStringView code, QStringView description, QStringView vintage,
+                       QStringView producer) const
+{
+    FoldedText::Hasher c;
+    c.add(code);
     switch (by) {
     case By::None:
         return NoCard;
     case By::Code:
-        return c.isEmpty() ? NoCard : find(m_byCode, c);
+        return c.empty() ? NoCard : findByCode(code, c.value());
     case By::Description:
-        return find(m_byDescription, key(description, vintage, producer));
+        return findWine(m_byDescription, description, vintage, producer);
     case By::Auto:
         break;
     }
-    if (c.isEmpty() && QStringView(description).trimmed().isEmpty())
+    if (c.empty() && description.trimmed().isEmpty())
         return NoCard;
-    if (c.isEmpty())
-        return find(m_byDescription, key(description, vintage, producer));
-    const int byCode = find(m_byCode, c);
+    if (c.empty())
+        return findWine(m_byDescription, description, vintage, producer);
+    const int byCode = findByCode(code, c.value());
     if (byCode != NoCard)
         return byCode;
     // A card with another code is another bottle, even with the same name.
-    return find(m_byDescriptionWithoutCode, key(description, vintage, producer));
+    return findWine(m_byDescriptionWithoutCode, description, vintage, producer);
 }

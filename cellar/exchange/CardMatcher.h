@@ -1,9 +1,10 @@
 #pragma once
 
 #include "FieldDef.h"
+#include "FoldedKeyIndex.h"
+#include "FoldedText.h"
 #include "RowStore.h"
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -33,8 +34,8 @@ public:
     // The card the row speaks of, NoCard or SeveralCards. Auto looks by code when the row has one
     // (and, when no card has that code, by description, vintage and producer among the cards without
     // a code); a row without a code is looked for by description, vintage and producer.
-    int match(By by, const QString& code, const QString& description, const QString& vintage,
-              const QString& producer) const;
+    int match(By by, QStringView code, QStringView description, QStringView vintage,
+              QStringView producer) const;
 
     // Whether a value read from the file equals card i's stored one, as CardValues::same compares
     // them, without making a value of the stored cell.
@@ -42,15 +43,31 @@ public:
     // The same for a cell of the file as it was read, for a cell known to be readable.
     bool sameCell(int i, int column, const FieldDef& field, QStringView text) const;
 
-    static QString fold(const QString& text) { return text.trimmed().toCaseFolded(); }
-    static QString key(const QString& description, const QString& vintage, const QString& producer);
+    static QString fold(QStringView text) { return text.trimmed().toString().toCaseFolded(); }
+    static QString key(QStringView description, QStringView vintage, QStringView producer);
 
 private:
-    int find(const QHash<QString, int>& index, const QString& key) const;
+    // A stored cell as text: the stored bytes themselves for a text, a string made for anything else.
+    struct CellText
+    {
+        QUtf8StringView utf8;
+        QString other;
+        bool isUtf8 = true;
+    };
+    CellText cellText(int card, int column) const;
+    void hashCell(FoldedText::Hasher& hash, int card, int column) const;
+    bool hasText(int card, int column, QStringView text) const;
+    bool sameCells(int card, int other, int column) const;
+    bool sameWine(int card, int other) const;
+    int findByCode(QStringView code, quint64 hash) const;
+    int findWine(const FoldedKeyIndex& index, QStringView description, QStringView vintage,
+                 QStringView producer) const;
 
     RowStore m_cards;
-    // Folded key -> card, or SeveralCards when more than one card has it.
-    QHash<QString, int> m_byCode;
-    QHash<QString, int> m_byDescription;
-    QHash<QString, int> m_byDescriptionWithoutCode;
+    int m_code = 0, m_description = 0, m_vintage = 0, m_producer = 0;
+    // By folded code; by folded description, vintage and producer (of every card, and of the cards
+    // without a code). A key more than one card has finds SeveralCards.
+    FoldedKeyIndex m_byCode;
+    FoldedKeyIndex m_byDescription;
+    FoldedKeyIndex m_byDescriptionWithoutCode;
 };

@@ -185,21 +185,25 @@ bool CsvReader::read(const QByteArray& bytes, CsvTable& table)
                 return fail(Problem::Cancelled);
         }
         if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && p[i + 1] == QLatin1Char('"')) {
-                    quotedText += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                    fieldStart = i + 1;
-                }
-            } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                quotedText += c;
-            }
+            // Up to the next quote in one piece.
+            qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+            if (quote < 0)
+                quote = n;
+            const QStringView piece(p + i, quote - i);
+            line += int(piece.count(QLatin1Char('\n')));
+            quotedText.append(piece);
             if (quotedText.size() > maxFieldChars)
                 return fail(Problem::FieldTooLong, line);
+            if (quote == n)
+                break;
+            if (quote + 1 < n && p[quote + 1] == QLatin1Char('"')) {
+                quotedText += QLatin1Char('"');
+                i = quote + 1;
+            } else {
+                quoted = false;
+                fieldStart = quote + 1;
+                i = quote;
+            }
         } else if (c == sep) {
             takeField(i);
             wasQuoted = false;

@@ -75,7 +75,7 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
         m_given[c.quantity] = false;
     m_rows.clear();
     m_rows.reserve(table.rowCount());
-    QHash<int, int> cardTakenBy; // card -> line of the row that matched it first
+    QVector<int> taken(cards.cardCount(), -1); // card -> line of the row that matched it first
     QHash<QString, int> newKeys; // wine of a new row -> its line
     QVector<QString> texts;
     QVector<QStringView> views;
@@ -94,8 +94,27 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
             for (int k = 0; k < n; ++k)
                 views[k] = texts[k];
         }
-        // Every cell is checked first, without keeping a value: a row that only repeats its card
-        // keeps none of its own.
+        const QStringView code = views[c.code];
+        const QStringView description = views[c.description];
+        const QStringView vintage = views[c.vintage];
+        const QStringView producer = views[c.producer];
+        // A row that only repeats its card is the common case of a file brought back: every cell
+        // equal to the card's is also readable, so it needs no other check and keeps no values.
+        const int matched = cards.match(by, code, description, vintage, producer);
+        if (matched >= 0 && m_given[c.sell] && taken[matched] < 0) {
+            bool same = true;
+            for (int k = 1; same && k < n; ++k)
+                same = !m_given[k] || cards.sameCell(matched, k, t.fields[k], views[k]);
+            if (same) {
+                row.card = matched;
+                taken[matched] = row.line;
+                row.computed = row.action = Action::Unchanged;
+                row.reasonKey = QStringLiteral("[CSV_MOTIVO_UGUALE]");
+                row.reasonArg = QString::number(cards.cardId(matched));
+                m_rows.append(std::move(row));
+                continue;
+            }
+        }
         for (int k = 1; k < n; ++k) {
             if (!m_given[k])
                 continue;
@@ -118,25 +137,7 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
                 row.problems.append({k, problem});
             }
         }
-        const QString code = views[c.code].toString();
-        const QString description = views[c.description].toString();
-        const QString vintage = views[c.vintage].toString();
-        const QString producer = views[c.producer].toString();
-        row.card = row.problems.isEmpty() ? cards.match(by, code, description, vintage, producer)
-                                          : CardMatcher::NoCard;
-        if (row.card >= 0 && m_given[c.sell] && !cardTakenBy.contains(row.card)) {
-            bool same = true;
-            for (int k = 1; same && k < n; ++k)
-                same = !m_given[k] || cards.sameCell(row.card, k, t.fields[k], views[k]);
-            if (same) {
-                cardTakenBy.insert(row.card, row.line);
-                row.computed = row.action = Action::Unchanged;
-                row.reasonKey = QStringLiteral("[CSV_MOTIVO_UGUALE]");
-                row.reasonArg = QString::number(cards.cardId(row.card));
-                m_rows.append(std::move(row));
-                continue;
-            }
-        }
+        row.card = row.problems.isEmpty() ? matched : CardMatcher::NoCard;
         row.values.resize(n);
         for (int k = 1; k < n; ++k) {
             QString problem;
@@ -156,13 +157,12 @@ bool ImportPlan::build(const CsvTable& table, const CsvFormat& format, const Car
             row.computed = Action::Error;
             row.reasonKey = QStringLiteral("[CSV_MOTIVO_AMBIGUO]");
         } else if (row.card >= 0) {
-            const auto seen = cardTakenBy.constFind(row.card);
-            if (seen != cardTakenBy.constEnd()) {
+            if (taken[row.card] >= 0) {
                 row.computed = Action::Error;
                 row.reasonKey = QStringLiteral("[CSV_MOTIVO_DOPPIO]");
-                row.reasonArg = QString::number(seen.value());
+                row.reasonArg = QString::number(taken[row.card]);
             } else {
-                cardTakenBy.insert(row.card, row.line);
+                taken[row.card] = row.line;
                 auto stored = [&](int k) { return cards.value(row.card, k); };
                 row.changed.resize(n);
                 bool any = false;

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 ImportSession::ImportSession(Database& db, std::function<QString(const QString&)> traduci)
     : m_db(db), m_traduci(std::move(traduci))
 {
@@ -39,9 +43,29 @@ bool ImportSession::readFile(const QString& path)
     m_path = path;
     m_cancelled = false;
     m_error.clear();
+    // The file is read on a second thread while this one reads the cards: each takes about as long
+    // as the other on a large cellar. The database and the progress stay on this thread.
+    std::atomic<qint64> done{0}, total{0};
+    std::atomic<bool> stop{false};
     CsvReader reader;
-    reader.setProgress(m_progress);
-    if (!reader.readFile(path, m_table)) {
+    if (m_progress)
+        reader.setProgress([&](qint64 d, qint64 t) {
+            done = d;
+            total = t;
+            return !stop.load();
+        });
+    std::future<bool> reading = std::async(std::launch::async, [&] { return reader.readFile(path, m_table); });
+    m_cardsRead = false;
+    try {
+        m_cards.load(m_db);
+        m_cardsRead = true;
+    } catch (const DataSetError&) {
+        // Told by the plan, which reads them again.
+    }
+    while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (m_progress && !m_progress(done, total))
+            stop = true;
+    if (!reading.get()) {
         m_cancelled = reader.problem() == CsvReader::Problem::Cancelled;
         return fail(CsvReader::problemKey(reader.problem()), QString::number(reader.problemLine()));
     }
@@ -93,7 +117,10 @@ bool ImportSession::makePlan(CardMatcher::By by)
     m_error.clear();
     m_cancelled = false;
     try {
-        m_cards.load(m_db);
+        // Cards read with the file are used once; planning again (another matching) reads them anew,
+        // as other programs may have changed them meanwhile.
+        if (!std::exchange(m_cardsRead, false))
+            m_cards.load(m_db);
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT Ricarico FROM Configurazione"));
         m_plan.setDefaultMarkup(q.next() ? q.value(0).toDouble() : 1.0);
     } catch (const DataSetError& e) {

@@ -23,6 +23,7 @@ public:
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     void setProgress(Progress progress) { m_progress = std::move(progress); }
 
+    // Reads the file, and meanwhile the cellar's cards for the plan.
     bool readFile(const QString& path);
     // Settles the format: Auto recognises the header and falls back on a kept or suggested mapping.
     // A mapping given here (one entry per file column) makes the format Mapped.
@@ -62,6 +63,7 @@ private:
     CsvTable m_table;
     std::unique_ptr<CsvFormat> m_format;
     CardMatcher m_cards;
+    bool m_cardsRead = false; // read with the file and not yet planned with
     ImportPlan m_plan;
     ImportApplier::Result m_result;
     QString m_error;

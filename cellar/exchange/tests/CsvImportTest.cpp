@@ -218,6 +218,11 @@ void CsvImportTest::matching_data()
     QTest::newRow("accented capitals fold as the value lists do")
         << QByteArray(",CÔTE RÔTIE,2018,GUIGAL,1") << autoBy << int(ImportPlan::Action::Update)
         << "Côte Rôtie";
+    QTest::newRow("blanks of any kind around a name do not count")
+        << QByteArray(",\xC2\xA0" "Barolo\t,2016,Rossi\xE2\x80\x83" ",6") << autoBy << int(ImportPlan::Action::Update)
+        << "Barolo";
+    QTest::newRow("the vintage inside the name is another wine")
+        << QByteArray(",Barolo 2016,,Rossi,6") << autoBy << int(ImportPlan::Action::New) << "";
     QTest::newRow("other vintage is another wine")
         << QByteArray(",Barolo,2017,Rossi,6") << autoBy << int(ImportPlan::Action::New) << "";
     QTest::newRow("unknown code finds a card without code")
