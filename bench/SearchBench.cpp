@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -91,19 +92,30 @@ void runSearchBench(std::ostream& out)
     }
     // The memory-bandwidth limit: one bare pass over the same search block, looking for a byte that
     // no text holds, against the keystroke's search, taking turns.
-    std::vector<double> bare, keystroke;
+    // The same in processor time of the whole process (both halves of a split search count): on a
+    // machine busy with other work the elapsed time mostly says how long the scan waited for a core.
+    std::vector<double> bare, keystroke, bareCpu, keystrokeCpu;
+    const auto cpuMs = [] {
+        timespec c{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+        return double(c.tv_sec) * 1e3 + double(c.tv_nsec) / 1e6;
+    };
     const SearchBlock& block = data.Schede().searchBlock();
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 31; ++round) {
         // A first keystroke each time: the same text again would only look at its own hits.
         text = QString();
         data.Schede().first();
         text = QStringLiteral("neb");
+        double cpu = cpuMs();
         t.restart();
         data.Schede().first();
         keystroke.push_back(double(t.nsecsElapsed()) / 1e6);
+        keystrokeCpu.push_back(cpuMs() - cpu);
+        cpu = cpuMs();
         t.restart();
         const void* found = memchr(block.data(), '\x01', size_t(block.size()));
         bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        bareCpu.push_back(cpuMs() - cpu);
         if (found)
             text = QString(); // never: the block holds no such byte
     }
@@ -116,5 +128,6 @@ void runSearchBench(std::ostream& out)
     out << "search_typing_ms: " << median(typing) << "\n";
     out << "search_bare_scan_ms: " << median(bare) << " (" << block.size() / 1000000.0 << " MB)\n";
     out << "search_limit_ratio: " << median(keystroke) / std::max(1e-9, median(bare)) << "\n";
+    out << "search_limit_cpu_ratio: " << median(keystrokeCpu) / std::max(1e-9, median(bareCpu)) << "\n";
     out.flush();
 }
