@@ -165,7 +165,7 @@ void runCsvBench(std::ostream& out, int cards)
     }
     out << "csv_preview_ms: " << preview << std::endl;
     out << "csv_preview_cpu_ms: " << previewCpu << std::endl;
-    // Where the preview's time goes: reading the file, then matching and planning.
+    // Where the preview's time goes: reading the file and the cards (side by side), then planning.
     out << "csv_preview_read_cpu_ms: " << previewReadCpu << std::endl;
     {
         // Half the rows against half the cards, for the growth.
