@@ -78,23 +78,11 @@ __attribute__((target("avx2"))) const char* findInWide(const char* p, const char
 
 const char* findIn(const char* from, const char* end, const char* needle, size_t n);
 
-// The places among the 64 bytes at at that hold the first byte (f) and the last byte (l), as bits.
-__attribute__((target("avx2"), always_inline)) inline void placesAt(const char* at, __m256i first, __m256i last,
-                                                                    quint64& f, quint64& l)
-{
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    f = quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, first)))) |
-        (quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, first)))) << 32);
-    l = quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, last)))) |
-        (quint64(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, last)))) << 32);
-}
-
 // Every match from p on, in one pass: onHit gets each and answers where the looking goes on (the end of
 // the matched row). Going back into a search for each hit would pay its setting up, and the misses it
-// predicts wrong, once per hit, which on a common text costs as much as the scan itself. Each 64 bytes
-// are read once and compared with the needle's first and last byte; the last byte's places are
-// shifted onto the first's as bit masks, so no byte is read twice and the scan keeps up with memory.
+// predicts wrong, once per hit, which on a common text costs as much as the scan itself. Each round
+// tests 64 places for the needle's first byte with its last byte n - 1 further on, and only asks
+// which places those are when any is: most rounds hold none, and a mask costs more than the test.
 template <typename OnHit>
 __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
                                                  OnHit&& onHit)
@@ -103,28 +91,30 @@ __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end,
         return;
     const char* const begin = p;
     if (n >= 2 && n <= 64) {
-        const unsigned k = unsigned(n - 1);
         const __m256i first = _mm256_set1_epi8(needle[0]);
-        const __m256i last = _mm256_set1_epi8(needle[k]);
+        const __m256i last = _mm256_set1_epi8(needle[n - 1]);
         while (end - p >= 128) {
-            // Reads start on a 64-byte boundary, so none straddles two cache lines; the places before
-            // p are masked off. Before the block's first boundary the plain search looks.
+            // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache
+            // lines; the places before p are masked off. Before the block's first boundary the plain
+            // search looks.
             const char* q = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) & ~quintptr(63));
             if (q < begin) {
                 const char* const boundary = q + 64;
-                const char* found = findIn(p, std::min(boundary + k, end), needle, n);
+                const char* found = findIn(p, std::min(boundary + (n - 1), end), needle, n);
                 p = found ? onHit(found) : boundary;
                 continue;
             }
-            // The block at q waits for the next one's last-byte places before its candidates are known.
-            quint64 f, l;
-            placesAt(q, first, last, f, l);
-            f &= ~quint64(0) << (p - q);
+            unsigned before = unsigned(p - q);
             bool hit = false;
-            for (p = q + 64; end - p >= 64; p += 64) {
-                quint64 nf, nl;
-                placesAt(p, first, last, nf, nl);
-                quint64 candidates = f & ((l >> k) | (nl << (64 - k)));
+            for (; end - q >= 128; q += 64, before = 0) {
+                const __m256i m0 = candidatesAt(q, n, first, last);
+                const __m256i m1 = candidatesAt(q + 32, n, first, last);
+                const __m256i any = _mm256_or_si256(m0, m1);
+                if (__builtin_expect(_mm256_testz_si256(any, any), 1))
+                    continue;
+                quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
+                                     (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
+                candidates &= ~quint64(0) << before;
                 while (candidates) {
                     const int bit = __builtin_ctzll(candidates);
                     if (innerMatches(q + bit, needle, n)) {
@@ -136,12 +126,9 @@ __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end,
                 }
                 if (hit)
                     break;
-                q = p;
-                f = nf;
-                l = nl;
             }
             if (!hit) {
-                p = q; // its candidates are left to the search below
+                p = std::max(p, q); // the rest is left to the search below
                 break;
             }
         }
