@@ -80,14 +80,14 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
             // A one-line box cannot show several lines: keep them when the line itself is unchanged.
             if (o.text.split(QLatin1Char('\n')).join(QLatin1Char(' ')) != text)
                 o.text = text;
-        });
+        }, Fit::GrowToText);
     });
     connect(m_textButton, &QToolButton::clicked, this, &ObjectPanel::editText);
 
     m_font = new QFontComboBox(this);
     row("[DES_PROP_FONT]", m_font);
     connect(m_font, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontFamily = f.family(); });
+        edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontFamily = f.family(); }, Fit::GrowToText);
     });
     m_size = new QDoubleSpinBox(this);
     m_size->setRange(1, 400);
@@ -95,7 +95,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     m_size->setKeyboardTracking(false);
     row("[DES_PROP_SIZE]", m_size);
     connect(m_size, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontSize = v; }); });
+            [this](double v) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontSize = v; }, Fit::GrowToText); });
     auto* styles = new QWidget(this);
     auto* stylesLayout = new QHBoxLayout(styles);
     stylesLayout->setContentsMargins(0, 0, 0, 0);
@@ -106,11 +106,11 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
         stylesLayout->addWidget(box);
     form->addRow(styles);
     connect(m_bold, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.bold = on; }); });
+            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.bold = on; }, Fit::GrowToText); });
     connect(m_italic, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.italic = on; }); });
+            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.italic = on; }, Fit::GrowToText); });
     connect(m_underline, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.underline = on; }); });
+            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.underline = on; }, Fit::GrowToText); });
 
     m_textColor = new ColorButton(t("[DES_PROP_TEXTCOLOR]"), QString(), this);
     row("[DES_PROP_TEXTCOLOR]", m_textColor);
@@ -172,7 +172,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     form->addRow(m_wrap);
     form->addRow(m_stretch);
     connect(m_wrap, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_WRAP]", [&](ReportObject& o) { o.wordWrap = on; }); });
+            [this](bool on) { edit("[DES_UNDO_WRAP]", [&](ReportObject& o) { o.wordWrap = on; }, Fit::GrowToText); });
     connect(m_stretch, &QCheckBox::toggled, this,
             [this](bool on) { edit("[DES_UNDO_STRETCH]", [&](ReportObject& o) { o.stretch = on; }); });
     m_format = new QLineEdit(this);
@@ -217,7 +217,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     load();
 }
 
-void ObjectPanel::edit(const char* undoKey, const std::function<void(ReportObject&)>& change)
+void ObjectPanel::edit(const char* undoKey, const std::function<void(ReportObject&)>& change, Fit fit)
 {
     if (m_loading || m_document->selection().isEmpty())
         return;
@@ -225,6 +225,8 @@ void ObjectPanel::edit(const char* undoKey, const std::function<void(ReportObjec
         for (const ObjectRef& r : selection)
             if (ReportObject* o = ReportEdits::object(report, r))
                 change(*o);
+        if (fit == Fit::GrowToText)
+            ReportEdits::growToText(report, selection, m_translate);
     });
 }
 
@@ -272,7 +274,7 @@ void ObjectPanel::editText()
     edit("[DES_UNDO_TEXT]", [&](ReportObject& object) {
         if (object.kind == ReportObject::Kind::Text || object.kind == ReportObject::Kind::Barcode)
             object.text = text;
-    });
+    }, Fit::GrowToText);
 }
 
 void ObjectPanel::load()
