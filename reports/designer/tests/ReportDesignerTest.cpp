@@ -6,12 +6,16 @@
 #include <DesignLayout.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
+#include <DesignerFiles.h>
+#include <FieldMime.h>
 #include <PageCanvas.h>
 #include <PagePanel.h>
 #include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>
+#include <ReportFonts.h>
 #include <ReportTemplate.h>
+#include <ToolbarFlow.h>
 
 #include <ObjectPanel.h>
 
@@ -24,7 +28,9 @@
 #include <QSpinBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -52,6 +58,13 @@ private Q_SLOTS:
     void drawToPlace();
     void escapePutsTheToolDown();
     void keyboardReachesEveryBand();
+    void fieldListShowsCaptions();
+    void canvasShowsWhatPrints();
+    void largerFontGrowsTheBox();
+    void titledByTheReportsName();
+    void toolbarsWrapOnANarrowWindow_data();
+    void toolbarsWrapOnANarrowWindow();
+    void keepsItsSizeBetweenOpenings();
 
 private:
     // Presses at from, moves in steps and lets go at to, as a hand on the mouse does.
@@ -616,6 +629,192 @@ void ReportDesignerTest::keyboardReachesEveryBand()
     doc->undoStack()->undo();
     doc->undoStack()->undo();
     QCOMPARE(ReportTemplate::write(doc->report()), original);
+}
+
+// The field list shows the words the user knows a field by; templates get the stored name.
+void ReportDesignerTest::fieldListShowsCaptions()
+{
+    m_host->captions.insert(QStringLiteral("Annata"), QStringLiteral("Vintage"));
+    DataFieldList* fields = m_designer->fieldList();
+    fields->reload();
+    QTreeWidgetItem* wines = fields->topLevelItem(0);
+    QCOMPARE(wines->text(0), QStringLiteral("MainForm.Schede"));
+    QCOMPARE(wines->child(0)->text(0), QStringLiteral("Descrizione"));
+    QCOMPARE(wines->child(1)->text(0), QStringLiteral("Vintage"));
+    QCOMPARE(wines->child(1)->toolTip(0), QStringLiteral("[MainForm.Schede.\"Annata\"]"));
+    const QModelIndex index = fields->model()->index(1, 0, fields->model()->index(0, 0));
+    std::unique_ptr<QMimeData> data(fields->model()->mimeData({index}));
+    FieldMime dragged;
+    QVERIFY(FieldMime::fromMimeData(data.get(), &dragged));
+    QCOMPARE(dragged.field, QStringLiteral("Annata"));
+    fields->setFocus();
+    fields->setCurrentItem(wines->child(1));
+    QTest::keyClick(fields, Qt::Key_Return);
+    DesignerDocument* doc = m_designer->document();
+    QCOMPARE(ReportEdits::object(doc->report(), doc->selection().first())->text,
+             QStringLiteral("[MainForm.Schede.\"Annata\"]"));
+}
+
+// The canvas draws the words a print shows, translated as a print translates its template; the
+// template keeps its keys.
+void ReportDesignerTest::canvasShowsWhatPrints()
+{
+    Report report = designerFixture();
+    ReportObject& heading = report.pages[0].bands[0].objects[0];
+    heading.text = QStringLiteral("[REP_LIST]");
+    const auto translate = [](const QString& text) {
+        return text == QLatin1String("[REP_LIST]") ? QStringLiteral("Wine list of the house") : text;
+    };
+    const PreparedReport shown = PageCanvas::asPrinted(report.pages[0], translate);
+    QCOMPARE(shown.pages.size(), 1);
+    QStringList texts;
+    for (const PreparedItem& item : shown.pages[0].items)
+        texts << item.text;
+    QCOMPARE(texts.first(), QStringLiteral("Wine list of the house"));
+    QCOMPARE(texts.at(1), QStringLiteral("[MainForm.Schede.\"Descrizione\"]"));
+    // In place under its band's caption strip, as the canvas lays the page out.
+    QCOMPARE(shown.pages[0].items.first().rect,
+             heading.geometry.translated(DesignLayout(report.pages[0]).bandRect(0).topLeft()));
+
+    // What the canvas draws is that translation: the key alone would paint another picture.
+    ReportDesigner designer(m_host.get(), m_dialogs.get());
+    designer.setReport(report);
+    const QImage keys = designer.canvas()->grab().toImage();
+    struct Host : TestHost
+    {
+        QString translate(const QString& text) const override
+        {
+            return text == QLatin1String("[REP_LIST]") ? QStringLiteral("Wine list of the house") : text;
+        }
+    } words;
+    ReportDesigner translated(&words, m_dialogs.get());
+    translated.setReport(report);
+    QVERIFY(translated.canvas()->grab().toImage() != keys);
+    QCOMPARE(ReportEdits::object(translated.document()->report(), {0, 0, 0})->text, QStringLiteral("[REP_LIST]"));
+}
+
+// A larger font makes the text box and its band tall enough for the text, in one step; a smaller one
+// leaves the box as drawn.
+void ReportDesignerTest::largerFontGrowsTheBox()
+{
+    DesignerDocument* doc = m_designer->document();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    doc->setSelection({{0, 1, 0}});
+    auto* panel = m_designer->findChild<ObjectPanel*>();
+    QDoubleSpinBox* size = nullptr;
+    for (QDoubleSpinBox* box : panel->findChildren<QDoubleSpinBox*>())
+        if (box->accessibleName() == QStringLiteral("[DES_PROP_SIZE]"))
+            size = box;
+    QVERIFY(size);
+    size->setValue(28);
+    const ReportObject* o = ReportEdits::object(doc->report(), {0, 1, 0});
+    QCOMPARE(o->fontSize, 28.0);
+    const QFontMetricsF metrics(ReportFonts::font(*o));
+    QVERIFY2(o->geometry.height() * 10.0 >= metrics.height() + 2 * ReportFonts::kPaddingY * 10,
+             qPrintable(QString::number(o->geometry.height())));
+    QVERIFY(doc->report().pages[0].bands[1].height >= o->geometry.bottom() + 1);
+    QCOMPARE(doc->undoStack()->count(), 1);
+    const QRect grown = o->geometry;
+    size->setValue(6);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 0})->geometry, grown);
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+}
+
+// A report shown without a file (the last print's) is titled by its name, until it becomes a file
+// or another report is begun.
+void ReportDesignerTest::titledByTheReportsName()
+{
+    QCOMPARE(m_designer->windowTitle(), QStringLiteral("[DES_UNTITLED][*] - [DES_TITLE]"));
+    m_designer->setReport(designerFixture(), QStringLiteral("&Wine list..."));
+    QCOMPARE(m_designer->windowTitle(), QStringLiteral("Wine list[*] - [DES_TITLE]"));
+    m_designer->actions()->newReport->trigger();
+    QCOMPARE(m_designer->windowTitle(), QStringLiteral("[DES_UNTITLED][*] - [DES_TITLE]"));
+    m_designer->setReport(designerFixture(), QStringLiteral("Wine list"));
+    QTemporaryDir dir;
+    QVERIFY(m_designer->files()->saveTo(dir.filePath(QStringLiteral("mine.frf"))));
+    QCOMPARE(m_designer->windowTitle(), QStringLiteral("mine.frf[*] - [DES_TITLE]"));
+}
+
+void ReportDesignerTest::toolbarsWrapOnANarrowWindow_data()
+{
+    QTest::addColumn<QList<int>>("widths");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QList<int>>("rowStarts");
+    QTest::newRow("all on one row") << QList<int>{300, 200, 400} << 1200 << QList<int>{};
+    QTest::newRow("exactly full") << QList<int>{300, 200, 400} << 900 << QList<int>{};
+    QTest::newRow("last wraps") << QList<int>{300, 200, 400} << 899 << QList<int>{2};
+    QTest::newRow("one per row") << QList<int>{300, 200, 400} << 450 << QList<int>{1, 2};
+    QTest::newRow("too wide alone keeps a row") << QList<int>{300, 1000, 100} << 500 << QList<int>{1, 2};
+    QTest::newRow("hidden takes nothing") << QList<int>{0, 300, 200} << 500 << QList<int>{};
+}
+
+// The toolbars wrap onto rows instead of hiding their buttons when the window is narrow (a small screen
+// at a large scale); each button stays in sight.
+void ReportDesignerTest::toolbarsWrapOnANarrowWindow()
+{
+    QFETCH(QList<int>, widths);
+    QFETCH(int, available);
+    QFETCH(QList<int>, rowStarts);
+    QCOMPARE(ToolbarFlow::rowStarts(widths, available), rowStarts);
+
+    const QList<QToolBar*> bars = m_designer->findChildren<QToolBar*>();
+    QCOMPARE(bars.size(), 3);
+    int widest = 0;
+    for (QToolBar* bar : bars)
+        widest = std::max(widest, bar->sizeHint().width());
+    m_designer->resize(widest + 40, 500);
+    QTRY_COMPARE(m_designer->width(), widest + 40);
+    QCoreApplication::processEvents();
+    QSet<int> rows;
+    for (QToolBar* bar : bars) {
+        rows.insert(bar->y());
+        QVERIFY2(bar->geometry().right() < m_designer->width(), qPrintable(bar->objectName()));
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            QWidget* button = bar->widgetForAction(action);
+            QVERIFY2(button && button->isVisible(), qPrintable(action->objectName()));
+        }
+    }
+    QVERIFY(rows.size() > 1);
+}
+
+// The designer opens at the size it was closed at, within the screen; the first time it takes the
+// whole screen.
+void ReportDesignerTest::keepsItsSizeBetweenOpenings()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("form.ini"));
+    const auto open = [&](const std::function<void(ReportDesigner&)>& whileOpen) {
+        ReportDesigner designer(m_host.get(), m_dialogs.get());
+        designer.setPlacementStore(ini);
+        QTimer::singleShot(0, &designer, [&] {
+            whileOpen(designer);
+            designer.close();
+        });
+        designer.exec();
+    };
+    const QRect available = m_designer->screen()->availableGeometry();
+    open([&](ReportDesigner& d) {
+        QVERIFY(d.isMaximized());
+        d.showNormal();
+        d.resize(520, 380);
+    });
+    QSettings kept(ini, QSettings::IniFormat);
+    QCOMPARE(kept.value(QStringLiteral("DESIGNER/Width")).toInt(), 520);
+    open([&](ReportDesigner& d) {
+        QVERIFY(!d.isMaximized());
+        QCOMPARE(d.size(), QSize(520, 380));
+        QVERIFY(available.contains(d.geometry()));
+    });
+    // A size larger than the screen, written by hand, is brought within it.
+    {
+        QSettings edit(ini, QSettings::IniFormat);
+        edit.setValue(QStringLiteral("DESIGNER/Width"), 90000);
+    }
+    open([&](ReportDesigner& d) { QVERIFY(d.width() <= available.width()); });
 }
 
 QTEST_MAIN(ReportDesignerTest)
