@@ -237,8 +237,8 @@ void CardGrid::exportCsv()
 {
     if (!m_set || !saveFileName)
         return;
-    QString path =
-        saveFileName(this, AutoAccelerators::title(tr_(QStringLiteral("[GRIGLIA_ESPORTA]"))), QStringLiteral("CSV (*.csv)"));
+    QString path = saveFileName(this, AutoAccelerators::title(tr_(QStringLiteral("[GRIGLIA_ESPORTA]"))),
+                                QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

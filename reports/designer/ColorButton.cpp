@@ -38,9 +38,8 @@ void ColorButton::setColor(const QColor& color)
 
 void ColorButton::pick()
 {
-    const QColor chosen =
-        QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this,
-                               MenuAccelerators::title(accessibleName()));
+    const QColor chosen = QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this,
+                                                 MenuAccelerators::title(accessibleName()));
     if (!chosen.isValid())
         return;
     setColor(chosen);

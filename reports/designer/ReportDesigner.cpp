@@ -28,8 +28,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -134,7 +134,8 @@ bool ReportDesigner::restorePlacement()
         return false;
     QSettings settings(m_placementStore, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("DESIGNER"));
-    QSize size(settings.value(QStringLiteral("Width"), -1).toInt(), settings.value(QStringLiteral("Height"), -1).toInt());
+    QSize size(settings.value(QStringLiteral("Width"), -1).toInt(),
+               settings.value(QStringLiteral("Height"), -1).toInt());
     const bool maximized = settings.value(QStringLiteral("Maximized"), false).toBool();
     if (size.width() <= 0 || size.height() <= 0)
         return false;
@@ -155,7 +156,8 @@ bool ReportDesigner::restorePlacement()
 
 void ReportDesigner::savePlacement() const
 {
-    if (m_placementStore.isEmpty() || (QFileInfo::exists(m_placementStore) && !QFileInfo(m_placementStore).isFile()))
+    if (m_placementStore.isEmpty() ||
+        (QFileInfo::exists(m_placementStore) && !QFileInfo(m_placementStore).isFile()))
         return;
     QSettings settings(m_placementStore, QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("DESIGNER"));
@@ -334,8 +336,11 @@ void ReportDesigner::buildToolbars()
     arrange->addActions({a->zoomOut, a->zoomActual, a->zoomIn});
     m_toolbars = {main, insert, arrange};
     // They keep their order, so that they can wrap onto rows as the window's width asks.
-    for (QToolBar* bar : m_toolbars)
+    for (QToolBar* bar : m_toolbars) {
         bar->setMovable(false);
+        // One hidden from the window's context menu leaves room to the others.
+        connect(bar, &QToolBar::visibilityChanged, this, &ReportDesigner::flowToolbars);
+    }
 }
 
 void ReportDesigner::flowToolbars()
@@ -418,7 +423,8 @@ void ReportDesigner::updateActions()
 
 void ReportDesigner::updateTitle()
 {
-    QString name = m_document->fileName().isEmpty() ? m_reportName : QFileInfo(m_document->fileName()).fileName();
+    QString name =
+        m_document->fileName().isEmpty() ? m_reportName : QFileInfo(m_document->fileName()).fileName();
     if (name.isEmpty())
         name = t("[DES_UNTITLED]");
     setWindowTitle(name + QStringLiteral("[*] - ") + t("[DES_TITLE]"));

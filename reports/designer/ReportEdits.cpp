@@ -151,7 +151,8 @@ void ReportEdits::growToText(Report& report, const ObjectRefs& refs,
         g.setHeight(needed);
         o->geometry = bounded(g);
         ReportBand& band = report.pages[r.page].bands[r.band];
-        band.height = std::clamp(std::max(band.height, o->geometry.y() + o->geometry.height()), 0, kMaxLength);
+        band.height =
+            std::clamp(std::max(band.height, o->geometry.y() + o->geometry.height()), 0, kMaxLength);
     }
 }
 

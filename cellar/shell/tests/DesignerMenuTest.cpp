@@ -157,7 +157,8 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
                     {"MainForm.giornale/ID", nullptr}};
     for (const auto& c : captions) {
         const QString field = QString::fromLatin1(c.field);
-        const QString expected = c.caption ? form.traduci(QLatin1String(c.caption)) : field.section(QLatin1Char('/'), 1);
+        const QString expected =
+            c.caption ? form.traduci(QLatin1String(c.caption)) : field.section(QLatin1Char('/'), 1);
         QVERIFY2(!expected.startsWith(QLatin1Char('[')), c.field);
         QCOMPARE(seen.captions.value(field), expected);
     }

@@ -214,12 +214,15 @@ void DesignerDocumentTest::textBoxesGrowToTheirText_data()
     QTest::addColumn<double>("fontSize");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("printed"); // what the text looks like in print; empty: unchanged box
-    QTest::newRow("larger font") << 30.0 << "Barolo" << "Barolo";
+    QTest::newRow("larger font") << 30.0 << "Barolo"
+                                 << "Barolo";
     QTest::newRow("smaller font keeps what was drawn") << 6.0 << "Barolo" << QString();
     QTest::newRow("a key's words wrap onto lines")
-        << 10.0 << "[LONG]" << "A very long caption that wraps onto several lines of its box";
+        << 10.0 << "[LONG]"
+        << "A very long caption that wraps onto several lines of its box";
     QTest::newRow("a field's value is one line, whatever its expression")
-        << 20.0 << "[MainForm.Schede.\"Descrizione\"] [MainForm.Schede.\"Annata\"]" << "0 0";
+        << 20.0 << "[MainForm.Schede.\"Descrizione\"] [MainForm.Schede.\"Annata\"]"
+        << "0 0";
 }
 
 // A text box after a change of its font or text holds the text's whole height, in a band that holds
@@ -255,12 +258,15 @@ void DesignerDocumentTest::textBoxesGrowToTheirText()
     const QRectF needed = metrics.boundingRect(
         QRectF(QPointF(0, 0), ReportFonts::textRect(QRect(QPoint(0, 0), o->geometry.size())).size()),
         ReportFonts::flags(*o) & ~Qt::AlignVertical_Mask, printed);
-    QVERIFY2(ReportFonts::textRect(o->geometry).height() >= needed.height(),
-             qPrintable(QStringLiteral("%1 < %2").arg(ReportFonts::textRect(o->geometry).height()).arg(needed.height())));
+    QVERIFY2(
+        ReportFonts::textRect(o->geometry).height() >= needed.height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(ReportFonts::textRect(o->geometry).height()).arg(needed.height())));
     QVERIFY(o->geometry.height() < 2 * ReportFonts::neededHeight(*o, printed));
     QVERIFY(band.height >= o->geometry.y() + o->geometry.height());
     // The line beside it is no text: it stays as it was.
-    QCOMPARE(ReportEdits::object(r, {0, 1, 3})->geometry, designerFixture().pages[0].bands[1].objects[3].geometry);
+    QCOMPARE(ReportEdits::object(r, {0, 1, 3})->geometry,
+             designerFixture().pages[0].bands[1].objects[3].geometry);
 }
 
 QTEST_MAIN(DesignerDocumentTest)

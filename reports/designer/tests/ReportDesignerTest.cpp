@@ -25,10 +25,10 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -690,7 +690,8 @@ void ReportDesignerTest::canvasShowsWhatPrints()
     ReportDesigner translated(&words, m_dialogs.get());
     translated.setReport(report);
     QVERIFY(translated.canvas()->grab().toImage() != keys);
-    QCOMPARE(ReportEdits::object(translated.document()->report(), {0, 0, 0})->text, QStringLiteral("[REP_LIST]"));
+    QCOMPARE(ReportEdits::object(translated.document()->report(), {0, 0, 0})->text,
+             QStringLiteral("[REP_LIST]"));
 }
 
 // A larger font makes the text box and its band tall enough for the text, in one step; a smaller one
