@@ -1,6 +1,7 @@
 #include "CardGrid.h"
 
 #include "AtomicFile.h"
+#include "AutoAccelerators.h"
 
 #include "CsvExport.h"
 #include "GridPrinter.h"
@@ -236,8 +237,8 @@ void CardGrid::exportCsv()
 {
     if (!m_set || !saveFileName)
         return;
-    QString path =
-        saveFileName(this, tr_(QStringLiteral("[GRIGLIA_ESPORTA]")), QStringLiteral("CSV (*.csv)"));
+    QString path = saveFileName(this, AutoAccelerators::title(tr_(QStringLiteral("[GRIGLIA_ESPORTA]"))),
+                                QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -373,7 +373,7 @@ void TOrdersForm::exportOrder()
     }
     const QByteArray bytes = PurchaseOrders::csv(*order);
     const QString suggested = QDir::home().filePath(QStringLiteral("ordine_%1.csv").arg(order->id));
-    const QString path = saveFileName(this, AutoAccelerators::plain(ui->BtnEsporta->text()), suggested,
+    const QString path = saveFileName(this, AutoAccelerators::title(ui->BtnEsporta->text()), suggested,
                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;

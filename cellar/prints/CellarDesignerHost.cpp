@@ -33,6 +33,32 @@ QStringList CellarDesignerHost::fieldNames(const QString& dataSet) const
     return names;
 }
 
+QString CellarDesignerHost::fieldCaption(const QString& dataSet, const QString& field) const
+{
+    const auto captionIn = [&field](const DataSet& set) {
+        const int at = set.fields().indexOf(field);
+        return at >= 0 ? set.fields().at(at).captionKey : QString();
+    };
+    const DataSet* set = setNamed(dataSet);
+    QString key = set ? captionIn(*set) : QString();
+    // A journal row copies the card's code, description, vintage, bottles and prices, the header holds
+    // the usual mark-up: titled as the card list titles them. The journal's own columns as the journal
+    // window titles them.
+    if (key.isEmpty() && set && set != &m_data.Schede())
+        key = captionIn(m_data.Schede());
+    if (key.isEmpty() && set == &m_data.giornale()) {
+        if (field.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0)
+            key = QStringLiteral("[DATA]");
+        else if (field.compare(QLatin1String("Causale"), Qt::CaseInsensitive) == 0)
+            key = QStringLiteral("[CAUSALE]");
+    }
+    if (key.isEmpty())
+        return field;
+    const QString caption = m_translate(key).trimmed();
+    // A language file without the key: the stored name says more than the key does.
+    return caption.isEmpty() || caption == key ? field : caption;
+}
+
 void CellarDesignerHost::preview(const Report& report, QWidget* parent)
 {
     if (m_preview)

@@ -9,7 +9,7 @@ class CellarData;
 
 // What the cellar program offers its report designer: its translation, the data sets templates name
 // (MainForm.Schede, MainForm.giornale, MainForm.intestazione) with their fields, calculated ones too,
-// and a preview over that data.
+// each by the caption the card list gives it, and a preview over that data.
 class CellarDesignerHost : public DesignerHost
 {
 public:
@@ -21,6 +21,7 @@ public:
     QString translate(const QString& text) const override { return m_translate(text); }
     QStringList dataSetNames() const override;
     QStringList fieldNames(const QString& dataSet) const override;
+    QString fieldCaption(const QString& dataSet, const QString& field) const override;
     const ReportDataSources* sources() override { return &m_sources.sources(); }
     void preview(const Report& report, QWidget* parent) override;
 

@@ -138,6 +138,12 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
                                  const Preview& preview)
 {
     const Entry entry = openEntry(id);
+    struct Named
+    {
+        QString& name;
+        ~Named() { name.clear(); }
+    } named{m_entryName};
+    m_entryName = m_data.traduci(entry.stampa);
     if (entry.selezione == QLatin1String("G")) {
         selection.showPage(PrintSelection::Page::Journal);
         const QPair<QDate, QDate> range = journalRange();
@@ -220,6 +226,7 @@ void PrintCatalogue::load(const QString& file)
     if (loaded.title.isEmpty())
         loaded.title = m_title;
     m_report = loaded;
+    m_printName = m_entryName.isEmpty() ? QFileInfo(file).fileName() : m_entryName;
 }
 
 bool PrintCatalogue::print(const QString& templateFile, bool journal, int orderPosition,
@@ -314,5 +321,6 @@ void PrintCatalogue::printCardSheet(const QString& percorso, const QString& prog
         load(local);
     else
         load(programTemplate);
+    m_printName = m_data.traduci(QStringLiteral("[SCHEDA]"));
     prepareAndShow(preview);
 }

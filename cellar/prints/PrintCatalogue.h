@@ -38,6 +38,9 @@ public:
     const Report& report() const { return m_report; }
     Report& report() { return m_report; }
     const QString& title() const { return m_title; }
+    // What the user calls the print whose template the component holds: its catalogue name in the
+    // user's language, else the template's file name; empty before any print.
+    const QString& printName() const { return m_printName; }
 
     // The whole print of catalogue row id, the selection window answering the questions.
     void StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview);
@@ -96,6 +99,8 @@ private:
     QHash<int, PrintSelection::Choices> m_choices; // by catalogue row, for the rest of the run
     Report m_report;
     QString m_title = QStringLiteral("[STAMPE]");
+    QString m_printName;
+    QString m_entryName; // the catalogue name of the print under way
     QString m_programTemplates;
     ReportEngine::LabelOptions m_labelOptions;
     LabelQuestion m_askLabels;

@@ -673,9 +673,11 @@ void TMainForm::Personalizzazionestampe1Click()
         });
     ReportDesigner designer(&host, &DesignerDialogs::system(), this);
     designer.setFolder(m_percorso);
-    if (WindowPlacement::fileUsable(m_percorso + QStringLiteral("form.ini")))
+    if (WindowPlacement::fileUsable(m_percorso + QStringLiteral("form.ini"))) {
         designer.setRecentFilesStore(m_percorso + QStringLiteral("form.ini"));
-    designer.setReport(m_prints->report());
+        designer.setPlacementStore(m_percorso + QStringLiteral("form.ini"));
+    }
+    designer.setReport(m_prints->report(), m_prints->printName());
     designer.exec();
 }
 
@@ -707,7 +709,7 @@ void TMainForm::CambioLinguaClick()
         chosen = m_chooseLanguage(names, current);
     } else {
         bool ok = false;
-        const QString name = QInputDialog::getItem(this, AutoAccelerators::plain(traduci(QStringLiteral("[AIUTO_LINGUA]"))),
+        const QString name = QInputDialog::getItem(this, AutoAccelerators::title(traduci(QStringLiteral("[AIUTO_LINGUA]"))),
                                                    traduci(QStringLiteral("[SCEGLI_LINGUA]")), names, current, false, &ok);
         chosen = ok ? names.indexOf(name) : -1;
     }

@@ -217,7 +217,7 @@ void TStatisticsForm::exportCsv()
     if (!saveFileName)
         return;
     const QString path =
-        saveFileName(this, AutoAccelerators::plain(ui->BtnEsporta->text()), QStringLiteral("CSV (*.csv)"));
+        saveFileName(this, AutoAccelerators::title(ui->BtnEsporta->text()), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     const StatisticsTable table(m_lines, Statistics::Split(ui->Suddivisione->currentData().toInt()),

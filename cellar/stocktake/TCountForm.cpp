@@ -173,7 +173,7 @@ void TCountForm::importFile()
 {
     if (!m_take || !openFileName)
         return;
-    const QString path = openFileName(this, AutoAccelerators::plain(ui->BtnImporta->text()),
+    const QString path = openFileName(this, AutoAccelerators::title(ui->BtnImporta->text()),
                                       QStringLiteral("CSV (*.csv *.txt);;* (*)"));
     if (path.isEmpty())
         return;

@@ -77,6 +77,14 @@ QString AutoAccelerators::plain(const QString& caption)
     return out.trimmed();
 }
 
+QString AutoAccelerators::title(const QString& caption)
+{
+    QString text = plain(caption);
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}
+
 void AutoAccelerators::assign(const QList<QWidget*>& widgets)
 {
     QString taken;

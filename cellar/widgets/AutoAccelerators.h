@@ -17,4 +17,7 @@ public:
     static QString mark(const QString& caption, QString& taken);
     // The caption as a screen reader should say it, without the mark.
     static QString plain(const QString& caption);
+    // A menu item's or button's caption as the title of the window it opens: plain, and without the
+    // trailing dots that say a window follows.
+    static QString title(const QString& caption);
 };

@@ -1,5 +1,7 @@
 #include "ColorButton.h"
 
+#include "MenuAccelerators.h"
+
 #include <QAction>
 #include <QColorDialog>
 #include <QMenu>
@@ -36,8 +38,8 @@ void ColorButton::setColor(const QColor& color)
 
 void ColorButton::pick()
 {
-    const QColor chosen =
-        QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this, accessibleName());
+    const QColor chosen = QColorDialog::getColor(m_color.isValid() ? m_color : QColor(Qt::white), this,
+                                                 MenuAccelerators::title(accessibleName()));
     if (!chosen.isValid())
         return;
     setColor(chosen);

@@ -23,28 +23,44 @@ DataFieldList::DataFieldList(DesignerHost* host, DesignerTranslate translate, QW
     reload();
 }
 
+namespace {
+constexpr int kNameRole = Qt::UserRole;
+} // namespace
+
 void DataFieldList::reload()
 {
-    clear();
-    if (!m_host)
-        return;
-    for (const QString& set : m_host->dataSetNames()) {
-        auto* top = new QTreeWidgetItem(this, QStringList(set));
-        top->setFlags(Qt::ItemIsEnabled);
-        for (const QString& name : m_host->fieldNames(set)) {
-            auto* item = new QTreeWidgetItem(top, QStringList(name));
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        }
-    }
+    fill(this, m_host);
     expandAll();
 }
 
-bool DataFieldList::fieldOf(const QTreeWidgetItem* item, FieldMime* field) const
+void DataFieldList::fill(QTreeWidget* tree, DesignerHost* host)
+{
+    tree->clear();
+    if (!host)
+        return;
+    for (const QString& set : host->dataSetNames()) {
+        auto* top = new QTreeWidgetItem(tree, QStringList(set));
+        top->setData(0, kNameRole, set);
+        top->setFlags(Qt::ItemIsEnabled);
+        for (const QString& name : host->fieldNames(set)) {
+            QString caption = host->fieldCaption(set, name).trimmed();
+            if (caption.isEmpty())
+                caption = name;
+            auto* item = new QTreeWidgetItem(top, QStringList(caption));
+            item->setData(0, kNameRole, name);
+            // Whoever writes expressions by hand learns the stored name here.
+            item->setToolTip(0, FieldMime{set, name}.expression());
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+        }
+    }
+}
+
+bool DataFieldList::fieldOf(const QTreeWidgetItem* item, FieldMime* field)
 {
     if (!item || !item->parent())
         return false;
-    field->dataSet = item->parent()->text(0);
-    field->field = item->text(0);
+    field->dataSet = item->parent()->data(0, kNameRole).toString();
+    field->field = item->data(0, kNameRole).toString();
     return true;
 }
 

@@ -17,6 +17,11 @@ public:
 
     // Reads the data sets and fields from the host again.
     void reload();
+    // Lists the host's data sets in tree, each field under its set by its caption; the names a
+    // template uses go with each item.
+    static void fill(QTreeWidget* tree, DesignerHost* host);
+    // The field an item of such a tree stands for; false for a data set or no item.
+    static bool fieldOf(const QTreeWidgetItem* item, FieldMime* field);
 
 Q_SIGNALS:
     void fieldActivated(const FieldMime& field);
@@ -27,7 +32,5 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool fieldOf(const QTreeWidgetItem* item, FieldMime* field) const;
-
     DesignerHost* m_host;
 };

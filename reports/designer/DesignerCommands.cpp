@@ -1,5 +1,7 @@
 #include "DesignerCommands.h"
 
+#include "MenuAccelerators.h"
+
 #include "ClipboardFormat.h"
 #include "DesignerDialogs.h"
 #include "DesignerDocument.h"
@@ -101,7 +103,7 @@ void DesignerCommands::insertBarcode()
 
 QString DesignerCommands::askPictureFile()
 {
-    return m_dialogs->pictureFileName(m_window, t("[DES_INSERT_PICTURE]"),
+    return m_dialogs->pictureFileName(m_window, MenuAccelerators::title(t("[DES_INSERT_PICTURE]")),
                                       t("[DES_FILTER_PICTURES]") +
                                           QStringLiteral(" (*.png *.jpg *.jpeg *.bmp *.gif)"));
 }

@@ -1,5 +1,7 @@
 #include "DesignerFiles.h"
 
+#include "MenuAccelerators.h"
+
 #include "DesignerDocument.h"
 
 #include <ReportError.h>
@@ -120,11 +122,5 @@ bool DesignerFiles::saveTo(const QString& fileName)
 
 QString DesignerFiles::title(const char* key) const
 {
-    QString text = t(key);
-    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
-        text.chop(1);
-    return text.trimmed();
+    return MenuAccelerators::title(t(key));
 }

@@ -20,6 +20,13 @@ public:
     // Names as templates write them, such as "MainForm.Schede".
     virtual QStringList dataSetNames() const = 0;
     virtual QStringList fieldNames(const QString& dataSet) const = 0;
+    // The words a user knows a field by, in the user's language; templates keep the stored name. The
+    // stored name itself when the program has no other.
+    virtual QString fieldCaption(const QString& dataSet, const QString& field) const
+    {
+        Q_UNUSED(dataSet)
+        return field;
+    }
     // The data sets, standing ready to be read, for checking expressions and for the preview; null when
     // the program has no data to offer.
     virtual const ReportDataSources* sources() = 0;

@@ -2,9 +2,11 @@
 
 #include "ui_ExpressionEditor.h"
 
+#include "DataFieldList.h"
 #include "DesignerHost.h"
 #include "ExpressionCheck.h"
 #include "FieldMime.h"
+#include "MenuAccelerators.h"
 
 #include <ReportDataSources.h>
 
@@ -17,7 +19,7 @@ ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate transla
 {
     ui->setupUi(this);
     const auto t = [this](const char* key) { return m_translate(QString::fromLatin1(key)); };
-    setWindowTitle(m_translate(windowTitle()));
+    setWindowTitle(MenuAccelerators::title(m_translate(windowTitle())));
     // Each list is named for assistive technology by the label that stands over it.
     const std::pair<QLabel*, QWidget*> labelled[] = {{ui->lblText, ui->edtText},
                                                      {ui->lblFields, ui->lstFields},
@@ -29,12 +31,7 @@ ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate transla
     }
     ui->lblResult->setAccessibleName(t("[DES_CHECK]"));
 
-    if (m_host)
-        for (const QString& set : m_host->dataSetNames()) {
-            auto* top = new QTreeWidgetItem(ui->lstFields, QStringList(set));
-            for (const QString& f : m_host->fieldNames(set))
-                new QTreeWidgetItem(top, QStringList(f));
-        }
+    DataFieldList::fill(ui->lstFields, m_host);
     ui->lstVariables->addItems({QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("PAGE#"),
                                 QStringLiteral("TOTALPAGES"), QStringLiteral("LINE#")});
     ui->lstFunctions->addItems({QStringLiteral("IIF(,,)"), QStringLiteral("UPPER()"),
@@ -60,8 +57,9 @@ ExpressionEditor::ExpressionEditor(DesignerHost* host, DesignerTranslate transla
         return brackets ? QLatin1Char('[') + s + QLatin1Char(']') : s;
     };
     connect(ui->lstFields, &QTreeWidget::itemActivated, this, [this, wrap](QTreeWidgetItem* item) {
-        if (item->parent())
-            insert(wrap(FieldMime{item->parent()->text(0), item->text(0)}.expression().mid(1).chopped(1)));
+        FieldMime field;
+        if (DataFieldList::fieldOf(item, &field))
+            insert(wrap(field.expression().mid(1).chopped(1)));
     });
     connect(ui->lstVariables, &QListWidget::itemActivated, this,
             [this, wrap](QListWidgetItem* item) { insert(wrap(item->text())); });

@@ -89,3 +89,19 @@ void MenuAccelerators::settle(QMenuBar* bar)
 {
     settleActions(bar->actions());
 }
+
+QString MenuAccelerators::title(const QString& caption)
+{
+    QString text;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == QLatin1Char('&'))
+            continue;
+        text += caption[i];
+    }
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')) || text.endsWith(QChar(0x2026)))
+        text.chop(1);
+    return text.trimmed();
+}

@@ -20,4 +20,7 @@ public:
     // reserved (lower case) stay with whatever holds them elsewhere in the window. A label that finds no
     // free letter keeps none.
     static void settle(QTabWidget* tabs, const QString& reserved);
+    // A menu caption as the title of the window it opens: without its accelerator mark ("&&" stays a
+    // plain "&") and without the trailing dots that say a window follows.
+    static QString title(const QString& caption);
 };

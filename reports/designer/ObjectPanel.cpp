@@ -76,7 +76,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     form->addRow(textLabel, textRow);
     connect(m_text, &QLineEdit::editingFinished, this, [this] {
         const QString text = m_text->text();
-        edit("[DES_UNDO_TEXT]", [&](ReportObject& o) {
+        edit("[DES_UNDO_TEXT]", Fit::GrowToText, [&](ReportObject& o) {
             // A one-line box cannot show several lines: keep them when the line itself is unchanged.
             if (o.text.split(QLatin1Char('\n')).join(QLatin1Char(' ')) != text)
                 o.text = text;
@@ -87,15 +87,16 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     m_font = new QFontComboBox(this);
     row("[DES_PROP_FONT]", m_font);
     connect(m_font, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontFamily = f.family(); });
+        edit("[DES_UNDO_FONT]", Fit::GrowToText, [&](ReportObject& o) { o.fontFamily = f.family(); });
     });
     m_size = new QDoubleSpinBox(this);
     m_size->setRange(1, 400);
     m_size->setDecimals(1);
     m_size->setKeyboardTracking(false);
     row("[DES_PROP_SIZE]", m_size);
-    connect(m_size, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.fontSize = v; }); });
+    connect(m_size, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        edit("[DES_UNDO_FONT]", Fit::GrowToText, [&](ReportObject& o) { o.fontSize = v; });
+    });
     auto* styles = new QWidget(this);
     auto* stylesLayout = new QHBoxLayout(styles);
     stylesLayout->setContentsMargins(0, 0, 0, 0);
@@ -105,12 +106,15 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     for (QCheckBox* box : {m_bold, m_italic, m_underline})
         stylesLayout->addWidget(box);
     form->addRow(styles);
-    connect(m_bold, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.bold = on; }); });
-    connect(m_italic, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.italic = on; }); });
-    connect(m_underline, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_FONT]", [&](ReportObject& o) { o.underline = on; }); });
+    connect(m_bold, &QCheckBox::toggled, this, [this](bool on) {
+        edit("[DES_UNDO_FONT]", Fit::GrowToText, [&](ReportObject& o) { o.bold = on; });
+    });
+    connect(m_italic, &QCheckBox::toggled, this, [this](bool on) {
+        edit("[DES_UNDO_FONT]", Fit::GrowToText, [&](ReportObject& o) { o.italic = on; });
+    });
+    connect(m_underline, &QCheckBox::toggled, this, [this](bool on) {
+        edit("[DES_UNDO_FONT]", Fit::GrowToText, [&](ReportObject& o) { o.underline = on; });
+    });
 
     m_textColor = new ColorButton(t("[DES_PROP_TEXTCOLOR]"), QString(), this);
     row("[DES_PROP_TEXTCOLOR]", m_textColor);
@@ -171,8 +175,9 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     m_stretch = new QCheckBox(t("[DES_PROP_STRETCH]"), this);
     form->addRow(m_wrap);
     form->addRow(m_stretch);
-    connect(m_wrap, &QCheckBox::toggled, this,
-            [this](bool on) { edit("[DES_UNDO_WRAP]", [&](ReportObject& o) { o.wordWrap = on; }); });
+    connect(m_wrap, &QCheckBox::toggled, this, [this](bool on) {
+        edit("[DES_UNDO_WRAP]", Fit::GrowToText, [&](ReportObject& o) { o.wordWrap = on; });
+    });
     connect(m_stretch, &QCheckBox::toggled, this,
             [this](bool on) { edit("[DES_UNDO_STRETCH]", [&](ReportObject& o) { o.stretch = on; }); });
     m_format = new QLineEdit(this);
@@ -217,7 +222,7 @@ ObjectPanel::ObjectPanel(DesignerDocument* document, DesignerHost* host, Designe
     load();
 }
 
-void ObjectPanel::edit(const char* undoKey, const std::function<void(ReportObject&)>& change)
+void ObjectPanel::edit(const char* undoKey, Fit fit, const std::function<void(ReportObject&)>& change)
 {
     if (m_loading || m_document->selection().isEmpty())
         return;
@@ -225,6 +230,8 @@ void ObjectPanel::edit(const char* undoKey, const std::function<void(ReportObjec
         for (const ObjectRef& r : selection)
             if (ReportObject* o = ReportEdits::object(report, r))
                 change(*o);
+        if (fit == Fit::GrowToText)
+            ReportEdits::growToText(report, selection, m_translate);
     });
 }
 
@@ -269,7 +276,7 @@ void ObjectPanel::editText()
     if (editor.exec() != QDialog::Accepted)
         return;
     const QString text = editor.text();
-    edit("[DES_UNDO_TEXT]", [&](ReportObject& object) {
+    edit("[DES_UNDO_TEXT]", Fit::GrowToText, [&](ReportObject& object) {
         if (object.kind == ReportObject::Kind::Text || object.kind == ReportObject::Kind::Barcode)
             object.text = text;
     });

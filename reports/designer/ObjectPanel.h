@@ -34,7 +34,14 @@ public:
 private:
     QString t(const char* key) const { return m_translate(QString::fromLatin1(key)); }
     void load();
-    void edit(const char* undoKey, const std::function<void(ReportObject&)>& change);
+    enum class Fit { Keep, GrowToText };
+    // One undo step changing every chosen object; GrowToText then makes text boxes tall enough for
+    // their text (after a change of the text or its font).
+    void edit(const char* undoKey, Fit fit, const std::function<void(ReportObject&)>& change);
+    void edit(const char* undoKey, const std::function<void(ReportObject&)>& change)
+    {
+        edit(undoKey, Fit::Keep, change);
+    }
     void editGeometry();
 
     DesignerDocument* m_document;

@@ -198,18 +198,8 @@ void PageCanvas::paintEvent(QPaintEvent*)
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t("[DES_EMPTY_PAGE]"));
     }
 
-    // The objects, drawn by the same code that prints them; their texts show as written.
-    PreparedReport prepared;
-    PreparedPage shown;
-    for (int b = 0; b < p->bands.size(); ++b) {
-        const QPoint origin = layout.bandRect(b).topLeft();
-        for (const ReportObject& o : p->bands[b].objects) {
-            shown.items.append(
-                PreparedItem{int(prepared.objects.size()), o.geometry.translated(origin), o.text});
-            prepared.objects.append(o);
-        }
-    }
-    prepared.pages.append(shown);
+    const PreparedReport prepared = asPrinted(*p, m_translate);
+    const PreparedPage& shown = prepared.pages.first();
     painter.save();
     painter.translate(kBorder, kBorder);
     painter.scale(scale(), scale());
@@ -243,6 +233,30 @@ void PageCanvas::paintEvent(QPaintEvent*)
             painter.drawRect(pixelRect(placed));
         }
     }
+}
+
+PreparedReport PageCanvas::asPrinted(const ReportPage& page, const DesignerTranslate& translate)
+{
+    // Translated as a print translates its template, so the page shows the words it will print; the
+    // template itself keeps its keys.
+    Report translated;
+    translated.pages.append(page);
+    if (translate)
+        translated.translate(translate);
+    const ReportPage& p = translated.pages.first();
+    const DesignLayout layout(p);
+    PreparedReport prepared;
+    PreparedPage shown;
+    for (int b = 0; b < p.bands.size(); ++b) {
+        const QPoint origin = layout.bandRect(b).topLeft();
+        for (const ReportObject& o : p.bands[b].objects) {
+            shown.items.append(
+                PreparedItem{int(prepared.objects.size()), o.geometry.translated(origin), o.text});
+            prepared.objects.append(o);
+        }
+    }
+    prepared.pages.append(shown);
+    return prepared;
 }
 
 void PageCanvas::paintBands(QPainter& painter) const

@@ -3,6 +3,7 @@
 #include "DesignerTranslate.h"
 #include "ObjectRef.h"
 
+#include <PreparedReport.h>
 #include <Report.h>
 
 #include <QPoint>
@@ -38,6 +39,10 @@ public:
     QPoint toTenths(const QPoint& pixels) const;
 
     QSize sizeHint() const override;
+
+    // The objects of page as the canvas draws them, placed on the page under their bands, their texts
+    // translated as a print translates them.
+    static PreparedReport asPrinted(const ReportPage& page, const DesignerTranslate& translate);
 
     // A drawing tool: the next click or drag in a band asks for an object of that kind there, then the
     // canvas goes back to choosing. Escape puts the tool down.

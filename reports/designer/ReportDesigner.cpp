@@ -15,6 +15,7 @@
 #include "PagePanel.h"
 #include "PageTabs.h"
 #include "PageView.h"
+#include "ToolbarFlow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,10 +27,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), m_host(host), m_dialogs(dialogs),
@@ -57,7 +61,10 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
     connect(m_document, &DesignerDocument::selectionChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::reportChanged, this, &ReportDesigner::updateActions);
     connect(m_document, &DesignerDocument::pageChanged, this, &ReportDesigner::updateActions);
-    connect(m_document, &DesignerDocument::fileNameChanged, this, &ReportDesigner::updateTitle);
+    connect(m_document, &DesignerDocument::fileNameChanged, this, [this] {
+        m_reportName.clear();
+        updateTitle();
+    });
     connect(m_document, &DesignerDocument::modifiedChanged, this, &ReportDesigner::updateTitle);
     connect(m_files, &DesignerFiles::recentChanged, this, &ReportDesigner::rebuildRecentMenu);
     connect(m_canvas, &PageCanvas::editRequested, this, [this] { m_objectPanel->editText(); });
@@ -67,12 +74,15 @@ ReportDesigner::ReportDesigner(DesignerHost* host, DesignerDialogs* dialogs, QWi
 
 ReportDesigner::~ReportDesigner() = default;
 
-void ReportDesigner::setReport(const Report& report)
+void ReportDesigner::setReport(const Report& report, const QString& name)
 {
     Report shown = report;
     if (shown.pages.isEmpty())
         shown.pages.append(ReportPage());
     m_document->reset(shown, QString());
+    // After the reset, which forgets the name of what was shown before.
+    m_reportName = MenuAccelerators::title(name);
+    updateTitle();
 }
 
 void ReportDesigner::setFolder(const QString& folder)
@@ -89,11 +99,15 @@ void ReportDesigner::setRecentFilesStore(const QString& iniFile)
 void ReportDesigner::exec()
 {
     setWindowModality(Qt::ApplicationModal);
-    // A page at its true size needs the room: the designer takes the whole screen, also where no window
-    // manager maximises it.
-    if (const QScreen* shown = screen())
-        setGeometry(shown->availableGeometry());
-    showMaximized();
+    if (restorePlacement()) {
+        show();
+    } else {
+        // A page at its true size needs the room: the designer takes the whole screen, also where no
+        // window manager maximises it.
+        if (const QScreen* shown = screen())
+            setGeometry(shown->availableGeometry());
+        showMaximized();
+    }
     m_canvas->setFocus();
     QEventLoop loop;
     connect(this, &ReportDesigner::destroyed, &loop, &QEventLoop::quit);
@@ -111,6 +125,48 @@ void ReportDesigner::exec()
     installEventFilter(&closed);
     loop.exec();
     removeEventFilter(&closed);
+    savePlacement();
+}
+
+bool ReportDesigner::restorePlacement()
+{
+    if (m_placementStore.isEmpty() || !QFileInfo(m_placementStore).isFile())
+        return false;
+    QSettings settings(m_placementStore, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("DESIGNER"));
+    QSize size(settings.value(QStringLiteral("Width"), -1).toInt(),
+               settings.value(QStringLiteral("Height"), -1).toInt());
+    const bool maximized = settings.value(QStringLiteral("Maximized"), false).toBool();
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    if (const QScreen* shown = screen()) {
+        // The file is plain text and the screen may have shrunk since: the window fits, title bar too.
+        const QRect available = shown->availableGeometry();
+        size = size.boundedTo(available.size() - QSize(16, 48)).expandedTo(minimumSizeHint());
+        resize(size);
+        move(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                          std::max(0, (available.height() - size.height() - 48) / 2)));
+    } else {
+        resize(size);
+    }
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    return true;
+}
+
+void ReportDesigner::savePlacement() const
+{
+    if (m_placementStore.isEmpty() ||
+        (QFileInfo::exists(m_placementStore) && !QFileInfo(m_placementStore).isFile()))
+        return;
+    QSettings settings(m_placementStore, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("DESIGNER"));
+    const QSize size = isMaximized() ? normalGeometry().size() : this->size();
+    if (size.isValid() && !size.isEmpty()) {
+        settings.setValue(QStringLiteral("Width"), size.width());
+        settings.setValue(QStringLiteral("Height"), size.height());
+    }
+    settings.setValue(QStringLiteral("Maximized"), isMaximized());
 }
 
 void ReportDesigner::connectActions()
@@ -278,6 +334,36 @@ void ReportDesigner::buildToolbars()
                          a->alignBottom, a->sameWidth, a->sameHeight, a->bringToFront, a->sendToBack});
     arrange->addSeparator();
     arrange->addActions({a->zoomOut, a->zoomActual, a->zoomIn});
+    m_toolbars = {main, insert, arrange};
+    // They keep their order, so that they can wrap onto rows as the window's width asks.
+    for (QToolBar* bar : m_toolbars) {
+        bar->setMovable(false);
+        // One hidden from the window's context menu leaves room to the others.
+        connect(bar, &QToolBar::visibilityChanged, this, &ReportDesigner::flowToolbars);
+    }
+}
+
+void ReportDesigner::flowToolbars()
+{
+    QList<int> widths;
+    for (QToolBar* bar : m_toolbars)
+        widths << (bar->isHidden() ? 0 : bar->sizeHint().width());
+    // The toolbar area's margins and the layout's spacing take a little of the window's width.
+    const int available = width() - 2 * style()->pixelMetric(QStyle::PM_ToolBarFrameWidth) - 12;
+    const QList<int> starts = ToolbarFlow::rowStarts(widths, available);
+    if (starts == m_toolbarRows)
+        return;
+    for (int i : m_toolbarRows)
+        removeToolBarBreak(m_toolbars[i]);
+    for (int i : starts)
+        insertToolBarBreak(m_toolbars[i]);
+    m_toolbarRows = starts;
+}
+
+void ReportDesigner::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    flowToolbars();
 }
 
 void ReportDesigner::buildDocks()
@@ -337,8 +423,10 @@ void ReportDesigner::updateActions()
 
 void ReportDesigner::updateTitle()
 {
-    const QString name =
-        m_document->fileName().isEmpty() ? t("[DES_UNTITLED]") : QFileInfo(m_document->fileName()).fileName();
+    QString name =
+        m_document->fileName().isEmpty() ? m_reportName : QFileInfo(m_document->fileName()).fileName();
+    if (name.isEmpty())
+        name = t("[DES_UNTITLED]");
     setWindowTitle(name + QStringLiteral("[*] - ") + t("[DES_TITLE]"));
     setWindowModified(m_document->isModified());
 }

@@ -1,10 +1,30 @@
 #include "ReportEdits.h"
 
+#include <ReportFonts.h>
+#include <ReportText.h>
+
 #include <QMap>
 #include <QSet>
 #include <algorithm>
 
 namespace {
+
+// The text a box must hold while its expressions have no values yet: each counts as one character,
+// so a field's box holds one line of its font rather than its expression's words.
+QString measured(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const int close = text[i] == QLatin1Char('[') ? ReportText::closingBracket(text, i) : -1;
+        if (close > i) {
+            out += QLatin1Char('0');
+            i = close;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 // Groups references by band, the object indices of each band sorted ascending.
 QMap<QPair<int, int>, QList<int>> byBand(const ObjectRefs& refs)
@@ -114,6 +134,26 @@ void ReportEdits::setGeometry(Report& report, const ObjectRef& ref, const QRect&
 {
     if (ReportObject* o = object(report, ref))
         o->geometry = bounded(geometry.normalized());
+}
+
+void ReportEdits::growToText(Report& report, const ObjectRefs& refs,
+                             const std::function<QString(const QString&)>& shown)
+{
+    for (const ObjectRef& r : existing(report, refs)) {
+        ReportObject* o = object(report, r);
+        if (o->kind != ReportObject::Kind::Text)
+            continue;
+        const QString text = measured(shown ? shown(o->text) : o->text);
+        QRect g = o->geometry;
+        const int needed = ReportFonts::neededHeight(*o, text);
+        if (needed <= g.height())
+            continue;
+        g.setHeight(needed);
+        o->geometry = bounded(g);
+        ReportBand& band = report.pages[r.page].bands[r.band];
+        band.height =
+            std::clamp(std::max(band.height, o->geometry.y() + o->geometry.height()), 0, kMaxLength);
+    }
 }
 
 // Gives every object after the first a new geometry made from its own and the first one's, which

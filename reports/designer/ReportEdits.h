@@ -4,6 +4,8 @@
 
 #include <Report.h>
 
+#include <functional>
+
 // The edits the designer makes to a report, as plain functions on the value: no widgets and no undo, so
 // they can be checked alone. Every function ignores references that do not exist, and keeps every
 // object inside the sane limits of a template (no negative sizes, nothing left of its band).
@@ -30,6 +32,11 @@ public:
     static void moveBy(Report& report, const ObjectRefs& refs, int dx, int dy);
     static void resizeBy(Report& report, const ObjectRefs& refs, int dw, int dh);
     static void setGeometry(Report& report, const ObjectRef& ref, const QRect& geometry);
+    // Makes each text object at least as tall as its text needs at its width and in its font, and its
+    // band tall enough to hold it, so that nothing is cut off in print; never makes anything smaller.
+    // shown turns the written text into what prints (a language key into its words).
+    static void growToText(Report& report, const ObjectRefs& refs,
+                           const std::function<QString(const QString&)>& shown);
     // Lines up the objects on the first one of refs (the one chosen first).
     static void align(Report& report, const ObjectRefs& refs, Align how);
     static void sameSize(Report& report, const ObjectRefs& refs, Size what);

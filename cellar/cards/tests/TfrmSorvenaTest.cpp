@@ -868,8 +868,18 @@ void TfrmSorvenaTest::csvExport()
     for (int c = 0; c < grid->fields().size(); ++c)
         grid->setColumnHidden(c, !keep.contains(grid->fields()[c]));
     const QString path = m_dir->filePath(QStringLiteral("cards"));
-    grid->saveFileName = [path](QWidget*, const QString&, const QString&) { return path; };
+    // The file dialog is titled by the menu item, without its mark and dots.
+    m_data->setTranslator([](const QString& text) {
+        return text == QLatin1String("[GRIGLIA_ESPORTA]") ? QStringLiteral("Export to &CSV...") : text;
+    });
+    QString title;
+    grid->saveFileName = [path, &title](QWidget*, const QString& caption, const QString&) {
+        title = caption;
+        return path;
+    };
     grid->exportCsv();
+    m_data->setTranslator(nullptr);
+    QCOMPARE(title, QStringLiteral("Export to CSV"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QFile f(path + QStringLiteral(".csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));

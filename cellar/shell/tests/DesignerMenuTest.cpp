@@ -11,6 +11,7 @@
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
 #include <DesignerFiles.h>
+#include <FieldMime.h>
 #include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportPreview.h>
@@ -41,6 +42,8 @@ struct Seen
     Report report;
     QStringList dataSets;
     QStringList cardFields;
+    QHash<QString, QString> captions; // of the fields of each set, by "set/field"
+    QString title;
     QString saveText;
     QString pageTab;
     bool saved = false;
@@ -97,12 +100,18 @@ Seen DesignerMenuTest::openDesigner(TMainForm& form, const QString& saveAs)
                 continue;
             seen.opened = true;
             seen.report = designer->document()->report();
+            seen.title = designer->windowTitle();
             DataFieldList* fields = designer->fieldList();
             for (int i = 0; i < fields->topLevelItemCount(); ++i) {
                 seen.dataSets.append(fields->topLevelItem(i)->text(0));
-                if (i == 0)
-                    for (int f = 0; f < fields->topLevelItem(0)->childCount(); ++f)
-                        seen.cardFields.append(fields->topLevelItem(0)->child(f)->text(0));
+                for (int f = 0; f < fields->topLevelItem(i)->childCount(); ++f) {
+                    FieldMime field;
+                    QVERIFY(DataFieldList::fieldOf(fields->topLevelItem(i)->child(f), &field));
+                    if (i == 0)
+                        seen.cardFields.append(field.field);
+                    seen.captions.insert(field.dataSet + QLatin1Char('/') + field.field,
+                                         fields->topLevelItem(i)->child(f)->text(0));
+                }
             }
             seen.saveText = designer->actions()->save->text();
             seen.pageTab = designer->pageTabs()->tabText(0);
@@ -132,6 +141,29 @@ void DesignerMenuTest::opensOneEmptyPageBeforeAnyPrint()
     QVERIFY(seen.cardFields.contains(QStringLiteral("Descrizione")));
     QVERIFY(seen.cardFields.contains(QStringLiteral("Pronto")));
     QVERIFY(seen.cardFields.contains(QStringLiteral("Valore")));
+    // Each field by the caption the card list gives it, journal rows' copies of card columns too;
+    // fields without one by their stored name.
+    const struct
+    {
+        const char* field;
+        const char* caption;
+    } captions[] = {{"MainForm.Schede/Capacita", "[CONTENITORE]"},
+                    {"MainForm.Schede/Prezzo_Acq", "[PREZZO_ACQUISTO]"},
+                    {"MainForm.giornale/Prezzo_acq", "[PREZZO_ACQUISTO]"},
+                    {"MainForm.giornale/Data", "[DATA]"},
+                    {"MainForm.giornale/Causale", "[CAUSALE]"},
+                    {"MainForm.intestazione/Ricarico", "[RICARICO]"},
+                    {"MainForm.Schede/Valore", nullptr},
+                    {"MainForm.giornale/ID", nullptr}};
+    for (const auto& c : captions) {
+        const QString field = QString::fromLatin1(c.field);
+        const QString expected =
+            c.caption ? form.traduci(QLatin1String(c.caption)) : field.section(QLatin1Char('/'), 1);
+        QVERIFY2(!expected.startsWith(QLatin1Char('[')), c.field);
+        QCOMPARE(seen.captions.value(field), expected);
+    }
+    QCOMPARE(seen.title, form.traduci(QStringLiteral("[DES_UNTITLED]")) + QStringLiteral("[*] - ") +
+                             form.traduci(QStringLiteral("[DES_TITLE]")));
     // The designer speaks the program's language.
     QCOMPARE(seen.saveText, QStringLiteral("&Salva"));
     QCOMPARE(seen.pageTab, QStringLiteral("Pagina 1"));
@@ -188,6 +220,9 @@ void DesignerMenuTest::opensThePrintedTemplateTranslated()
     QCOMPARE(seen.report.title, form.traduci(QStringLiteral("[REP_CARTA_VINI]")));
     QVERIFY(!seen.report.title.startsWith(QLatin1Char('[')));
     QCOMPARE(seen.report.pages[0].bands[0].objects[0].text, seen.report.title);
+    // Titled by the print's name, as the print menu calls it.
+    QCOMPARE(seen.title, form.traduci(QStringLiteral("[STAMPA_CARTA_VINI]")) + QStringLiteral("[*] - ") +
+                             form.traduci(QStringLiteral("[DES_TITLE]")));
     // Expressions are no keys: they stay as written.
     bool expression = false;
     seen.report.forEachObject([&expression](const ReportObject& o) {

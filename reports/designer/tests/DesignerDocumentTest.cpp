@@ -3,6 +3,7 @@
 #include <ClipboardFormat.h>
 #include <DesignerDocument.h>
 #include <ReportEdits.h>
+#include <ReportFonts.h>
 #include <ReportTemplate.h>
 
 #include <QMimeData>
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void noChangeRecordsNoStep();
     void dragPreviewIsNoStep();
     void clipboardCarriesObjectsBetweenTemplates();
+    void textBoxesGrowToTheirText_data();
+    void textBoxesGrowToTheirText();
 };
 
 void DesignerDocumentTest::undoGivesBackTheSameBytes_data()
@@ -76,6 +79,10 @@ void DesignerDocumentTest::undoGivesBackTheSameBytes_data()
     QTest::newRow("band data") << Edit([](Report& r, ObjectRefs&) {
         r.pages[0].bands[1].dataSet = QStringLiteral("MainForm.giornale");
         r.pages[0].bands[1].printCondition = QStringLiteral("[MainForm.Schede.\"Annata\"] > 2000");
+    });
+    QTest::newRow("larger font") << Edit([two](Report& r, ObjectRefs&) {
+        ReportEdits::object(r, two.first())->fontSize = 30;
+        ReportEdits::growToText(r, two, nullptr);
     });
     QTest::newRow("page setup") << Edit([](Report& r, ObjectRefs&) {
         r.title = QStringLiteral("Carta dei vini");
@@ -200,6 +207,66 @@ void DesignerDocumentTest::clipboardCarriesObjectsBetweenTemplates()
     QMimeData damaged;
     damaged.setData(QLatin1String(ClipboardFormat::mimeType()), "<report format=\"1\"><page><band kind=");
     QVERIFY(ClipboardFormat::fromMimeData(&damaged).isEmpty());
+}
+
+void DesignerDocumentTest::textBoxesGrowToTheirText_data()
+{
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed"); // what the text looks like in print; empty: unchanged box
+    QTest::newRow("larger font") << 30.0 << "Barolo"
+                                 << "Barolo";
+    QTest::newRow("smaller font keeps what was drawn") << 6.0 << "Barolo" << QString();
+    QTest::newRow("a key's words wrap onto lines")
+        << 10.0 << "[LONG]"
+        << "A very long caption that wraps onto several lines of its box";
+    QTest::newRow("a field's value is one line, whatever its expression")
+        << 20.0 << "[MainForm.Schede.\"Descrizione\"] [MainForm.Schede.\"Annata\"]"
+        << "0 0";
+}
+
+// A text box after a change of its font or text holds the text's whole height, in a band that holds
+// the box; it is never made smaller than drawn.
+void DesignerDocumentTest::textBoxesGrowToTheirText()
+{
+    QFETCH(double, fontSize);
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    Report r = designerFixture();
+    const ObjectRef ref{0, 1, 1};
+    ReportObject* o = ReportEdits::object(r, ref);
+    const QRect drawn = o->geometry;
+    const int bandHeight = r.pages[0].bands[1].height;
+    o->fontSize = fontSize;
+    o->text = text;
+    ReportEdits::growToText(r, {ref, {0, 1, 3}}, [](const QString& t) {
+        return t == QLatin1String("[LONG]")
+                   ? QStringLiteral("A very long caption that wraps onto several lines of its box")
+                   : t;
+    });
+    o = ReportEdits::object(r, ref);
+    QCOMPARE(o->geometry.topLeft(), drawn.topLeft());
+    QCOMPARE(o->geometry.width(), drawn.width());
+    const ReportBand& band = r.pages[0].bands[1];
+    if (printed.isEmpty()) {
+        QCOMPARE(o->geometry, drawn);
+        QCOMPARE(band.height, bandHeight);
+        return;
+    }
+    QVERIFY(o->geometry.height() > drawn.height());
+    const QFontMetricsF metrics(ReportFonts::font(*o));
+    const QRectF needed = metrics.boundingRect(
+        QRectF(QPointF(0, 0), ReportFonts::textRect(QRect(QPoint(0, 0), o->geometry.size())).size()),
+        ReportFonts::flags(*o) & ~Qt::AlignVertical_Mask, printed);
+    QVERIFY2(
+        ReportFonts::textRect(o->geometry).height() >= needed.height(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(ReportFonts::textRect(o->geometry).height()).arg(needed.height())));
+    QVERIFY(o->geometry.height() < 2 * ReportFonts::neededHeight(*o, printed));
+    QVERIFY(band.height >= o->geometry.y() + o->geometry.height());
+    // The line beside it is no text: it stays as it was.
+    QCOMPARE(ReportEdits::object(r, {0, 1, 3})->geometry,
+             designerFixture().pages[0].bands[1].objects[3].geometry);
 }
 
 QTEST_MAIN(DesignerDocumentTest)

@@ -2,6 +2,7 @@
 #include "SourceDir.h"
 #include "ScriptedDialogs.h"
 
+#include <DesignerCommands.h>
 #include <DesignerDocument.h>
 #include <DesignerFiles.h>
 #include <ReportEdits.h>
@@ -65,17 +66,18 @@ QString DesignerFilesTest::write(const QString& name, const Report& report)
 // The file dialogs are titled by the menu's captions, without their accelerator marks and dots.
 void DesignerFilesTest::fileDialogTitlesCarryNoMark()
 {
-    DesignerFiles files(
-        m_doc.get(), m_dialogs.get(),
-        [](const QString& key) {
-            return key == QLatin1String("[DES_OPEN]")      ? QStringLiteral("&Open...")
-                   : key == QLatin1String("[DES_SAVE_AS]") ? QStringLiteral("Save &as\u2026")
-                                                           : key;
-        },
-        nullptr);
+    const auto translate = [](const QString& key) {
+        return key == QLatin1String("[DES_OPEN]")             ? QStringLiteral("&Open...")
+               : key == QLatin1String("[DES_SAVE_AS]")        ? QStringLiteral("Save &as\u2026")
+               : key == QLatin1String("[DES_INSERT_PICTURE]") ? QStringLiteral("Bild && &Foto ...")
+                                                              : key;
+    };
+    DesignerFiles files(m_doc.get(), m_dialogs.get(), translate, nullptr);
+    DesignerCommands commands(m_doc.get(), m_dialogs.get(), translate, nullptr);
     QVERIFY(!files.open());
     QVERIFY(!files.saveAs());
-    QCOMPARE(m_dialogs->captions, QStringList({"Open", "Save as"}));
+    commands.insertPicture();
+    QCOMPARE(m_dialogs->captions, QStringList({"Open", "Save as", "Bild & Foto"}));
 }
 
 void DesignerFilesTest::openChangeSaveReopen()

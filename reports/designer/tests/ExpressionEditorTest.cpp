@@ -85,6 +85,8 @@ void ExpressionEditorTest::listsPutTheirEntryAtTheCursor()
     QFETCH(QString, list);
     QFETCH(QString, inserted);
     TestHost host;
+    // The list shows a caption; the expression names the stored field.
+    host.captions.insert(QStringLiteral("Annata"), QStringLiteral("Vintage"));
     ExpressionEditor editor(&host, upper, ExpressionEditor::Mode(mode));
     editor.show();
     editor.activateWindow();
@@ -98,6 +100,7 @@ void ExpressionEditorTest::listsPutTheirEntryAtTheCursor()
     if (auto* tree = editor.findChild<QTreeWidget*>(list)) {
         tree->setFocus();
         tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Vintage"));
         QTest::keyClick(tree, Qt::Key_Return);
     } else {
         auto* entries = editor.findChild<QListWidget*>(list);

@@ -6,11 +6,13 @@
 #include <DesignLayout.h>
 #include <DesignerActions.h>
 #include <DesignerDocument.h>
+#include <FieldMime.h>
 #include <PageCanvas.h>
 #include <PagePanel.h>
 #include <PageTabs.h>
 #include <ReportDesigner.h>
 #include <ReportEdits.h>
+#include <ReportFonts.h>
 #include <ReportTemplate.h>
 
 #include <ObjectPanel.h>
@@ -21,9 +23,9 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -52,6 +54,9 @@ private Q_SLOTS:
     void drawToPlace();
     void escapePutsTheToolDown();
     void keyboardReachesEveryBand();
+    void fieldListShowsCaptions();
+    void canvasShowsWhatPrints();
+    void largerFontGrowsTheBox();
 
 private:
     // Presses at from, moves in steps and lets go at to, as a hand on the mouse does.
@@ -613,6 +618,98 @@ void ReportDesignerTest::keyboardReachesEveryBand()
     QCOMPARE(doc->currentBand(), 1);
     QVERIFY(doc->selection().isEmpty());
     QCOMPARE(doc->undoStack()->count(), 2);
+    doc->undoStack()->undo();
+    doc->undoStack()->undo();
+    QCOMPARE(ReportTemplate::write(doc->report()), original);
+}
+
+// The field list shows the words the user knows a field by; templates get the stored name.
+void ReportDesignerTest::fieldListShowsCaptions()
+{
+    m_host->captions.insert(QStringLiteral("Annata"), QStringLiteral("Vintage"));
+    DataFieldList* fields = m_designer->fieldList();
+    fields->reload();
+    QTreeWidgetItem* wines = fields->topLevelItem(0);
+    QCOMPARE(wines->text(0), QStringLiteral("MainForm.Schede"));
+    QCOMPARE(wines->child(0)->text(0), QStringLiteral("Descrizione"));
+    QCOMPARE(wines->child(1)->text(0), QStringLiteral("Vintage"));
+    QCOMPARE(wines->child(1)->toolTip(0), QStringLiteral("[MainForm.Schede.\"Annata\"]"));
+    const QModelIndex index = fields->model()->index(1, 0, fields->model()->index(0, 0));
+    std::unique_ptr<QMimeData> data(fields->model()->mimeData({index}));
+    FieldMime dragged;
+    QVERIFY(FieldMime::fromMimeData(data.get(), &dragged));
+    QCOMPARE(dragged.field, QStringLiteral("Annata"));
+    fields->setFocus();
+    fields->setCurrentItem(wines->child(1));
+    QTest::keyClick(fields, Qt::Key_Return);
+    DesignerDocument* doc = m_designer->document();
+    QCOMPARE(ReportEdits::object(doc->report(), doc->selection().first())->text,
+             QStringLiteral("[MainForm.Schede.\"Annata\"]"));
+}
+
+// The canvas draws the words a print shows, translated as a print translates its template; the
+// template keeps its keys.
+void ReportDesignerTest::canvasShowsWhatPrints()
+{
+    Report report = designerFixture();
+    ReportObject& heading = report.pages[0].bands[0].objects[0];
+    heading.text = QStringLiteral("[REP_LIST]");
+    const auto translate = [](const QString& text) {
+        return text == QLatin1String("[REP_LIST]") ? QStringLiteral("Wine list of the house") : text;
+    };
+    const PreparedReport shown = PageCanvas::asPrinted(report.pages[0], translate);
+    QCOMPARE(shown.pages.size(), 1);
+    QStringList texts;
+    for (const PreparedItem& item : shown.pages[0].items)
+        texts << item.text;
+    QCOMPARE(texts.first(), QStringLiteral("Wine list of the house"));
+    QCOMPARE(texts.at(1), QStringLiteral("[MainForm.Schede.\"Descrizione\"]"));
+    // In place under its band's caption strip, as the canvas lays the page out.
+    QCOMPARE(shown.pages[0].items.first().rect,
+             heading.geometry.translated(DesignLayout(report.pages[0]).bandRect(0).topLeft()));
+
+    // What the canvas draws is that translation: the key alone would paint another picture.
+    ReportDesigner designer(m_host.get(), m_dialogs.get());
+    designer.setReport(report);
+    const QImage keys = designer.canvas()->grab().toImage();
+    struct Host : TestHost
+    {
+        QString translate(const QString& text) const override
+        {
+            return text == QLatin1String("[REP_LIST]") ? QStringLiteral("Wine list of the house") : text;
+        }
+    } words;
+    ReportDesigner translated(&words, m_dialogs.get());
+    translated.setReport(report);
+    QVERIFY(translated.canvas()->grab().toImage() != keys);
+    QCOMPARE(ReportEdits::object(translated.document()->report(), {0, 0, 0})->text,
+             QStringLiteral("[REP_LIST]"));
+}
+
+// A larger font makes the text box and its band tall enough for the text, in one step; a smaller one
+// leaves the box as drawn.
+void ReportDesignerTest::largerFontGrowsTheBox()
+{
+    DesignerDocument* doc = m_designer->document();
+    const QByteArray original = ReportTemplate::write(doc->report());
+    doc->setSelection({{0, 1, 0}});
+    auto* panel = m_designer->findChild<ObjectPanel*>();
+    QDoubleSpinBox* size = nullptr;
+    for (QDoubleSpinBox* box : panel->findChildren<QDoubleSpinBox*>())
+        if (box->accessibleName() == QStringLiteral("[DES_PROP_SIZE]"))
+            size = box;
+    QVERIFY(size);
+    size->setValue(28);
+    const ReportObject* o = ReportEdits::object(doc->report(), {0, 1, 0});
+    QCOMPARE(o->fontSize, 28.0);
+    const QFontMetricsF metrics(ReportFonts::font(*o));
+    QVERIFY2(o->geometry.height() * 10.0 >= metrics.height() + 2 * ReportFonts::kPaddingY * 10,
+             qPrintable(QString::number(o->geometry.height())));
+    QVERIFY(doc->report().pages[0].bands[1].height >= o->geometry.bottom() + 1);
+    QCOMPARE(doc->undoStack()->count(), 1);
+    const QRect grown = o->geometry;
+    size->setValue(6);
+    QCOMPARE(ReportEdits::object(doc->report(), {0, 1, 0})->geometry, grown);
     doc->undoStack()->undo();
     doc->undoStack()->undo();
     QCOMPARE(ReportTemplate::write(doc->report()), original);

@@ -5,6 +5,8 @@
 #include <Report.h>
 #include <ReportDataSources.h>
 
+#include <QHash>
+
 // A program with one data set of wines, for the designer's tests; counts the previews asked for.
 class TestHost : public DesignerHost
 {
@@ -21,10 +23,15 @@ public:
     {
         return {QStringLiteral("Descrizione"), QStringLiteral("Annata"), QStringLiteral("Valore")};
     }
+    QString fieldCaption(const QString&, const QString& field) const override
+    {
+        return captions.value(field, field);
+    }
     const ReportDataSources* sources() override { return &m_sources; }
     void preview(const Report& report, QWidget*) override { previewed.append(report); }
 
     QList<Report> previewed;
+    QHash<QString, QString> captions; // by field name; none: the name
 
 private:
     MemoryDataSet m_wines;
