@@ -180,6 +180,19 @@ Run printRaw(const QString& folder, const QString& pdf)
     return run;
 }
 
+// Said beside first_page_ms, so that the figure is read as the program's wait and not as a start-up.
+const char* const kFirstPageNote =
+    "# first_page_ms: from the print command to the first page shown, the cellar open already";
+
+// The machine's load while the figures are taken: on a shared machine they swing with it.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readLine().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
 // The quickest of the runs, by the wall clock and by processor time each.
 void keepBest(Run& best, const Run& r, bool first)
 {
@@ -194,6 +207,7 @@ void keepBest(Run& best, const Run& r, bool first)
 void runReportBench(std::ostream& out)
 {
     QTemporaryDir dir;
+    out << "# load average at the start: " << loadAverage() << std::endl;
     // One size alone, for a profile: SORVENA_BENCH_REPORT_CARDS=10000 sorvena-bench report
     const int only = qEnvironmentVariableIntValue("SORVENA_BENCH_REPORT_CARDS");
     if (only > 0) {
@@ -203,7 +217,8 @@ void runReportBench(std::ostream& out)
             << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
         const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
         out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
-            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << std::endl;
+            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << "\n"
+            << kFirstPageNote << std::endl;
         const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
         out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
             << "\nreport_raw_pages: " << raw.pages << std::endl;
@@ -241,7 +256,7 @@ void runReportBench(std::ostream& out)
         }
         if (counts[i] == 100000) {
             const Run w = printCardList(folder, pdf, true);
-            out << "first_page_ms: " << qRound(w.firstPageMs) << std::endl;
+            out << "first_page_ms: " << qRound(w.firstPageMs) << "\n" << kFirstPageNote << std::endl;
         }
         QFile::remove(pdf);
     }
@@ -253,4 +268,5 @@ void runReportBench(std::ostream& out)
     out << "report_growth: " << QString::number(growth, 'f', 2).toStdString() << std::endl;
     const double cpuGrowth = (report[2].cpu / counts[2]) / (report[1].cpu / counts[1]);
     out << "report_cpu_growth: " << QString::number(cpuGrowth, 'f', 2).toStdString() << std::endl;
+    out << "# load average at the end: " << loadAverage() << std::endl;
 }
