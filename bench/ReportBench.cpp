@@ -50,6 +50,7 @@ struct Run
     double cpu = 0;
     double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
     double firstPageMs = 0; // through the windows: until the preview shows the first page
+    double firstPageCpuMs = 0; // the same in processor time, which a busy machine does not stretch
     int pages = 0;
 };
 
@@ -97,7 +98,7 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
     // The program has the cellar open already: its first page counts from the print's start.
-    double printStart = 0;
+    double printStart = 0, printStartCpu = 0;
     PrintPreviewFlow flow([&data](const QString& text) { return data.traduci(text); }, nullptr);
     if (windows)
         prints.setPageReady([&](const PreparedReport& soFar, bool laidOut) {
@@ -106,10 +107,12 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
             if (first) {
                 flow.preview()->grab();
                 run.firstPageMs = double(t.nsecsElapsed()) / 1e6 - printStart;
+                run.firstPageCpuMs = cpuMs() - printStartCpu;
             }
             return go;
         });
     printStart = double(t.nsecsElapsed()) / 1e6;
+    printStartCpu = cpuMs();
     const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
@@ -217,7 +220,8 @@ void runReportBench(std::ostream& out)
             << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
         const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
         out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
-            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << "\n"
+            << "\nfirst_page_ms: " << qRound(w.firstPageMs)
+            << "\nfirst_page_cpu_ms: " << qRound(w.firstPageCpuMs) << "\n"
             << kFirstPageNote << std::endl;
         const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
         out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
@@ -256,7 +260,9 @@ void runReportBench(std::ostream& out)
         }
         if (counts[i] == 100000) {
             const Run w = printCardList(folder, pdf, true);
-            out << "first_page_ms: " << qRound(w.firstPageMs) << "\n" << kFirstPageNote << std::endl;
+            out << "first_page_ms: " << qRound(w.firstPageMs)
+                << "\nfirst_page_cpu_ms: " << qRound(w.firstPageCpuMs) << "\n"
+                << kFirstPageNote << std::endl;
         }
         QFile::remove(pdf);
     }
