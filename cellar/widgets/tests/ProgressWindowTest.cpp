@@ -2,8 +2,10 @@
 
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
 #include <QtTest>
+#include <memory>
 
 // The window long work shows once it has run half a second, and its Stop.
 class ProgressWindowTest : public QObject
@@ -50,8 +52,8 @@ void ProgressWindowTest::showsWhereTheWorkIs()
 
 void ProgressWindowTest::stopIsHeardOnce()
 {
-    auto progress = std::make_unique<ProgressWindow>(QStringLiteral("Working…"), QStringLiteral("&Stop"),
-                                                     nullptr);
+    auto progress =
+        std::make_unique<ProgressWindow>(QStringLiteral("Working…"), QStringLiteral("&Stop"), nullptr);
     ProgressSink& sink = *progress; // as the work sees it
     QThread::msleep(ProgressWindow::showAfterMs + 50);
     QVERIFY(sink.step(1, 10));
