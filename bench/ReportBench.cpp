@@ -50,6 +50,7 @@ struct Run
     double cpu = 0;
     double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
     double firstPageMs = 0; // through the windows: until the preview shows the first page
+    double firstPageCpuMs = 0; // the same in processor time, which a busy machine does not stretch
     int pages = 0;
 };
 
@@ -97,7 +98,7 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
     const PrintCatalogue::Entry entry = prints.openEntry(1);
     Run run;
     // The program has the cellar open already: its first page counts from the print's start.
-    double printStart = 0;
+    double printStart = 0, printStartCpu = 0;
     PrintPreviewFlow flow([&data](const QString& text) { return data.traduci(text); }, nullptr);
     if (windows)
         prints.setPageReady([&](const PreparedReport& soFar, bool laidOut) {
@@ -106,10 +107,12 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
             if (first) {
                 flow.preview()->grab();
                 run.firstPageMs = double(t.nsecsElapsed()) / 1e6 - printStart;
+                run.firstPageCpuMs = cpuMs() - printStartCpu;
             }
             return go;
         });
     printStart = double(t.nsecsElapsed()) / 1e6;
+    printStartCpu = cpuMs();
     const bool printed = prints.print(folder + QLatin1Char('/') + entry.tracciato, false, 1,
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
@@ -180,6 +183,19 @@ Run printRaw(const QString& folder, const QString& pdf)
     return run;
 }
 
+// Said beside first_page_ms, so that the figure is read as the program's wait and not as a start-up.
+const char* const kFirstPageNote =
+    "# first_page_ms: from the print command to the first page shown, the cellar open already";
+
+// The machine's load while the figures are taken: on a shared machine they swing with it.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readLine().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
 // The quickest of the runs, by the wall clock and by processor time each.
 void keepBest(Run& best, const Run& r, bool first)
 {
@@ -194,6 +210,7 @@ void keepBest(Run& best, const Run& r, bool first)
 void runReportBench(std::ostream& out)
 {
     QTemporaryDir dir;
+    out << "# load average at the start: " << loadAverage() << std::endl;
     // One size alone, for a profile: SORVENA_BENCH_REPORT_CARDS=10000 sorvena-bench report
     const int only = qEnvironmentVariableIntValue("SORVENA_BENCH_REPORT_CARDS");
     if (only > 0) {
@@ -203,7 +220,9 @@ void runReportBench(std::ostream& out)
             << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
         const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
         out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
-            << "\nfirst_page_ms: " << qRound(w.firstPageMs) << std::endl;
+            << "\nfirst_page_ms: " << qRound(w.firstPageMs)
+            << "\nfirst_page_cpu_ms: " << qRound(w.firstPageCpuMs) << "\n"
+            << kFirstPageNote << std::endl;
         const Run raw = printRaw(dir.path(), dir.filePath(QStringLiteral("raw.pdf")));
         out << "report_raw_ms: " << qRound(raw.ms) << "\nreport_raw_cpu_ms: " << qRound(raw.cpu)
             << "\nreport_raw_pages: " << raw.pages << std::endl;
@@ -241,7 +260,9 @@ void runReportBench(std::ostream& out)
         }
         if (counts[i] == 100000) {
             const Run w = printCardList(folder, pdf, true);
-            out << "first_page_ms: " << qRound(w.firstPageMs) << std::endl;
+            out << "first_page_ms: " << qRound(w.firstPageMs)
+                << "\nfirst_page_cpu_ms: " << qRound(w.firstPageCpuMs) << "\n"
+                << kFirstPageNote << std::endl;
         }
         QFile::remove(pdf);
     }
@@ -253,4 +274,5 @@ void runReportBench(std::ostream& out)
     out << "report_growth: " << QString::number(growth, 'f', 2).toStdString() << std::endl;
     const double cpuGrowth = (report[2].cpu / counts[2]) / (report[1].cpu / counts[1]);
     out << "report_cpu_growth: " << QString::number(cpuGrowth, 'f', 2).toStdString() << std::endl;
+    out << "# load average at the end: " << loadAverage() << std::endl;
 }

@@ -63,15 +63,29 @@ QStringList ImportSequence::failureLines()
             QStringLiteral("Ricontrollare le cartelle e riprovare")};
 }
 
+QStringList ImportSequence::stoppedLines()
+{
+    return {QStringLiteral("IMPORTAZIONE INTERROTTA"),
+            QStringLiteral("Nessun dato aggiunto: il nuovo archivio \u00e8 rimasto com'era")};
+}
+
 bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)
 {
     m_lastError.clear();
+    m_stopped = false;
     m_refusedToAppend = false;
     m_cardsFound = m_movementsFound = 0;
     m_heldByAnotherProgram = false;
     try {
         importAll(oldFolder, newFolder);
         return !m_refusedToAppend;
+    } catch (const V3TableCopy::Stopped&) {
+        m_stopped = true;
+        m_lastError = QStringLiteral("stopped by the user");
+        for (const QString& line : stoppedLines())
+            m_observer.appendLine(line);
+        undo();
+        return false;
     } catch (const DataSetError& e) {
         m_lastError = e.message();
     } catch (const std::exception& e) {
@@ -87,6 +101,11 @@ void ImportSequence::fail()
 {
     for (const QString& line : failureLines())
         m_observer.appendLine(line);
+    undo();
+}
+
+void ImportSequence::undo()
+{
     if (m_inTransaction)
         m_db.rollback();
     m_inTransaction = false;
@@ -163,7 +182,9 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
     openV3(m_cards, joinPath(archive, QStringLiteral("sorvena3.d")));
     {
         TableWriter Schede_new(m_db, QStringLiteral("Schede"));
-        V3TableCopy(m_db, m_observer, ImportMapping::cards()).copy(m_cards, Schede_new);
+        V3TableCopy copy(m_db, m_observer, ImportMapping::cards());
+        copy.setProgress(m_progress);
+        copy.copy(m_cards, Schede_new);
         m_observer.appendLine(countLine(Schede_new.rowCount(), "Schede vini"));
     }
     m_cards.close();
@@ -171,7 +192,9 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
     openV3(m_journal, joinPath(archive, QStringLiteral("giornale3.d")));
     {
         TableWriter giornale_new(m_db, QStringLiteral("Giornale"));
-        V3TableCopy(m_db, m_observer, ImportMapping::journal()).copy(m_journal, giornale_new);
+        V3TableCopy copy(m_db, m_observer, ImportMapping::journal());
+        copy.setProgress(m_progress);
+        copy.copy(m_journal, giornale_new);
         m_observer.appendLine(countLine(giornale_new.rowCount(), "Movimenti"));
     }
     m_journal.close();

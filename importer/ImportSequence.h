@@ -10,6 +10,7 @@
 
 class FlyingOpDialogs;
 class ImportObserver;
+class ProgressSink;
 class VolgaPasswordPrompt;
 
 // The import of a version-3 installation into a version-4 cellar: the wine cards, the journal and
@@ -25,6 +26,10 @@ public:
     // Tried first on protected version-3 files; empty for none.
     void setPassword(const std::string& password) { m_password = password; }
 
+    // Told how far the cards and the journal have got; when it asks to stop, the import is undone
+    // (the new cellar stays as it was) and stopped() says so. May be null.
+    void setProgress(ProgressSink* progress) { m_progress = progress; }
+
     // Runs the whole import from the version-3 program folder to the version-4 one and returns
     // whether it succeeded. The log tells the user either way; the cellar stays connected after a
     // success and is disconnected after a failure.
@@ -32,6 +37,8 @@ public:
 
     // Why the last run failed (never shown in the log); empty after a success.
     const QString& lastError() const { return m_lastError; }
+    // The last run was stopped through the progress sink, with nothing written.
+    bool stopped() const { return m_stopped; }
     // The last run stopped because the new cellar already held rows and adding to them was refused.
     bool refusedToAppend() const { return m_refusedToAppend; }
     // Cards and movements the new cellar held when the last run found it not empty.
@@ -48,15 +55,19 @@ public:
     static QString heldLine(const QString& newFolder);
     static QStringList successLines();
     static QStringList failureLines();
+    static QStringList stoppedLines();
 
 private:
     void importAll(const QString& oldFolder, const QString& newFolder);
     bool mayAddTo(const QString& newFolder);
     void fail();
+    void undo();
 
     ImportObserver& m_observer;
     FlyingOpDialogs& m_dialogs;
     VolgaPasswordPrompt* m_prompt = nullptr;
+    ProgressSink* m_progress = nullptr;
+    bool m_stopped = false;
     std::string m_password;
     Database m_db;
     TVolgaTable m_cards;

@@ -44,6 +44,7 @@ Tfrm_trasf::Tfrm_trasf(QWidget* parent)
         label->resize(std::max(label->width(), label->sizeHint().width()),
                       std::max(label->height(), label->sizeHint().height()));
     connect(ui->Button1, &QPushButton::clicked, this, &Tfrm_trasf::Button1Click);
+    connect(ui->btnStop, &QPushButton::clicked, this, [this] { m_stopRequested = true; });
     rebuildSequence();
 }
 
@@ -75,6 +76,8 @@ void Tfrm_trasf::rebuildSequence()
     ImportObserver& log = *this;
     m_sequence = std::make_unique<ImportSequence>(log, *m_copyDialogs);
     m_sequence->setPasswordPrompt(m_prompt);
+    ProgressSink& progress = *this;
+    m_sequence->setProgress(&progress);
 }
 
 void Tfrm_trasf::setFolderPicker(FolderPicker* picker)
@@ -98,17 +101,40 @@ void Tfrm_trasf::Button1Click()
 {
     if (m_importing)
         return;
-    m_importing = true;
-    // The progress bar takes the button's place while it runs, so the import cannot start twice.
-    ui->Button1->hide();
-    ui->barProgress->setValue(0);
-    ui->barProgress->show();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setImporting(true);
     m_sequence->run(ui->dir_vecchia->text(), ui->dir_nuova->text());
-    QApplication::restoreOverrideCursor();
-    ui->barProgress->hide();
-    ui->Button1->show();
-    m_importing = false;
+    setImporting(false);
+}
+
+void Tfrm_trasf::setImporting(bool importing)
+{
+    m_importing = importing;
+    m_stopRequested = false;
+    // The progress bar and Stop take the button's place while it runs, so the import cannot start
+    // twice; the folders stay as they are meanwhile.
+    ui->Button1->setVisible(!importing);
+    ui->barProgress->setValue(0);
+    ui->barProgress->setVisible(importing);
+    ui->btnStop->setVisible(importing);
+    ui->dir_vecchia->setReadOnly(importing);
+    ui->dir_nuova->setReadOnly(importing);
+    for (QLineEdit* edit : {ui->dir_vecchia, ui->dir_nuova})
+        for (QAction* action : edit->actions())
+            action->setEnabled(!importing);
+    if (importing) {
+        ui->btnStop->setFocus();
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        ui->Button1->setFocus();
+    }
+}
+
+bool Tfrm_trasf::step(qint64, qint64)
+{
+    // tableProgress moved the bar; here the user's clicks and keys come through, Stop among them.
+    QApplication::processEvents();
+    return !m_stopRequested;
 }
 
 void Tfrm_trasf::appendLine(const QString& line)
@@ -122,7 +148,6 @@ void Tfrm_trasf::tableProgress(const QString& table, qint64 rowsDone, qint64 row
     ui->barProgress->setMaximum(scale);
     ui->barProgress->setValue(rowsTotal > 0 ? static_cast<int>(rowsDone * scale / rowsTotal) : 0);
     ui->barProgress->setFormat(QStringLiteral("%1: %2 / %3").arg(table).arg(rowsDone).arg(rowsTotal));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Tfrm_trasf::showEvent(QShowEvent* event)
@@ -137,8 +162,11 @@ void Tfrm_trasf::showEvent(QShowEvent* event)
 
 void Tfrm_trasf::closeEvent(QCloseEvent* event)
 {
-    if (m_importing)
+    // Closing the window while the import runs stops it, the new cellar staying as it was.
+    if (m_importing) {
+        m_stopRequested = true;
         event->ignore();
-    else
+    } else {
         QWidget::closeEvent(event);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImportObserver.h"
+#include "ProgressSink.h"
 
 #include <QWidget>
 
@@ -16,8 +17,10 @@ class QLineEdit;
 class VolgaPasswordPrompt;
 
 // The importer's only window: the two program folders, the button that runs the import and the log.
+// While the import runs, a progress bar and a Stop button take the button's place; Stop (or closing
+// the window) undoes the import, leaving the new cellar as it was.
 // The dialogs it shows (folder picker, copy dialogs, password) can be replaced for tests.
-class Tfrm_trasf : public QWidget, private ImportObserver
+class Tfrm_trasf : public QWidget, private ImportObserver, private ProgressSink
 {
     Q_OBJECT
 
@@ -44,6 +47,8 @@ protected:
 private:
     void appendLine(const QString& line) override;
     void tableProgress(const QString& table, qint64 rowsDone, qint64 rowsTotal) override;
+    bool step(qint64 done, qint64 total) override;
+    void setImporting(bool importing);
     void addFolderButton(QLineEdit* edit, const QString& name);
     void rebuildSequence();
 
@@ -56,5 +61,6 @@ private:
     VolgaPasswordPrompt* m_prompt = nullptr;
     std::unique_ptr<ImportSequence> m_sequence;
     bool m_importing = false;
+    bool m_stopRequested = false;
     bool m_centred = false;
 };

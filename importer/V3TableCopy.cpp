@@ -2,12 +2,20 @@
 
 #include "Database.h"
 #include "ImportObserver.h"
+#include "ProgressSink.h"
 #include "TVolgaTable.h"
 #include "TableWriter.h"
 
 void V3TableCopy::copy(TVolgaTable& source, TableWriter& target)
 {
     copyRows(source, target);
+}
+
+void V3TableCopy::report(const QString& table, qint64 done, qint64 total)
+{
+    m_observer.tableProgress(table, done, total);
+    if (m_progress && !m_progress->step(done, total))
+        throw Stopped();
 }
 
 void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
@@ -24,7 +32,7 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
     const QString table = target.tableDef().name;
     const auto total = static_cast<qint64>(source.recordCount());
     qint64 done = 0;
-    m_observer.tableProgress(table, done, total);
+    report(table, done, total);
     // Each stored row leaves the writer on a new one.
     target.newRow();
     std::vector<std::string> texts(fields.size()); // bound without a copy, so one per column
@@ -33,7 +41,7 @@ void V3TableCopy::copyRows(TVolgaTable& source, TableWriter& target)
             ImportConversion::write(source, fields[i], m_mapping[i].conversion, target, columns[i], texts[i]);
         target.post();
         if (++done % progressStep == 0)
-            m_observer.tableProgress(table, done, total);
+            report(table, done, total);
     }
-    m_observer.tableProgress(table, done, total);
+    report(table, done, total);
 }

@@ -8,6 +8,7 @@
 
 class Database;
 class ImportObserver;
+class ProgressSink;
 class TableWriter;
 class TVolgaTable;
 
@@ -25,12 +26,21 @@ public:
     // How many rows pass between two progress reports.
     static constexpr qint64 progressStep = 2000;
 
+    // Thrown when the progress sink asks to stop: the caller's rollback takes back the rows stored.
+    struct Stopped
+    {
+    };
+    // Asked at each progress report whether to go on; may be null.
+    void setProgress(ProgressSink* progress) { m_progress = progress; }
+
     void copy(TVolgaTable& source, TableWriter& target);
 
 private:
     void copyRows(TVolgaTable& source, TableWriter& target);
+    void report(const QString& table, qint64 done, qint64 total);
 
     Database& m_db;
     ImportObserver& m_observer;
     const std::vector<ImportColumn>& m_mapping;
+    ProgressSink* m_progress = nullptr;
 };

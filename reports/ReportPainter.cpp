@@ -66,9 +66,22 @@ struct TextMetrics
     std::vector<double> advances;
 };
 
+// Digits with their signs, separators and spaces alone: what numbers and years print as.
+bool plainFigures(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'-' || u == u'+' || u == u' ' ||
+              u == 0x00A0 || u == 0x202F || u == 0x2212))
+            return false;
+    }
+    return true;
+}
+
 // A text without wrapping, on one line, that fits its box goes out as the painter's layout places it,
-// or straight from its baseline when it is left-aligned, which spares a layout per cell; one that is
-// wider than its box ends in an ellipsis rather than being cut in the middle of a letter.
+// or straight from its baseline when it is left-aligned or holds figures alone, which spares a layout
+// per cell; one that is wider than its box ends in an ellipsis rather than being cut in the middle of a
+// letter.
 void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item, const QFont& font,
               QHash<int, TextMetrics>& metrics)
 {
@@ -98,11 +111,19 @@ void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item
             return r.bottom() - height + fm.ascent();
         return r.top() + fm.ascent();
     };
-    if (m.roughWidth(shown) * 1.02 + 1.0 < r.width()) {
-        if (o.hAlign == ReportObject::HAlign::Left)
+    const double rough = m.roughWidth(shown);
+    if (rough * 1.02 + 1.0 < r.width()) {
+        if (o.hAlign == ReportObject::HAlign::Left) {
             painter.drawText(QPointF(r.left(), baseline()), shown);
-        else
+        } else if (plainFigures(shown)) {
+            // Figures are not kerned: their width is the sum of their advances, and the cell is placed
+            // without a layout of its own, as a left-aligned one is.
+            const double x = o.hAlign == ReportObject::HAlign::Right ? r.right() - rough
+                                                                     : r.left() + (r.width() - rough) / 2;
+            painter.drawText(QPointF(x, baseline()), shown);
+        } else {
             painter.drawText(r, flags, shown);
+        }
         return;
     }
     QString text = shown;

@@ -5,6 +5,7 @@
 
 #include "CsvExport.h"
 #include "GridPrinter.h"
+#include "ProgressWindow.h"
 #include "SortDialog.h"
 
 #include "DataSet.h"
@@ -243,12 +244,20 @@ void CardGrid::exportCsv()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
-    // All or nothing: a full disk or a kill leaves any older file of that name as it was.
-    const bool ok = AtomicFile::write(path, CsvExport::toCsv(*m_set, shownFields(), shownTitles())).isEmpty();
+    // All or nothing: a full disk, a kill or Stop leaves any older file of that name as it was.
+    ProgressWindow progress(tr_(QStringLiteral("[PROGRESS_EXPORT]")), tr_(QStringLiteral("[PROGRESS_STOP]")),
+                            this);
+    AtomicFile file(path);
+    bool ok = file.begin().isEmpty();
+    ok = ok && CsvExport::write(file, *m_set, shownFields(), shownTitles(), &progress);
+    const bool stopped = progress.stopped();
+    ok = ok && !stopped && file.commit().isEmpty();
     // Either way the message names the file.
+    const QString key = stopped ? QStringLiteral("[MSG_ESPORTA_FERMATO]")
+                        : ok    ? QStringLiteral("[MSG_ESPORTATO]")
+                                : QStringLiteral("   [MSG_ESPORTA_ERRORE]   ");
     if (warn)
-        warn(tr_(ok ? QStringLiteral("[MSG_ESPORTATO]") : QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) +
-             QLatin1Char('\n') + QDir::toNativeSeparators(path));
+        warn(tr_(key) + QLatin1Char('\n') + QDir::toNativeSeparators(path));
 }
 
 void CardGrid::printRows()

@@ -1,6 +1,16 @@
 #include "CsvExport.h"
 
 #include "DataSet.h"
+#include "ProgressSink.h"
+
+#include <QBuffer>
+#include <QIODevice>
+
+namespace {
+// Rows between two reports, and the bytes gathered before one write.
+constexpr int kRowsPerStep = 256;
+constexpr qsizetype kFlushBytes = 1 << 16;
+} // namespace
 
 QByteArray CsvExport::field(const QString& text)
 {
@@ -15,6 +25,16 @@ QByteArray CsvExport::field(const QString& text)
 QByteArray CsvExport::toCsv(const DataSet& set, const QStringList& fields, const QStringList& titles)
 {
     QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer, set, fields, titles, nullptr);
+    return out;
+}
+
+bool CsvExport::write(QIODevice& device, const DataSet& set, const QStringList& fields,
+                      const QStringList& titles, ProgressSink* progress)
+{
+    QByteArray out;
     QList<QByteArray> cells;
     for (const QString& t : titles)
         cells << field(t);
@@ -23,6 +43,8 @@ QByteArray CsvExport::toCsv(const DataSet& set, const QStringList& fields, const
     for (const QString& f : fields)
         index << set.fields().require(f);
     const int rows = set.isOpen() ? set.recordCount() : 0;
+    if (progress && !progress->step(0, rows))
+        return false;
     for (int r = 0; r < rows; ++r) {
         const Record& row = set.rowAt(r);
         cells.clear();
@@ -47,6 +69,13 @@ QByteArray CsvExport::toCsv(const DataSet& set, const QStringList& fields, const
             cells << field(text);
         }
         out += cells.join(',') + "\r\n";
+        if (out.size() >= kFlushBytes) {
+            if (device.write(out) != out.size())
+                return false;
+            out.clear();
+        }
+        if (progress && (r + 1) % kRowsPerStep == 0 && !progress->step(r + 1, rows))
+            return false;
     }
-    return out;
+    return device.write(out) == out.size();
 }

@@ -19,6 +19,7 @@
 #include "WindowSizeKeeper.h"
 #include "WindowShortcuts.h"
 #include "NumberValidator.h"
+#include "ProgressWindow.h"
 #include "QuickFilterControls.h"
 
 #include <QAction>
@@ -404,8 +405,14 @@ void TfrmSorvena::exportAllCards()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     try {
-        CsvExporter(m_data.DB()).exportCards(path);
-        warn(traduci(QStringLiteral("[MSG_ESPORTATO]")) + QLatin1Char('\n') + QDir::toNativeSeparators(path));
+        ProgressWindow progress(traduci(QStringLiteral("[PROGRESS_EXPORT]")),
+                                traduci(QStringLiteral("[PROGRESS_STOP]")), this);
+        CsvExporter exporter(m_data.DB());
+        exporter.setProgress(&progress);
+        exporter.exportCards(path);
+        warn(traduci(exporter.cancelled() ? QStringLiteral("[MSG_ESPORTA_FERMATO]")
+                                          : QStringLiteral("[MSG_ESPORTATO]")) +
+             QLatin1Char('\n') + QDir::toNativeSeparators(path));
     } catch (const DataSetError& e) {
         warn(e.message());
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "CellarSchema.h"
 #include "CsvWriter.h"
 #include "Database.h"
+#include "ProgressSink.h"
 #include "Record.h"
 
 #include <QDir>
@@ -11,6 +12,14 @@
 #include <QSqlRecord>
 #include <QVector>
 #include <stdexcept>
+
+namespace {
+// Rows between two reports: often enough for a window that keeps up, rare enough to cost nothing.
+constexpr int kRowsPerStep = 256;
+struct Stopped
+{
+};
+} // namespace
 
 int CsvExporter::exportTable(const QString& tableName, const QString& path, const QString& where,
                              const QVariantList& values)
@@ -22,6 +31,17 @@ int CsvExporter::exportTable(const QString& tableName, const QString& path, cons
         names << f.name;
         quotedNames << QLatin1Char('"') + f.name + QLatin1Char('"');
         guarded << (f.kind == FieldKind::Text);
+    }
+    m_cancelled = false;
+    qint64 total = 0;
+    if (m_progress) {
+        QSqlQuery count =
+            m_db.exec(QStringLiteral("SELECT count(*) FROM \"%1\"%2").arg(table.name, where), values);
+        total = count.next() ? count.value(0).toLongLong() : 0;
+        if (!m_progress->step(0, total)) {
+            m_cancelled = true;
+            return 0;
+        }
     }
     CsvWriter writer(path);
     if (!writer.open())
@@ -38,6 +58,8 @@ int CsvExporter::exportTable(const QString& tableName, const QString& path, cons
             cells << CardValues::toText(table.fields[i], v[i]);
         writer.writeRow(cells, guarded);
         ++rows;
+        if (m_progress && rows % kRowsPerStep == 0 && !m_progress->step(rows, total))
+            throw Stopped();
     };
     try {
         if (values.isEmpty()) {
@@ -51,6 +73,10 @@ int CsvExporter::exportTable(const QString& tableName, const QString& path, cons
                 writeOne(v.constData(), int(v.size()));
             }
         }
+    } catch (const Stopped&) {
+        writer.cancel();
+        m_cancelled = true;
+        return 0;
     } catch (...) {
         writer.cancel();
         throw;

@@ -104,7 +104,7 @@ void CsvImportDialog::choose()
         openFile(path);
 }
 
-bool CsvImportDialog::progress(qint64 done, qint64 total)
+bool CsvImportDialog::step(qint64 done, qint64 total)
 {
     ui->progress->setMaximum(1000);
     ui->progress->setValue(total > 0 ? int(done * 1000 / total) : 0);
@@ -135,7 +135,7 @@ bool CsvImportDialog::openFile(const QString& path)
     m_model->setSession(nullptr);
     m_session = std::make_unique<ImportSession>(m_data.DB(),
                                                 [this](const QString& key) { return m_data.traduci(key); });
-    m_session->setProgress([this](qint64 done, qint64 total) { return progress(done, total); });
+    m_session->setProgress(callback());
     setBusy(true, tr_(QStringLiteral("[CSV_LETTURA]")));
     const bool read = m_session->readFile(path);
     setBusy(false);

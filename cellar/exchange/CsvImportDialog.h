@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImportPlan.h"
+#include "ProgressSink.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,7 +17,7 @@ class ImportSession;
 // "Import wines": choose a spreadsheet file, see what each row would do, change what must change,
 // import all or nothing. Reading, planning and writing show their progress and can be stopped; a
 // stopped import leaves the cellar as it was. The steps themselves live in ImportSession.
-class CsvImportDialog : public QDialog
+class CsvImportDialog : public QDialog, private ProgressSink
 {
     Q_OBJECT
 public:
@@ -49,7 +50,8 @@ private:
     QVector<int> mappingFromTable() const;
     void showPlan();
     void setBusy(bool busy, const QString& what = {});
-    bool progress(qint64 done, qint64 total);
+    // The window's own bar and Stop answer the reading, planning and writing.
+    bool step(qint64 done, qint64 total) override;
     void warn(const QString& text);
     QString tr_(const QString& key) const;
 

@@ -5,6 +5,7 @@
 #include "BuiltInFiles.h"
 #include "CellarSchema.h"
 #include "Messenger.h"
+#include "ProgressWindow.h"
 #include "Translator.h"
 
 #include <QApplication>
@@ -41,9 +42,13 @@ bool AccessConversionOffer::run(const QString& folder)
         return false;
     AccessConverter converter;
     converter.setLockFileAccepted(lock == AccessConverter::AccessLock::Left);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool converted = converter.convertInPlace(path);
-    QApplication::restoreOverrideCursor();
+    bool converted = false;
+    {
+        ProgressWindow progress(translator.traduci(QStringLiteral("[PROGRESS_ACCESS]")),
+                                translator.traduci(QStringLiteral("[PROGRESS_STOP]")), nullptr);
+        converter.setProgress(&progress);
+        converted = converter.convertInPlace(path);
+    }
     if (!converted) {
         m_messenger.warning(translator.traduci(QStringLiteral("[ACCESS_NON_CONVERTITO]")) +
                             QLatin1Char('\n') + converter.error());

@@ -2,6 +2,7 @@
 
 #include "CellarSchema.h"
 #include "Database.h"
+#include "ProgressSink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,11 +10,15 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -148,6 +153,25 @@ void requireRegular(const QString& path, const struct stat& st)
         throw Failure{Problem::NotAFile, path,
                       QString::fromLatin1(S_ISDIR(st.st_mode) ? "a folder" : "not a regular file")};
 }
+
+// The user stopped the housekeeping through its progress window.
+struct Stopped
+{
+};
+
+// Lets the progress sink stop a statement of the engine half-way; the engine then rolls it back.
+struct Interruption
+{
+    const std::function<bool()> goOn;
+    bool stopped = false;
+
+    static int handler(void* self)
+    {
+        auto* i = static_cast<Interruption*>(self);
+        i->stopped = i->stopped || !i->goOn();
+        return i->stopped ? 1 : 0;
+    }
+};
 
 [[noreturn]] void failSystem(const QString& file)
 {
@@ -354,12 +378,22 @@ public:
         : m_thread([this, path] {
               try {
                   Connection db(path, SQLITE_OPEN_READONLY);
-                  db.checkCellar();
+                  {
+                      const std::lock_guard<std::mutex> lock(m_mutex);
+                      m_handle = m_interrupted ? nullptr : db.handle();
+                  }
+                  const auto unregister = qScopeGuard([this] {
+                      const std::lock_guard<std::mutex> lock(m_mutex);
+                      m_handle = nullptr;
+                  });
+                  if (!m_interrupted)
+                      db.checkCellar();
               } catch (const Failure& failure) {
                   m_failure = failure;
               } catch (...) {
                   m_failure = Failure{Problem::Other, path, QString()};
               }
+              m_done = true;
           })
     {
     }
@@ -371,17 +405,41 @@ public:
     ParallelCheck(const ParallelCheck&) = delete;
     ParallelCheck& operator=(const ParallelCheck&) = delete;
 
-    // Waits for the check; throws what it found.
-    void wait()
+    // Waits for the check, asking goOn (when given) all the while; throws what it found, or Stopped.
+    void wait(const std::function<bool()>& goOn = {})
     {
+        while (goOn && !m_done) {
+            if (!goOn()) {
+                interrupt();
+                throw Stopped();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         if (m_thread.joinable())
             m_thread.join();
         if (m_failure)
             throw *m_failure;
     }
+    // Ends the check early; it then finds nothing.
+    void interrupt()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_interrupted = true;
+            if (m_handle)
+                sqlite3_interrupt(m_handle);
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        m_failure.reset();
+    }
 
 private:
     std::optional<Failure> m_failure;
+    std::mutex m_mutex;
+    sqlite3* m_handle = nullptr;
+    bool m_interrupted = false;
+    std::atomic<bool> m_done{false};
     std::thread m_thread;
 };
 
@@ -527,6 +585,11 @@ void Housekeeping::step(const char* name) const
         afterStep(name);
 }
 
+bool Housekeeping::goOn(qint64 done, qint64 total) const
+{
+    return !progress || progress->step(done, total);
+}
+
 QString Housekeeping::cellarPath() const
 {
     return QDir(m_folder).filePath(CellarSchema::fileName());
@@ -664,11 +727,14 @@ Housekeeping::Report Housekeeping::run()
             ParallelCheck checking(cellar);
             try {
                 writeBackup(db.handle(), cellarStat, [this, &checking] {
-                    checking.wait();
+                    checking.wait([this] { return goOn(0, 0); });
                     step("checked");
                 });
             } catch (const Failure&) {
                 checking.wait(); // damage found by the check is told before the backup's own trouble
+                throw;
+            } catch (const Stopped&) {
+                checking.interrupt();
                 throw;
             }
         }
@@ -676,30 +742,42 @@ Housekeeping::Report Housekeeping::run()
         db.endRead();
 
         if (freePages > 0) {
-            db.exec("PRAGMA synchronous=FULL");
-            const qint64 autoVacuum = db.number("PRAGMA auto_vacuum");
-            if (autoVacuum == 2) {
-                // Moves the pages that lie past the free ones into them and cuts the file short:
-                // atomically through the engine's journal, which holds only the pages that move.
-                db.exec("PRAGMA incremental_vacuum");
-            } else {
-                // An older cellar is rebuilt whole once, and from then on gives its free pages back in
-                // place as above.
-                if (autoVacuum == 0)
-                    db.exec("PRAGMA auto_vacuum=INCREMENTAL");
-                // The rebuilt file is made in memory and held in the cache until it is written back, so
-                // the journal is synced once rather than at every spill; a very large cellar uses files.
-                const qint64 bytes = db.number("PRAGMA page_count") * db.number("PRAGMA page_size");
-                if (bytes <= kCompactInMemory) {
-                    db.exec("PRAGMA temp_store=MEMORY");
-                    db.exec(QStringLiteral("PRAGMA cache_size=-%1")
-                                .arg(bytes / 1024 + 1024)
-                                .toUtf8()
-                                .constData());
+            Interruption interruption{[this] { return goOn(0, 0); }};
+            if (progress)
+                sqlite3_progress_handler(db.handle(), 1000, &Interruption::handler, &interruption);
+            try {
+                db.exec("PRAGMA synchronous=FULL");
+                const qint64 autoVacuum = db.number("PRAGMA auto_vacuum");
+                if (autoVacuum == 2) {
+                    // Moves the pages that lie past the free ones into them and cuts the file short:
+                    // atomically through the engine's journal, which holds only the pages that move.
+                    db.exec("PRAGMA incremental_vacuum");
+                } else {
+                    // An older cellar is rebuilt whole once, and from then on gives its free pages back
+                    // in place as above.
+                    if (autoVacuum == 0)
+                        db.exec("PRAGMA auto_vacuum=INCREMENTAL");
+                    // The rebuilt file is made in memory and held in the cache until it is written back,
+                    // so the journal is synced once rather than at every spill; a very large cellar uses
+                    // files.
+                    const qint64 bytes = db.number("PRAGMA page_count") * db.number("PRAGMA page_size");
+                    if (bytes <= kCompactInMemory) {
+                        db.exec("PRAGMA temp_store=MEMORY");
+                        db.exec(QStringLiteral("PRAGMA cache_size=-%1")
+                                    .arg(bytes / 1024 + 1024)
+                                    .toUtf8()
+                                    .constData());
+                    }
+                    // Rewrites the file in place, atomically through the engine's journal.
+                    db.exec("VACUUM");
                 }
-                // Rewrites the file in place, atomically through the engine's journal.
-                db.exec("VACUUM");
+            } catch (const Failure&) {
+                // Stopped half-way, the engine has rolled the compaction back.
+                if (interruption.stopped)
+                    throw Stopped();
+                throw;
             }
+            sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
             report.compacted = true;
             step("compacted");
             struct stat after;
@@ -711,6 +789,8 @@ Housekeeping::Report Housekeeping::run()
     } catch (const Failure& failure) {
         failure.into(report);
         report.noBackup = !QFileInfo(backup).isFile();
+    } catch (const Stopped&) {
+        report.outcome = Outcome::Stopped;
     }
     return report;
 }
@@ -764,6 +844,8 @@ void Housekeeping::copyFile(sqlite3* source, const QString& to)
         target.write(buffer.get(), n, at);
         if (at == 0)
             step("backup-partial");
+        if (!goOn(at + n, bytes))
+            throw Stopped();
     }
 }
 
@@ -785,6 +867,11 @@ void Housekeeping::copyByPages(sqlite3* source, const QString& to)
         if (first)
             step("backup-partial");
         first = false;
+        const int pages = sqlite3_backup_pagecount(copy);
+        if (!goOn(pages - sqlite3_backup_remaining(copy), pages)) {
+            sqlite3_backup_finish(copy);
+            throw Stopped();
+        }
     }
     sqlite3_backup_finish(copy);
     if (rc != SQLITE_DONE) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class ProgressSink;
 struct sqlite3;
 struct stat;
 
@@ -30,6 +31,8 @@ public:
         UpToDate,   // the backup already holds the cellar as it is and there is nothing to compact
         Done,       // backup replaced, and the database compacted when it had free pages
         Problem,    // see problem: nothing was lost, the files are as the report says
+        Stopped,    // the user stopped it: the cellar as it was, the backup as it was or replaced by
+                    // a complete newer one; the rest is done at a later start
     };
     enum class Problem {
         None,
@@ -87,6 +90,10 @@ public:
 
     // Called after each step of run() with its name; the crash test ends the process there.
     std::function<void(const char* step)> afterStep;
+    // Told how far the backup copy has got and asked, all through the check and the compaction,
+    // whether to go on; may be null. Stopping throws away the half-made copy and lets the engine
+    // roll a half-done compaction back.
+    ProgressSink* progress = nullptr;
     // Pages the backup copies per step (a plain copy writes at most 64 KB at a time): large enough to
     // cost nothing, small enough that the crash test can stop it half-way.
     int backupPagesPerStep = 2048;
@@ -94,6 +101,8 @@ public:
 
 private:
     void step(const char* name) const;
+    // False once the progress sink asked to stop.
+    bool goOn(qint64 done, qint64 total) const;
     void writeBackup(sqlite3* source, const struct stat& cellarStat,
                      const std::function<void()>& beforeRename);
     void copyFile(sqlite3* source, const QString& to);

@@ -15,6 +15,7 @@
 #include "EngineChoice.h"
 #include "ErrorHandler.h"
 #include "Housekeeping.h"
+#include "ProgressWindow.h"
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ReportDesigner.h"
@@ -314,8 +315,13 @@ bool TMainForm::startOnServer(const EngineChoice& engine)
 
 bool TMainForm::keepCellarFiles()
 {
-    // Skipped by itself while another running program holds the cellar.
-    const Housekeeping::Report report = Housekeeping(m_percorso).run();
+    // Skipped by itself while another running program holds the cellar. A large cellar's backup and
+    // compaction show their progress and can be stopped; what is left waits for a later start.
+    Housekeeping keeping(m_percorso);
+    ProgressWindow progress(traduci(QStringLiteral("[PROGRESS_HOUSEKEEPING]")),
+                            traduci(QStringLiteral("[PROGRESS_STOP]")), nullptr);
+    keeping.progress = &progress;
+    const Housekeeping::Report report = keeping.run();
     return report.outcome != Housekeeping::Outcome::Problem || cellarProblem(report);
 }
 

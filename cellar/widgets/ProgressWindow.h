@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressSink.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -11,8 +13,8 @@ class QWidget;
 // Long work made visible: the work calls step() as it goes; after half a second a window with a
 // progress bar and a Stop button comes up, and the program's windows are repainted while the work
 // runs. step() says false once the user pressed Stop (or Esc); the work then leaves everything as it
-// was. The window goes with this object.
-class ProgressWindow : public QObject
+// was. The window goes with this object. The work sees it only as a ProgressSink.
+class ProgressWindow : public QObject, public ProgressSink
 {
     Q_OBJECT
 public:
@@ -22,7 +24,7 @@ public:
     ~ProgressWindow() override;
 
     // done of total steps; total 0 when the end is not known. False when the user stopped the work.
-    bool step(qint64 done, qint64 total);
+    bool step(qint64 done, qint64 total) override;
     bool stopped() const { return m_stopped; }
     // The window, once it came up; for tests.
     QProgressDialog* window() const { return m_dialog; }

@@ -102,7 +102,11 @@ std::string rowName(const std::string& table, qint64 id, qint64 ordinal)
            (id >= 0 ? "row with ID " + std::to_string(id) : "row " + std::to_string(ordinal));
 }
 
-void copyTable(const AccessFile& file, Database& db, TableJob& job)
+// Rows between two progress reports.
+constexpr qint64 kRowsPerReport = 1000;
+
+void copyTable(const AccessFile& file, Database& db, TableJob& job,
+               const std::function<void(qint64 rowsOfTable)>& progress)
 {
     AccessTable& source = *job.source;
     TableWriter writer(db, QString::fromLatin1(job.name), TableWriter::Ids::Kept);
@@ -173,6 +177,8 @@ void copyTable(const AccessFile& file, Database& db, TableJob& job)
                 fail("the ID " + std::to_string(id) + " appears twice");
             fail("the new cellar refuses it: " + e.message().toStdString());
         }
+        if (ordinal % kRowsPerReport == 0)
+            progress(ordinal);
     });
     if (source.rowsRead() != source.declaredRows())
         throw AccessError(file.describe() + " is damaged: table " + source.name() + " declares " +
@@ -265,8 +271,18 @@ void AccessConversion::run(const QString& accessFile, const QString& cellarFile)
         db.transaction();
         // The old settings replace the delivered ones.
         db.exec(QStringLiteral("DELETE FROM \"Configurazione\""));
+        qint64 total = 0, before = 0;
+        for (const TableJob& job : jobs)
+            total += qint64(job.source->declaredRows());
+        const auto report = [&](qint64 rowsOfTable) {
+            if (m_progress)
+                m_progress(before + rowsOfTable, total);
+        };
+        report(0);
         for (TableJob& job : jobs) {
-            copyTable(file, db, job);
+            copyTable(file, db, job, report);
+            before += qint64(job.source->declaredRows());
+            report(0);
             const AccessTable& t = *job.source;
             m_log(QStringLiteral("Copiato : %1 %2").arg(t.rowsRead()).arg(QLatin1String(job.logName)));
             if (t.deletedRows() > 0)

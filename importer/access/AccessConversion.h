@@ -13,8 +13,11 @@ class AccessConversion
 {
 public:
     using Log = std::function<void(const QString& line)>;
+    // Rows copied so far of all the tables' rows, now and then.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
 
     explicit AccessConversion(Log log) : m_log(std::move(log)) {}
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // Creates cellarFile (which must not exist) and fills it. Throws AccessError naming the file and
     // what is wrong; a failure leaves the half-written cellar for the caller to remove.
@@ -24,4 +27,5 @@ public:
 
 private:
     Log m_log;
+    Progress m_progress;
 };

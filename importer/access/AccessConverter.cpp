@@ -1,6 +1,7 @@
 #include "AccessConverter.h"
 
 #include "AccessFile.h"
+#include "ProgressSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -358,6 +359,8 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     QStringList log; // shown only after a success: after a failure nothing was converted
     QString childError;
     bool timedOut = false;
+    m_stopped = false;
+    qint64 rowsDone = 0, rowsTotal = 0;
     const qint64 deadline = nowMs() + timeLimit;
     const auto takeLines = [&](bool all) {
         for (int nl; (nl = int(pending.indexOf('\n'))) >= 0 || (all && !pending.isEmpty());) {
@@ -368,19 +371,28 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
                 log << text;
             } else if (line.startsWith("E ")) {
                 childError = text;
+            } else if (line.startsWith("P ")) {
+                const QStringList figures = text.split(QLatin1Char(' '));
+                rowsDone = figures.value(0).toLongLong();
+                rowsTotal = figures.value(1).toLongLong();
             }
         }
     };
     for (;;) {
         if (stopSignal)
             break;
+        if (m_progress && !m_progress->step(rowsDone, rowsTotal)) {
+            m_stopped = true;
+            break;
+        }
         const qint64 left = deadline - nowMs();
         if (left <= 0) {
             timedOut = true;
             break;
         }
         pollfd p{out[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(qMin<qint64>(left, 1000)));
+        // A window waiting for the child is told often enough to stay responsive.
+        const int ready = ::poll(&p, 1, int(qMin<qint64>(left, m_progress ? 50 : 1000)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
@@ -398,10 +410,10 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     // A child that closed its output may still be busy: it keeps the same deadline.
     int status = 0;
     for (;;) {
-        const pid_t done = timedOut || stopSignal ? 0 : ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = timedOut || stopSignal || m_stopped ? 0 : ::waitpid(pid, &status, WNOHANG);
         if (done == pid || (done < 0 && errno != EINTR))
             break;
-        if (done == 0 && (timedOut || stopSignal || nowMs() >= deadline)) {
+        if (done == 0 && (timedOut || stopSignal || m_stopped || nowMs() >= deadline)) {
             timedOut = !stopSignal;
             timedOut = true;
             ::kill(pid, SIGKILL);
@@ -415,6 +427,8 @@ bool AccessConverter::runChild(const QString& accessFile, const QString& tempCel
     takeLines(true);
 
     const QString file = native(accessFile);
+    if (m_stopped)
+        return fail(QStringLiteral("the conversion of %1 was stopped: nothing was written").arg(file));
     if (stopSignal)
         return fail(QStringLiteral("the conversion of %1 was stopped (signal %2)").arg(file).arg(stopSignal));
     if (timedOut)

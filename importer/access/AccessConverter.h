@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class ProgressSink;
+
 // Converts an Access cellar into a new cellar file, safely: the file is read by a child process
 // under a time limit (the library can crash or loop for ever on a damaged file), the new cellar is
 // written under a temporary name beside its target and takes its name only when everything went
@@ -35,6 +37,10 @@ public:
     // 0: a limit that grows with the file's size.
     void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
     void setLog(Log log) { m_log = std::move(log); }
+    // Told the rows copied so far; when it asks to stop, the conversion ends with nothing left behind
+    // (the Access file as it was) and stopped() says so. May be null.
+    void setProgress(ProgressSink* progress) { m_progress = progress; }
+    bool stopped() const { return m_stopped; }
 
     // Writes newCellar from accessFile; refuses when newCellar exists already.
     bool convert(const QString& accessFile, const QString& newCellar);
@@ -65,6 +71,8 @@ private:
     bool m_lockFileAccepted = false;
     int m_timeLimitMs = 0;
     Log m_log;
+    ProgressSink* m_progress = nullptr;
+    bool m_stopped = false;
     QString m_error;
     QStringList m_childLog; // held back until the new cellar has its name
 };

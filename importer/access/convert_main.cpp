@@ -1,5 +1,6 @@
 // The converter's child process: reads the Access file and writes the new cellar, reporting on its
-// standard output one line per log entry ("L ...") and, on failure, the reason ("E ..."). The parent
+// standard output one line per log entry ("L ..."), how far it has got ("P rows total") and, on
+// failure, the reason ("E ..."). The parent
 // gives it a time limit and names the new cellar only when this ends well. Given the parent's pid,
 // it ends when the parent does: a parent killed outright must not leave it writing on.
 #include "AccessConversion.h"
@@ -50,7 +51,10 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        AccessConversion([](const QString& line) { say('L', line); }).run(args[1], args[2]);
+        AccessConversion conversion([](const QString& line) { say('L', line); });
+        conversion.setProgress(
+            [](qint64 done, qint64 total) { say('P', QStringLiteral("%1 %2").arg(done).arg(total)); });
+        conversion.run(args[1], args[2]);
         return 0;
     } catch (const std::exception& e) {
         say('E', QString::fromUtf8(e.what()));

@@ -1,5 +1,6 @@
 #include "ImportSequence.h"
 #include "Database.h"
+#include "ProgressSink.h"
 #include "RecordingObserver.h"
 #include "ScriptedCopyDialogs.h"
 #include "ScriptedPasswordPrompt.h"
@@ -43,6 +44,15 @@ bool sameStored(const QVariant& got, const QVariant& expected)
     return got.toString() == expected.toString();
 }
 
+// Answers Stop at its stopAt-th report, as a user pressing Stop then would.
+struct StopAt : ProgressSink
+{
+    explicit StopAt(int at) : stopAt(at) {}
+    bool step(qint64, qint64) override { return ++calls < stopAt; }
+    int stopAt;
+    int calls = 0;
+};
+
 QStringList successLog(int cards, int movements, int files)
 {
     return QStringList{QStringLiteral("Copiato : %1 Schede vini").arg(cards),
@@ -68,6 +78,8 @@ private Q_SLOTS:
     void failures();
     void rowRefusedKeepsNoRowBefore();
     void secondRunAppends();
+    void stoppedImportLeavesTheCellar_data();
+    void stoppedImportLeavesTheCellar();
     void rowsAlreadyThereRefused_data();
     void rowsAlreadyThereRefused();
     void protectedFiles_data();
@@ -380,6 +392,48 @@ void ImportSequenceTest::secondRunAppends()
     QFile doc(inst.newArchive() + "/a.rtf");
     QVERIFY(doc.open(QIODevice::ReadOnly));
     QCOMPARE(doc.readAll(), QByteArray("v2"));
+}
+
+void ImportSequenceTest::stoppedImportLeavesTheCellar_data()
+{
+    // The cards report at 0, 2000, 4000 and 5000 rows, then the journal at 0, 2000 and 3000.
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("before the first card") << 1;
+    QTest::newRow("half-way through the cards") << 3;
+    QTest::newRow("half-way through the journal") << 6;
+    QTest::newRow("after the last movement") << 7;
+}
+
+void ImportSequenceTest::stoppedImportLeavesTheCellar()
+{
+    QFETCH(int, stopAt);
+    V3Installation inst;
+    inst.makeComplete(5000, 3000);
+    RecordingObserver log;
+    ScriptedCopyDialogs dialogs;
+    ImportSequence seq(log, dialogs);
+    QVERIFY(seq.run(inst.oldFolder(), inst.newFolder()));
+    inst.writeDocument(QStringLiteral("a.rtf"));
+    log.lines.clear();
+
+    // A second import, adding to the first, stopped.
+    StopAt stop(stopAt);
+    seq.setProgress(&stop);
+    QVERIFY(!seq.run(inst.oldFolder(), inst.newFolder()));
+    QVERIFY(seq.stopped());
+    QCOMPARE(stop.calls, stopAt);
+    // The cards' count may come first, as after a failure; the end says nothing was added.
+    QCOMPARE(log.lines.mid(log.lines.size() - 2), ImportSequence::stoppedLines());
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), 5000);
+    QCOMPARE(inst.rowCount(QStringLiteral("Giornale")), 3000);
+    QVERIFY(!QFile::exists(inst.newArchive() + "/a.rtf"));
+    QVERIFY(!seq.database().isOpen());
+
+    // Let through, the same import runs to its end.
+    seq.setProgress(nullptr);
+    QVERIFY(seq.run(inst.oldFolder(), inst.newFolder()));
+    QVERIFY(!seq.stopped());
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), 10000);
 }
 
 void ImportSequenceTest::rowsAlreadyThereRefused_data()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void startState();
     void buttonRunsImportAndAppendsToLog();
     void failureShowsErrorLines();
+    void stopUndoesTheImport();
     void folderButtons_data();
     void folderButtons();
     void accessibleNames_data();
@@ -70,6 +71,8 @@ void Tfrm_trasfTest::layout_data()
     QTest::newRow("dir_nuova") << "dir_nuova" << QRect(12, 84, 409, 21) << "";
     QTest::newRow("Button1") << "Button1" << QRect(12, 116, 409, 25)
                              << "Importa archivi versione 3 su versione 4";
+    QTest::newRow("barProgress") << "barProgress" << QRect(12, 116, 319, 25) << "";
+    QTest::newRow("btnStop") << "btnStop" << QRect(337, 116, 84, 25) << "&Interrompi";
     QTest::newRow("Memo1") << "Memo1" << QRect(12, 148, 409, 109) << "";
 }
 
@@ -106,7 +109,8 @@ void Tfrm_trasfTest::startState()
     QVERIFY(child<QPlainTextEdit>(w, "Memo1")->toPlainText().isEmpty());
     QVERIFY(!child<QPlainTextEdit>(w, "Memo1")->isReadOnly());
     QVERIFY(child<QProgressBar>(w, "barProgress")->isHidden());
-    // Tab order: the two folders, the button, the log.
+    QVERIFY(child<QPushButton>(w, "btnStop")->isHidden());
+    // Tab order: the two folders, the button (or Stop, while the import runs), the log.
     QStringList tabOrder;
     QWidget* at = child<QLineEdit>(w, "dir_vecchia");
     do {
@@ -114,7 +118,7 @@ void Tfrm_trasfTest::startState()
             tabOrder << at->objectName();
         at = at->nextInFocusChain();
     } while (at != child<QLineEdit>(w, "dir_vecchia") && tabOrder.size() < 10);
-    QCOMPARE(tabOrder, (QStringList{"dir_vecchia", "dir_nuova", "Button1", "Memo1"}));
+    QCOMPARE(tabOrder, (QStringList{"dir_vecchia", "dir_nuova", "Button1", "btnStop", "Memo1"}));
 }
 
 void Tfrm_trasfTest::buttonRunsImportAndAppendsToLog()
@@ -165,6 +169,39 @@ void Tfrm_trasfTest::failureShowsErrorLines()
 
     QCOMPARE(logLines(w), QStringList{"Copiato : 1 Schede vini"} + ImportSequence::failureLines());
     QCOMPARE(prompt.asked, 1);
+}
+
+void Tfrm_trasfTest::stopUndoesTheImport()
+{
+    V3Installation inst;
+    inst.makeComplete(6000, 10);
+    inst.writeDocument(QStringLiteral("a.rtf"));
+    ScriptedCopyDialogs dialogs;
+    Tfrm_trasf w;
+    w.setCopyDialogs(&dialogs);
+    w.show();
+    child<QLineEdit>(w, "dir_vecchia")->setText(inst.oldFolder());
+    child<QLineEdit>(w, "dir_nuova")->setText(inst.newFolder());
+    // Stop once the first cards are in, as a user clicking it would.
+    auto* bar = child<QProgressBar>(w, "barProgress");
+    auto* stop = child<QPushButton>(w, "btnStop");
+    bool clicked = false;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && !clicked && stop->isVisible()) {
+            clicked = true;
+            QVERIFY(child<QLineEdit>(w, "dir_nuova")->isReadOnly());
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+    QVERIFY(clicked);
+    QCOMPARE(logLines(w), ImportSequence::stoppedLines());
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), 0);
+    QCOMPARE(inst.rowCount(QStringLiteral("Giornale")), 0);
+    QVERIFY(!QFile::exists(inst.newArchive() + "/a.rtf"));
+    QVERIFY(stop->isHidden() && !child<QPushButton>(w, "Button1")->isHidden());
+    QVERIFY(!child<QLineEdit>(w, "dir_nuova")->isReadOnly());
+    QVERIFY(!w.isImporting());
 }
 
 void Tfrm_trasfTest::folderButtons_data()

@@ -4,8 +4,11 @@
 #include "ReportDataSources.h"
 #include "ReportEngine.h"
 #include "ReportFonts.h"
+#include "ReportPainter.h"
 #include "ReportTemplate.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -249,6 +252,76 @@ private Q_SLOTS:
             QVERIFY2(!out.contains(QLatin1String("Interna")), qPrintable(out));
         // The text export keeps the whole text: a file has no box to overflow.
         QVERIFY(ReportExport::toText(r).contains(text));
+    }
+
+    // Figures right-aligned or centred go out without a layout of their own: they must land where the
+    // layout would have put them.
+    void figuresSitWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("right, a price") << int(ReportObject::HAlign::Right) << "1,377.28";
+        QTest::newRow("right, a negative number") << int(ReportObject::HAlign::Right) << "-12";
+        QTest::newRow("right, grouped with a narrow space")
+            << int(ReportObject::HAlign::Right) << QStringLiteral("1\u202F234,50");
+        QTest::newRow("centred, a vintage") << int(ReportObject::HAlign::Center) << "2016";
+        QTest::newRow("right, words keep the layout") << int(ReportObject::HAlign::Right) << "AVoTe";
+    }
+    void figuresSitWhereTheLayoutPutsThem()
+    {
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        PreparedReport r;
+        ReportObject o;
+        o.hAlign = ReportObject::HAlign(align);
+        o.vAlign = ReportObject::VAlign::Center;
+        o.wordWrap = false;
+        o.fontSize = 14;
+        o.geometry = QRect(0, 0, 400, 100);
+        r.objects << o;
+        PreparedPage p;
+        p.size = QSize(600, 200);
+        p.items << PreparedItem{0, QRect(50, 50, 400, 100), text};
+        r.pages << p;
+        const auto blank = [] {
+            QImage image(600, 200, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            return image;
+        };
+        QImage drawn = blank(), laidOut = blank();
+        {
+            QPainter painter(&drawn);
+            ReportPainter::paintPage(painter, r, 0);
+        }
+        {
+            // The same cell through the painter's own layout, at the same scale.
+            QPainter painter(&laidOut);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::TextAntialiasing, true);
+            painter.setTransform(QTransform::fromScale(0.1, 0.1));
+            painter.setFont(ReportFonts::font(o));
+            painter.setPen(o.textColor);
+            painter.drawText(ReportFonts::textRect(p.items[0].rect), ReportFonts::flags(o), text);
+        }
+        // The ink of both, column by column.
+        const auto inkColumns = [](const QImage& image) {
+            int left = image.width(), right = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::make_pair(left, right);
+        };
+        const auto got = inkColumns(drawn), wanted = inkColumns(laidOut);
+        QVERIFY(wanted.second > wanted.first);
+        QVERIFY2(std::abs(got.first - wanted.first) <= 1 && std::abs(got.second - wanted.second) <= 1,
+                 qPrintable(QStringLiteral("%1..%2 against %3..%4")
+                                .arg(got.first)
+                                .arg(got.second)
+                                .arg(wanted.first)
+                                .arg(wanted.second)));
     }
 
     void softHyphensBreakHeadingsOnPaperOnly()

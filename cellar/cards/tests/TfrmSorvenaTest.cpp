@@ -1,4 +1,7 @@
 #include "TfrmSorvena.h"
+#include "AtomicFile.h"
+#include "CsvExport.h"
+#include "ProgressSink.h"
 #include "CardJournal.h"
 #include "DrinkingColours.h"
 #include "DrinkingWindow.h"
@@ -891,6 +894,30 @@ void TfrmSorvenaTest::csvExport()
     // The user is told where the file went.
     QCOMPARE(m_msg.warnings, QStringList{QStringLiteral("[MSG_ESPORTATO]\n") +
                                          QDir::toNativeSeparators(path + QStringLiteral(".csv"))});
+
+    // Stopped, an export over that file writes nothing: the file stays as it was, no stray file beside.
+    {
+        struct StopAtOnce : ProgressSink
+        {
+            bool step(qint64, qint64 total) override
+            {
+                told = total;
+                return false;
+            }
+            qint64 told = -1;
+        } stop;
+        f.seek(0);
+        const QByteArray before = f.readAll();
+        AtomicFile again(path + QStringLiteral(".csv"));
+        QVERIFY(again.begin().isEmpty());
+        QVERIFY(!CsvExport::write(again, schede(), keep, keep, &stop));
+        QCOMPARE(stop.told, qint64(schede().recordCount()));
+    }
+    QFile unchanged(path + QStringLiteral(".csv"));
+    QVERIFY(unchanged.open(QIODevice::ReadOnly));
+    QCOMPARE(unchanged.readAll().split('\n'), lines);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("cards*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("cards.csv")});
 
     // A file that cannot be written is said, not ignored.
     grid->saveFileName = [this](QWidget*, const QString&, const QString&) {

@@ -5,6 +5,7 @@
 #include "DataSetError.h"
 #include "Database.h"
 #include "ImportSession.h"
+#include "ProgressSink.h"
 #include "Translator.h"
 
 #include <QSqlQuery>
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void roundTripChangesNothing();
     void repeatedRowBecomesASecondCard();
     void journalExportIsRefused();
+    void stoppedExportWritesNoFile_data();
+    void stoppedExportWritesNoFile();
     void cardChangedSinceThePreviewStopsTheImport();
     void stoppedImportLeavesTheCellar();
     void toolPreviewsThenImports();
@@ -56,6 +59,24 @@ const QByteArray kCellarTrackerHeader = "iWine,WineBarcode,Quantity,Pending,Loca
                                         "Vintage,Wine,Locale,Country,Region,SubRegion,Appellation,Producer,"
                                         "SortProducer,Type,Varietal,MasterVarietal,"
                                         "Designation,Vineyard,WA,WS,CT,MY,BeginConsume,EndConsume,UPC\r\n";
+// Answers Stop at its stopAt-th report, as a user pressing Stop then would.
+class StopAt : public ProgressSink
+{
+public:
+    explicit StopAt(int stopAt) : m_stopAt(stopAt) {}
+    bool step(qint64 done, qint64 total) override
+    {
+        lastDone = done;
+        lastTotal = total;
+        return ++calls < m_stopAt;
+    }
+    int calls = 0;
+    qint64 lastDone = -1, lastTotal = -1;
+
+private:
+    int m_stopAt;
+};
+
 const QByteArray kVivinoHeader =
     "Winery,Wine name,Vintage,Region,Country,Regional wine style,Average rating,Scan date,Scan/Review "
     "Location,"
@@ -409,6 +430,55 @@ void CsvImportTest::journalExportIsRefused()
     QVERIFY2(session.error().contains(QStringLiteral("journal.csv")) &&
                  session.error().contains(QStringLiteral("not a list of wines")),
              qPrintable(session.error()));
+}
+
+void CsvImportTest::stoppedExportWritesNoFile_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::addColumn<int>("stopAt");
+    QTest::newRow("cards, at once") << false << false << 1;
+    QTest::newRow("cards, half-way, over an earlier file") << false << true << 3;
+    QTest::newRow("journal, half-way") << true << false << 3;
+    QTest::newRow("journal, half-way, over an earlier file") << true << true << 2;
+}
+
+void CsvImportTest::stoppedExportWritesNoFile()
+{
+    QFETCH(bool, journal);
+    QFETCH(bool, earlierFile);
+    QFETCH(int, stopAt);
+    m_db->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+        "INSERT INTO Schede (Codice, Descrizione, Quantita) SELECT i, 'Vino ' || i, 1 FROM n"));
+    m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Quantita) "
+                              "SELECT 'C', '2026-01-01T00:00:00', Codice, Descrizione, 1 FROM Schede"));
+    const QString path = m_dir->filePath(QStringLiteral("out.csv"));
+    if (earlierFile)
+        write(QStringLiteral("out.csv"), "earlier\r\n");
+    const auto run = [&](ProgressSink* sink) {
+        CsvExporter exporter(*m_db);
+        exporter.setProgress(sink);
+        const int rows =
+            journal ? exporter.exportJournal(path, QDate(), QDate()) : exporter.exportCards(path);
+        return std::make_pair(rows, exporter.cancelled());
+    };
+    StopAt stop(stopAt);
+    QCOMPARE(run(&stop), std::make_pair(0, true));
+    QCOMPARE(stop.calls, stopAt);
+    QCOMPARE(stop.lastTotal, 1000);
+    QCOMPARE(QFile::exists(path), earlierFile);
+    if (earlierFile) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier\r\n"));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("out.csv*")}, QDir::Files | QDir::Hidden).size(),
+             earlierFile ? 1 : 0);
+    // Let through, the same export writes every row and says it got to the end.
+    StopAt never(1 << 30);
+    QCOMPARE(run(&never), std::make_pair(1000, false));
+    QVERIFY(never.lastDone >= 768);
 }
 
 void CsvImportTest::cardChangedSinceThePreviewStopsTheImport()

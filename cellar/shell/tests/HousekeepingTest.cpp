@@ -4,6 +4,7 @@
 #include "DataSetError.h"
 #include "Database.h"
 #include "FaultyDisk.h"
+#include "ProgressSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,36 @@ void makeCellar(const QString& folder, int cards, bool freePages = true)
 {
     makeCellarAt(QDir(folder).filePath(CellarSchema::fileName()), cards, freePages);
 }
+
+// The cellar as versions before the in-place compaction made it, with free pages.
+void makeOlder(const QString& path)
+{
+    Database db;
+    db.setFileName(path);
+    db.open();
+    db.exec(QStringLiteral("PRAGMA auto_vacuum=NONE"));
+    db.exec(QStringLiteral("VACUUM"));
+    db.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO Schede (Descrizione, Note) SELECT 'Extra', printf('%.90c', 'n') FROM n"));
+    db.exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Extra'"));
+    db.close();
+}
+
+// Answers Stop at the first report once armed, as a user pressing Stop then would.
+struct StopWhenArmed : ProgressSink
+{
+    bool step(qint64 done, qint64 total) override
+    {
+        if (!armed && copying && done > 0 && total > done)
+            armed = true;
+        refused += armed ? 1 : 0;
+        return !armed;
+    }
+    bool copying = false; // arm half-way through the backup copy
+    bool armed = false;
+    int refused = 0;
+};
 
 int cardCount(const QString& path)
 {
@@ -126,6 +157,8 @@ private Q_SLOTS:
     void unchangedCellarIsLeftAlone();
     void diskFailureLeavesBothFiles_data();
     void diskFailureLeavesBothFiles();
+    void stopLeavesBothFiles_data();
+    void stopLeavesBothFiles();
     void databaseHeldElsewhereIsRefused();
     void unusableCellarIsLeftAlone_data();
     void unusableCellarIsLeftAlone();
@@ -222,16 +255,7 @@ void HousekeepingTest::backupReplacedAndDatabaseCompacted()
     QFETCH(bool, older);
     makeCellar(m_dir->path(), 7);
     if (older) {
-        Database db;
-        db.setFileName(m_db);
-        db.open();
-        db.exec(QStringLiteral("PRAGMA auto_vacuum=NONE"));
-        db.exec(QStringLiteral("VACUUM"));
-        db.exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-            "INSERT INTO Schede (Descrizione, Note) SELECT 'Extra', printf('%.90c', 'n') FROM n"));
-        db.exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Extra'"));
-        db.close();
+        makeOlder(m_db);
         QCOMPARE(QString::number(pragma(m_db, "auto_vacuum")), QStringLiteral("0"));
     }
     QVERIFY(pragma(m_db, "freelist_count") > 0);
@@ -386,6 +410,55 @@ void HousekeepingTest::diskFailureLeavesBothFiles()
     else
         QCOMPARE(bytesOf(m_backup), oldBackup);
     QVERIFY2(tempFiles(m_dir->path()).isEmpty(), qPrintable(tempFiles(m_dir->path()).join(u' ')));
+}
+
+void HousekeepingTest::stopLeavesBothFiles_data()
+{
+    QTest::addColumn<bool>("duringCopy");
+    QTest::newRow("half-way through the backup copy") << true;
+    QTest::newRow("half-way through the compaction") << false;
+}
+
+void HousekeepingTest::stopLeavesBothFiles()
+{
+    QFETCH(bool, duringCopy);
+    makeCellar(m_dir->path(), 200);
+    makeOlder(m_db); // rebuilt whole: long enough to be stopped in the middle
+    makeCellarAt(m_dir->filePath(QStringLiteral("older.mdb")), 2);
+    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("older.mdb")), m_backup));
+    const QByteArray cellar = bytesOf(m_db);
+    const QByteArray oldBackup = bytesOf(m_backup);
+
+    Housekeeping keeping(m_dir->path());
+    keeping.backupPagesPerStep = 1;
+    StopWhenArmed stop;
+    stop.copying = duringCopy;
+    keeping.progress = &stop;
+    keeping.afterStep = [&](const char* step) {
+        if (!duringCopy && qstrcmp(step, "backup-renamed") == 0)
+            stop.armed = true;
+    };
+    const Housekeeping::Report report = keeping.run();
+
+    QVERIFY2(report.outcome == Outcome::Stopped, qPrintable(describe(report)));
+    QVERIFY(!report.compacted);
+    QCOMPARE(stop.refused, 1);
+    // The cellar as it was, free pages and all; the backup as it was or a complete copy of the cellar.
+    QCOMPARE(bytesOf(m_db), cellar);
+    QVERIFY(pragma(m_db, "freelist_count") > 0);
+    QCOMPARE(pragma(m_db, "auto_vacuum"), 0);
+    if (duringCopy)
+        QCOMPARE(bytesOf(m_backup), oldBackup);
+    else
+        QCOMPARE(bytesOf(m_backup), cellar);
+    QVERIFY2(tempFiles(m_dir->path()).isEmpty(), qPrintable(tempFiles(m_dir->path()).join(u' ')));
+    QVERIFY(!QFileInfo::exists(m_db + QStringLiteral("-journal")));
+
+    // The next start does what was left.
+    keeping.progress = nullptr;
+    QCOMPARE(int(keeping.run().outcome), int(Outcome::Done));
+    QCOMPARE(pragma(m_db, "freelist_count"), 0);
+    QCOMPARE(cardCount(m_backup), 200);
 }
 
 void HousekeepingTest::databaseHeldElsewhereIsRefused()

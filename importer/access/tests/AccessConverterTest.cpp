@@ -5,6 +5,7 @@
 #include "AccessTable.h"
 #include "CellarSchema.h"
 #include "Database.h"
+#include "ProgressSink.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,6 +57,16 @@ QStringList rows(const QString& cellar, const QString& sql)
     db.close();
     return out;
 }
+// Stops the conversion once it has heard of a copied row, as a user pressing Stop then would.
+struct StopOnceCopying : ProgressSink
+{
+    bool step(qint64 done, qint64 total) override
+    {
+        lastTotal = total;
+        return done == 0;
+    }
+    qint64 lastTotal = -1;
+};
 } // namespace
 
 class AccessConverterTest : public QObject
@@ -78,6 +89,8 @@ private Q_SLOTS:
     void childThatHangsOrCrashes_data();
     void childThatHangsOrCrashes();
     void refusesExistingCellar();
+    void stoppedConversionLeavesNothing_data();
+    void stoppedConversionLeavesNothing();
     void inPlace_data();
     void inPlace();
     void accessLockFile_data();
@@ -453,6 +466,48 @@ void AccessConverterTest::refusesExistingCellar()
     QVERIFY(converter.error().contains(QStringLiteral("exists already")));
     QCOMPARE(digestOf(cellar), before);
     QCOMPARE(everyFile(m_dir->filePath(QStringLiteral("new"))), QStringList{"sorvena.mdb"});
+}
+
+void AccessConverterTest::stoppedConversionLeavesNothing_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QByteArray>("child"); // empty: the real converter
+    QTest::newRow("new cellar") << false << QByteArray();
+    QTest::newRow("in place") << true << QByteArray();
+    QTest::newRow("a child that writes, then works on")
+        << false << QByteArray("echo 'P 5 10'; : > \"$2\"; sleep 30");
+}
+
+void AccessConverterTest::stoppedConversionLeavesNothing()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(QByteArray, child);
+    const QString folder = m_dir->filePath(QStringLiteral("new"));
+    QString access = make(QStringLiteral("plain"));
+    if (inPlace) {
+        const QString path = QDir(folder).filePath(QStringLiteral("sorvena.mdb"));
+        QVERIFY(QFile::rename(access, path));
+        access = path;
+    }
+    const QStringList filesBefore = everyFile(folder);
+    const QByteArray before = digestOf(access);
+    AccessConverter converter;
+    if (!child.isEmpty())
+        converter.setProgram(AccessCellarFixture::script(m_dir->path(), QStringLiteral("child.sh"), child));
+    StopOnceCopying stop;
+    converter.setProgress(&stop);
+    QElapsedTimer timer;
+    timer.start();
+    const bool converted = inPlace ? converter.convertInPlace(access)
+                                   : converter.convert(access, QDir(folder).filePath("sorvena.mdb"));
+    QVERIFY(!converted);
+    QVERIFY(converter.stopped());
+    QVERIFY2(converter.error().contains(QStringLiteral("was stopped: nothing was written")),
+             qPrintable(converter.error()));
+    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(stop.lastTotal > 0);
+    QCOMPARE(everyFile(folder), filesBefore);
+    QCOMPARE(digestOf(access), before);
 }
 
 void AccessConverterTest::inPlace_data()
