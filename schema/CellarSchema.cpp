@@ -163,10 +163,18 @@ void CellarSchema::writeInstallationData(Database& db)
         db.exec(QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
                 {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
 
-    for (const DeliveredPrint& p : deliveredPrints())
+    createDeliveredPrintsTable(db);
+    for (const DeliveredPrint& p : deliveredPrints()) {
         db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
                                "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
                 {p.stampa, p.ordine, p.tracciato, p.ordinamento, p.selezione});
+        db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"), {p.tracciato});
+    }
+}
+
+void CellarSchema::createDeliveredPrintsTable(Database& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Stampe_consegnate\" (\"Tracciato\" VARCHAR(255) PRIMARY KEY)"));
 }
 
 QList<CellarSchema::DeliveredPrint> CellarSchema::deliveredPrints()

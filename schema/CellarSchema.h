@@ -38,4 +38,8 @@ public:
         QString tracciato, ordinamento, selezione;
     };
     static QList<DeliveredPrint> deliveredPrints();
+    // Which delivered prints a cellar was given, by template, beside the five tables: a print the
+    // user removed from the catalogue is not given again. Made when missing.
+    static QString deliveredPrintsTable() { return QStringLiteral("Stampe_consegnate"); }
+    static void createDeliveredPrintsTable(Database& db);
 };

@@ -19,30 +19,40 @@ QString templateKey(const QString& tracciato)
     return name;
 }
 
-} // namespace
-
-QString DeliveredPrints::markTable()
+// The templates the cellar was given.
+QSet<QString> givenTemplates(Database& db)
 {
-    return QStringLiteral("Stampe_consegnate");
+    QSet<QString> given;
+    if (!SideTables::exists(db, CellarSchema::deliveredPrintsTable()))
+        return given;
+    QSqlQuery m = db.exec(QStringLiteral("SELECT \"Tracciato\" FROM \"Stampe_consegnate\""));
+    while (m.next())
+        given.insert(templateKey(m.value(0).toString()));
+    return given;
 }
+
+bool allGiven(const QSet<QString>& given)
+{
+    const QList<CellarSchema::DeliveredPrint> prints = CellarSchema::deliveredPrints();
+    return std::all_of(prints.begin(), prints.end(),
+                       [&given](const CellarSchema::DeliveredPrint& p) { return given.contains(templateKey(p.tracciato)); });
+}
+
+} // namespace
 
 int DeliveredPrints::addMissing(Database& db)
 {
+    // The usual start: a look, no write, so a cellar only opened stays as it was.
+    if (allGiven(givenTemplates(db)))
+        return 0;
     db.beginWriting();
     int added = 0;
     try {
         // Two workstations opening an older cellar on a server at once add each print once.
         if (db.isServer())
             db.exec(QStringLiteral("LOCK TABLE \"Stampe\" IN SHARE ROW EXCLUSIVE MODE"));
-        const bool marked = SideTables::exists(db, markTable());
-        if (!marked)
-            db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Stampe_consegnate\" (\"Tracciato\" VARCHAR(255) "
-                                   "PRIMARY KEY)"));
-        QSet<QString> given;
-        QSqlQuery m = db.exec(QStringLiteral("SELECT \"Tracciato\" FROM \"Stampe_consegnate\""));
-        while (m.next())
-            given.insert(templateKey(m.value(0).toString()));
-        m.finish();
+        const QSet<QString> given = givenTemplates(db);
+        CellarSchema::createDeliveredPrintsTable(db);
 
         QSet<QString> templates, captions;
         QSet<int> positions;
@@ -72,7 +82,7 @@ int DeliveredPrints::addMissing(Database& db)
                         {p.stampa, ordine, p.tracciato, p.ordinamento, p.selezione});
                 ++added;
             }
-            db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"), {key});
+            db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"), {p.tracciato});
         }
         db.commit();
     } catch (...) {

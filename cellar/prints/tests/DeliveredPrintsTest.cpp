@@ -38,6 +38,7 @@ private Q_SLOTS:
         db.open();
         // As an older version left it: the first six prints, one renamed by the user, one added by the
         // user at the place the statistics would take, and the labels print under another file name case.
+        db.exec(QStringLiteral("DROP TABLE Stampe_consegnate"));
         db.exec(QStringLiteral("DELETE FROM Stampe WHERE Ordine > 6"));
         db.exec(QStringLiteral("UPDATE Stampe SET Stampa = 'My valuation', Ordinamento = '3' WHERE Ordine = 3"));
         db.exec(QStringLiteral("INSERT INTO Stampe (Stampa, Ordine, Tracciato, Ordinamento, Selezione) VALUES "
@@ -73,9 +74,17 @@ private Q_SLOTS:
         db.setFileName(file);
         db.open();
         const QStringList before = catalogue(db);
-        QCOMPARE(DeliveredPrints::addMissing(db), 0);
-        QCOMPARE(catalogue(db), before);
         QCOMPARE(before.size(), CellarSchema::deliveredPrints().size());
+        // A print the user removed is not given again, and a cellar that lacks nothing is only read.
+        db.exec(QStringLiteral("DELETE FROM Stampe WHERE Ordine = 9"));
+        const auto bytes = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray stored = bytes();
+        QCOMPARE(DeliveredPrints::addMissing(db), 0);
+        QCOMPARE(catalogue(db).size(), before.size() - 1);
+        QCOMPARE(bytes(), stored);
     }
 
     void anotherWriterKeepsTheCatalogueAsItWas()
@@ -85,6 +94,7 @@ private Q_SLOTS:
         Database db;
         db.setFileName(file);
         db.open();
+        db.exec(QStringLiteral("DROP TABLE Stampe_consegnate"));
         db.exec(QStringLiteral("DELETE FROM Stampe WHERE Ordine > 8"));
         const QStringList before = catalogue(db);
         // Another program writes the catalogue and does not let go of the cellar in time.
