@@ -163,9 +163,22 @@ void CellarSchema::writeInstallationData(Database& db)
         db.exec(QStringLiteral("INSERT INTO \"Indici\" (\"Indice\", \"Ordine\") VALUES (?, ?)"),
                 {QString::fromLatin1(s[0]), QString::fromLatin1(s[1])});
 
-    // The delivered prints: caption key, menu position, template, card order (a sort choice above,
-    // "*" the user's pick, "G" none), and what they list ("C" cards, "G" the journal, "S" the statistics,
-    // "I" the open count).
+    createDeliveredPrintsTable(db);
+    for (const DeliveredPrint& p : deliveredPrints()) {
+        db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
+                               "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
+                {p.stampa, p.ordine, p.tracciato, p.ordinamento, p.selezione});
+        db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"), {p.tracciato});
+    }
+}
+
+void CellarSchema::createDeliveredPrintsTable(Database& db)
+{
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Stampe_consegnate\" (\"Tracciato\" VARCHAR(255) PRIMARY KEY)"));
+}
+
+QList<CellarSchema::DeliveredPrint> CellarSchema::deliveredPrints()
+{
     const struct
     {
         const char* stampa;
@@ -187,11 +200,11 @@ void CellarSchema::writeInstallationData(Database& db)
         {"[STAMPA_STATISTICHE]", 9, "statistiche.frf", "G", "S"},
         {"[STAMPA_CONTEGGIO]", 10, "conteggio.frf", "G", "I"},
     };
+    QList<DeliveredPrint> out;
     for (const auto& p : prints)
-        db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
-                               "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
-                {QString::fromLatin1(p.stampa), p.ordine, QString::fromLatin1(p.tracciato),
-                 QString::fromLatin1(p.ordinamento), QString::fromLatin1(p.selezione)});
+        out.append({QString::fromLatin1(p.stampa), p.ordine, QString::fromLatin1(p.tracciato),
+                    QString::fromLatin1(p.ordinamento), QString::fromLatin1(p.selezione)});
+    return out;
 }
 
 void CellarSchema::createDatabase(const QString& filePath)

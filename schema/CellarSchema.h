@@ -27,4 +27,19 @@ public:
 
     // The rows a new cellar is delivered with, into its empty tables (a file's or a server's).
     static void writeInstallationData(Database& db);
+
+    // A print of the catalogue a new cellar is delivered with: caption key, menu position, template,
+    // card order (a sort choice, "*" the user's pick, "G" none), and what it lists ("C" cards, "G" the
+    // journal, "S" the statistics, "I" the open count).
+    struct DeliveredPrint
+    {
+        QString stampa;
+        int ordine = 0;
+        QString tracciato, ordinamento, selezione;
+    };
+    static QList<DeliveredPrint> deliveredPrints();
+    // Which delivered prints a cellar was given, by template, beside the five tables: a print the
+    // user removed from the catalogue is not given again. Made when missing.
+    static QString deliveredPrintsTable() { return QStringLiteral("Stampe_consegnate"); }
+    static void createDeliveredPrintsTable(Database& db);
 };

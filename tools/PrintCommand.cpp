@@ -4,6 +4,7 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
+#include "ProgramDataDir.h"
 #include "Messenger.h"
 #include "PrintCatalogue.h"
 #include "CountSheet.h"
@@ -205,12 +206,13 @@ int printCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         in.adata = [&o] { return o.to; };
 
         PrintCatalogue prints(data);
+        prints.setProgramTemplates(ProgramDataDir::file(QStringLiteral("templates")));
         QString templateFile;
         bool journal = false, statistics = false, count = false;
         int order = 0;
         if (o.item) {
             const PrintCatalogue::Entry entry = prints.openEntry(*o.item);
-            templateFile = percorso + entry.tracciato;
+            templateFile = prints.templatePath(percorso, entry.tracciato);
             journal = entry.selezione == QLatin1String("G");
             statistics = entry.selezione == QLatin1String(OperationsPrints::statisticsKind);
             count = entry.selezione == QLatin1String(OperationsPrints::countKind);

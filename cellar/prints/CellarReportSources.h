@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSetReportSource.h"
+#include "DrinkFirstReportSource.h"
 #include "MemoryDataSet.h"
 #include "ReportDataSources.h"
 
@@ -8,7 +9,8 @@ class CellarData;
 
 // The names by which templates reach the cellar's data: the main window's data sets and the data
 // sources on them, "MainForm.Schede", "MainForm.giornale", "MainForm.intestazione", "MainForm.ds_schede"...
-// and "MainForm.Selezione", one row whose "Testo" says in words what the print was narrowed to.
+// "MainForm.Selezione", one row whose "Testo" says in words what the print was narrowed to, and
+// "MainForm.Pronti", the cards of the print ready to drink today, "drink first", with both their days.
 class CellarReportSources
 {
 public:
@@ -21,6 +23,7 @@ private:
     DataSetReportSource m_schede;
     DataSetReportSource m_giornale;
     DataSetReportSource m_intestazione;
+    DrinkFirstReportSource m_pronti;
     MemoryDataSet m_selezione;
     ReportDataSources m_sources;
 };

@@ -57,10 +57,15 @@ QVariant DataSetReportSource::value(int field) const
 {
     if (eof() || field < 0 || field >= m_set.fields().count())
         return {};
-    const QVariant v = row().value(field);
+    return reportValue(m_set.fields(), row(), field);
+}
+
+QVariant DataSetReportSource::reportValue(const FieldList& fields, const Record& row, int field)
+{
+    const QVariant v = row.value(field);
     if (v.isNull())
         return v;
-    switch (m_set.fields().at(field).kind) {
+    switch (fields.at(field).kind) {
     case FieldKind::DateTime: {
         const QDateTime dt = Record::parseDateTime(v.toString());
         return dt.isValid() ? QVariant(dt) : QVariant();
@@ -76,11 +81,16 @@ QVariant DataSetReportSource::value(int field) const
 
 bool DataSetReportSource::displayText(int field, QString* text) const
 {
-    if (field < 0 || field >= m_set.fields().count())
+    return displayText(m_set.fields(), eof() ? nullptr : &row(), field, text);
+}
+
+bool DataSetReportSource::displayText(const FieldList& fields, const Record* row, int field, QString* text)
+{
+    if (field < 0 || field >= fields.count())
         return false;
-    const FieldDef& def = m_set.fields().at(field);
+    const FieldDef& def = fields.at(field);
     if (def.displayFormat.isEmpty() && def.kind != FieldKind::DateTime)
         return false;
-    *text = eof() ? QString() : DisplayFormat::display(row().value(field), int(def.kind), def.displayFormat);
+    *text = row ? DisplayFormat::display(row->value(field), int(def.kind), def.displayFormat) : QString();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "ReportDataSet.h"
 
 class DataSet;
+class FieldList;
 
 // A data set of the cellar as the report engine reads it: in its current order and through its
 // filter, fields (calculated ones too) shown with their display formats.
@@ -27,6 +28,11 @@ public:
     int fieldIndex(const QString& name) const override;
     QVariant value(int field) const override;
     bool displayText(int field, QString* text) const override;
+
+    // A field of a row as a report takes it (dates as dates, numbers as numbers), and as the set shows
+    // it; shared by the sets that walk the cards in an order of their own.
+    static QVariant reportValue(const FieldList& fields, const Record& row, int field);
+    static bool displayText(const FieldList& fields, const Record* row, int field, QString* text);
 
 private:
     // The row the engine stands on, taken once per row: the data set computes its calculated fields

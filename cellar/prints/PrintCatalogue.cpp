@@ -203,10 +203,15 @@ void PrintCatalogue::StampeClick(int id, const QString& percorso, PrintSelection
 
 QString PrintCatalogue::templatePath(const QString& percorso, const QString& tracciato) const
 {
-    // The working folder's own template wins; a cellar without one prints with the shipped one.
+    // The working folder's own template wins; a cellar without one prints with the shipped one. The
+    // engine adds ".frf" to a name without it.
+    const auto found = [](const QString& f) {
+        return QFileInfo::exists(f) ||
+               (!f.endsWith(QLatin1String(".frf"), Qt::CaseInsensitive) && QFileInfo::exists(f + QStringLiteral(".frf")));
+    };
     const QString file = percorso + tracciato;
     const QString shipped = QDir(m_programTemplates).filePath(tracciato);
-    if (!QFileInfo::exists(file) && !m_programTemplates.isEmpty() && QFileInfo::exists(shipped))
+    if (!found(file) && !m_programTemplates.isEmpty() && found(shipped))
         return shipped;
     return file;
 }

@@ -44,7 +44,8 @@ public:
 
     // The whole print of catalogue row id, the selection window answering the questions.
     void StampeClick(int id, const QString& percorso, PrintSelection& selection, const Preview& preview);
-    // Where a template the working folder lacks is taken from: the program's shipped templates.
+    // Where a template the working folder lacks is taken from: the program's shipped templates (the
+    // cellar program and sorvena-tool give their data folder's "templates").
     void setProgramTemplates(const QString& folder) { m_programTemplates = folder; }
 
     // Steps without a window, for scripted prints: opens the catalogue and finds row id (throws when

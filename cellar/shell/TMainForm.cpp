@@ -10,6 +10,7 @@
 #include "CellarProblemText.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
+#include "DeliveredPrints.h"
 #include "DeliveredLanguage.h"
 #include "LanguageFiles.h"
 #include "EngineChoice.h"
@@ -78,6 +79,8 @@ TMainForm::TMainForm(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
 
     m_data.setMessenger(&m_mymsg);
+    // A catalogue print whose template the working folder lacks prints with the delivered one.
+    m_prints->setProgramTemplates(ProgramDataDir::file(QStringLiteral("templates")));
     m_data.setTranslator([this](const QString& text) { return m_translator.traduci(text); });
     // A sheet of labels asks where the first sheet starts and whether each wine prints one label.
     m_prints->setLabelQuestion([this](ReportEngine::LabelOptions& options) {
@@ -427,6 +430,12 @@ void TMainForm::languageChanged()
 
 void TMainForm::buildPrintMenu()
 {
+    // A cellar made by an older version gets the prints delivered since. One that cannot be written
+    // just now (another program holds it) gets them at the next start; its own prints work meanwhile.
+    try {
+        DeliveredPrints::addMissing(m_data.DB());
+    } catch (const DataSetError&) {
+    }
     DataSet& stampe = m_data.stampe();
     m_data.intestazione().open();
     stampe.setSortTerms({QStringLiteral("[Ordine] ASC")});

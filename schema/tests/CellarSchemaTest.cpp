@@ -50,6 +50,8 @@ void CellarSchemaTest::newCellarHasTheTablesAndColumnsInOrder()
         {QStringLiteral("Stampe"),
          QStringLiteral("ID Stampa Ordine Tracciato Ordinamento Selezione").split(QLatin1Char(' '))},
         {QStringLiteral("Indici"), QStringLiteral("ID Indice Ordine").split(QLatin1Char(' '))},
+        // Beside the five: which delivered prints the cellar was given.
+        {QStringLiteral("Stampe_consegnate"), {QStringLiteral("Tracciato")}},
     };
     QSqlQuery tables = db.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     QStringList names;

@@ -114,11 +114,26 @@ private Q_SLOTS:
 
     void readyToDrinkTotals()
     {
+        // The demo gives drink-by days only; one wine that would be ready gets a drink-from day a year
+        // away, as the card window stores it beside the card.
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("check")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Schede_bere (ID_Scheda INTEGER PRIMARY KEY, "
+                                      "Bere_dal VARCHAR(10))")));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QVERIFY(q.prepare(QStringLiteral("INSERT OR REPLACE INTO Schede_bere SELECT min(ID), ? FROM Schede "
+                                         "WHERE Scadenza >= ? AND Quantita > 0")));
+        q.addBindValue(QDate::currentDate().addYears(1).toString(Qt::ISODate));
+        q.addBindValue(today);
+        QVERIFY(q.exec());
+        const QString ready = QStringLiteral("FROM Schede s WHERE Scadenza >= '%1' AND Quantita > 0 AND NOT EXISTS "
+                                             "(SELECT 1 FROM Schede_bere b WHERE b.ID_Scheda = s.ID AND b.Bere_dal > '%1')")
+                                  .arg(today);
         const QString t = printText({QStringLiteral("--item"), QStringLiteral("5")});
         const QString total = t.section(QLatin1String("\nTotal"), -1);
-        QVERIFY2(total.contains(n(sql("SELECT SUM(Quantita) FROM Schede WHERE Scadenza IS NOT NULL AND Quantita > 0"),
-                                  "#,##0")),
+        QVERIFY2(total.contains(n(sql(QStringLiteral("SELECT SUM(Quantita) ") + ready), "#,##0")), qPrintable(total));
+        QVERIFY2(total.contains(QLatin1String("Wines: ") + n(sql(QStringLiteral("SELECT COUNT(*) ") + ready), "0")),
                  qPrintable(total));
+        QVERIFY(t.contains(QLatin1String("Drink from")));
     }
 
     void journalTotals()

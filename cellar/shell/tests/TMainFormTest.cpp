@@ -149,6 +149,7 @@ private Q_SLOTS:
     void answersInTheUserLanguage_data();
     void answersInTheUserLanguage();
     void newCellarCanPrint();
+    void olderCellarGetsTheDeliveredPrints();
     void shippedFilesWhenTheFolderHasNone();
     void wineListPageOpensInTheBrowser();
 
@@ -848,6 +849,27 @@ void TMainFormTest::newCellarCanPrint()
     for (const QString& t : templates)
         QVERIFY2(QFileInfo::exists(file(t)), qPrintable(t));
     QVERIFY(!form->printMenu()->actions().isEmpty());
+    form->close();
+}
+
+// A cellar made before the statistics and count sheets were delivered offers them once opened.
+void TMainFormTest::olderCellarGetsTheDeliveredPrints()
+{
+    {
+        Database db;
+        db.setFileName(file(CellarSchema::fileName()));
+        db.open();
+        db.exec(QStringLiteral("DROP TABLE Stampe_consegnate"));
+        db.exec(QStringLiteral("DELETE FROM Stampe WHERE Ordine > 8"));
+    }
+    auto form = start();
+    QVERIFY(form->FormCreate(nullptr));
+    QStringList prints;
+    for (QAction* a : form->printMenu()->actions())
+        prints << a->text().remove(QLatin1Char('&'));
+    for (const char* key : {"[STAMPA_STATISTICHE]", "[STAMPA_CONTEGGIO]"})
+        QVERIFY2(prints.contains(delivered(key).remove(QLatin1Char('&'))), qPrintable(prints.join(QLatin1Char(','))));
+    QCOMPARE(prints.size(), CellarSchema::deliveredPrints().size() + 2); // and the web page after a line
     form->close();
 }
 
