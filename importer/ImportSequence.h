@@ -24,6 +24,9 @@ public:
     void setPasswordPrompt(VolgaPasswordPrompt* prompt) { m_prompt = prompt; }
     // Tried first on protected version-3 files; empty for none.
     void setPassword(const std::string& password) { m_password = password; }
+    // The cellar on a server (a libpq connection text) that takes the rows; the new folder still
+    // takes the card documents. Empty: the engine the new folder's sorvena.ini names, by default its file.
+    void setServer(const QString& connection) { m_server = connection; }
 
     // Runs the whole import from the version-3 program folder to the version-4 one and returns
     // whether it succeeded. The log tells the user either way; the cellar stays connected after a
@@ -44,6 +47,9 @@ public:
     // The folder as typed, with "/" and name after it; one final "/" or "\" of the folder is dropped.
     static QString joinPath(const QString& folder, const QString& name);
 
+    // The cellar the rows go to, for messages: the file in the new folder, or the server's database.
+    QString targetName(const QString& newFolder) const;
+
     // The log line that says another program has the new cellar open.
     static QString heldLine(const QString& newFolder);
     static QStringList successLines();
@@ -58,6 +64,7 @@ private:
     FlyingOpDialogs& m_dialogs;
     VolgaPasswordPrompt* m_prompt = nullptr;
     std::string m_password;
+    QString m_server;
     Database m_db;
     TVolgaTable m_cards;
     TVolgaTable m_journal;
