@@ -4,7 +4,7 @@
 #include "CsvFormat.h"
 #include "Database.h"
 #include "Record.h"
-#include "SqliteRowSource.h"
+#include "RowSource.h"
 
 namespace {
 void remember(QHash<QString, int>& index, const QString& key, int card)
@@ -49,7 +49,9 @@ void CardMatcher::load(Database& db)
     m_byCode.clear();
     m_byDescription.clear();
     m_byDescriptionWithoutCode.clear();
-    SqliteRowSource source(db, cards);
+    // The storage the engine under the cellar gives: the file's or a server's.
+    const std::unique_ptr<RowSource> storage = db.rowSource(cards);
+    RowSource& source = *storage;
     qint64 rows = 0, textBytes = 0;
     source.sizeHint(&rows, &textBytes);
     m_cards.reset(int(cards.fields.size()));

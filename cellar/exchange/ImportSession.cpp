@@ -94,7 +94,7 @@ bool ImportSession::makePlan(CardMatcher::By by)
     m_cancelled = false;
     try {
         m_cards.load(m_db);
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Ricarico FROM Configurazione"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT \"Ricarico\" FROM \"Configurazione\""));
         m_plan.setDefaultMarkup(q.next() ? q.value(0).toDouble() : 1.0);
     } catch (const DataSetError& e) {
         m_error = e.message();
