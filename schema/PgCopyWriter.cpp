@@ -37,6 +37,26 @@ PgCopyWriter::PgCopyWriter(Database& db, const TableDef& table, const QList<int>
                  .toUtf8();
     m_cells.resize(std::size_t(columns.size()));
     m_chunk.reserve(kChunkBytes + 4096);
+    // Rows still here when the caller commits go first; a rollback takes them back unsent.
+    m_db.setTransactionWatch(this, [this](bool committing) {
+        if (committing)
+            send();
+        else if (m_withinTransaction)
+            drop();
+    });
+}
+
+PgCopyWriter::~PgCopyWriter()
+{
+    m_db.setTransactionWatch(this, {});
+    // Rows left go now: outside a transaction they are stored, within one they go with it.
+    if (m_rows == 0)
+        return;
+    try {
+        send();
+    } catch (const DataSetError&) {
+        // The server has spoilt the caller's transaction: its commit fails and nothing is stored.
+    }
 }
 
 void PgCopyWriter::setNull(int column)
@@ -86,6 +106,8 @@ void PgCopyWriter::setInteger(int column, qint64 value)
 
 void PgCopyWriter::post()
 {
+    if (m_rows == 0)
+        m_withinTransaction = m_db.inTransaction();
     for (std::size_t i = 0; i < m_cells.size(); ++i) {
         if (i > 0)
             m_chunk += '\t';
@@ -95,6 +117,12 @@ void PgCopyWriter::post()
     ++m_rows;
     if (m_chunk.size() >= kChunkBytes)
         send();
+}
+
+void PgCopyWriter::drop()
+{
+    m_chunk.clear();
+    m_rows = 0;
 }
 
 void PgCopyWriter::send()

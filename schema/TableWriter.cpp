@@ -43,13 +43,6 @@ TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
 TableWriter::~TableWriter()
 {
     sqlite3_finalize(m_insert);
-    if (m_copy && m_copy->hasUnsent()) {
-        try {
-            m_copy->send();
-        } catch (const DataSetError&) {
-            // The server has spoilt the caller's transaction: its commit fails and nothing is stored.
-        }
-    }
 }
 
 void TableWriter::newRow()

@@ -18,8 +18,8 @@ struct sqlite3_stmt;
 // Appends rows to one cellar table: the bulk path for the importers. On a cellar file through one
 // prepared statement, each row stored by its post; on a server by COPY, a chunk of rows at a time
 // (see PgCopyWriter), so that a refusal may show only at a later post or at finish(). Columns not set
-// in a row get what the database gives a new row. Transactions are the caller's; a writer must go
-// before its database is closed, and is finished before the caller commits.
+// in a row get what the database gives a new row. Transactions are the caller's (their commit sends
+// what is left, their rollback drops it); a writer must go before its database is closed.
 class TableWriter
 {
 public:

@@ -106,17 +106,8 @@ bool PgTestServer::start()
               QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
              120000))
         return false;
-    const QString options =
-        QStringLiteral(
-            "-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-            .arg(m_dir->path());
-    if (!run(QStringLiteral("pg_ctl"),
-             {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir->filePath(QStringLiteral("server.log")),
-              QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
-              QStringLiteral("start")},
-             90000))
+    if (!resume())
         return false;
-    m_running = true;
     // A test that crashes never stops its server: a watchman stops it and removes the folder once
     // this process is gone.
     const QString watch =
@@ -132,6 +123,24 @@ bool PgTestServer::start()
                                     watchArgs);
     else
         QProcess::startDetached(QStringLiteral("sh"), watchArgs);
+    return true;
+}
+
+bool PgTestServer::resume()
+{
+    if (m_running)
+        return true;
+    const QString options =
+        QStringLiteral(
+            "-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            .arg(m_dir->path());
+    if (!run(QStringLiteral("pg_ctl"),
+             {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")), QStringLiteral("-l"),
+              m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+              QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")},
+             90000))
+        return false;
+    m_running = true;
     return true;
 }
 

@@ -18,7 +18,9 @@ public:
 
     // Starts the server; false with the reason in error() when it cannot.
     bool start();
+    // Stops the server; its databases stay for resume() to start it again on them.
     void stop();
+    bool resume();
     const QString& error() const { return m_error; }
 
     // A new empty database; its connection text ("host=... dbname=... user=sorvena").

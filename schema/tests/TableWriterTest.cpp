@@ -24,6 +24,7 @@ private Q_SLOTS:
     void dateTimes();
     void keptIds();
     void manyRowsInATransaction();
+    void commitSendsRollbackDrops();
 
 private:
     QVariantList row(const QString& sql);
@@ -175,6 +176,24 @@ void TableWriterTest::manyRowsInATransaction()
     }
     m_db->rollback();
     QCOMPARE(row(QStringLiteral("SELECT count(*) FROM \"Schede\"")), QVariantList{0});
+}
+
+void TableWriterTest::commitSendsRollbackDrops()
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM \"Giornale\"");
+    {
+        TableWriter w(*m_db, QStringLiteral("Giornale"));
+        m_db->transaction();
+        w.setText(w.columnOf(QStringLiteral("Causale")), "C");
+        w.post();
+        w.post();
+        m_db->commit();
+        QCOMPARE(row(count), QVariantList{2});
+        m_db->transaction();
+        w.post();
+        m_db->rollback();
+    }
+    QCOMPARE(row(count), QVariantList{2});
 }
 
 QTEST_GUILESS_MAIN(TableWriterTest)
