@@ -165,7 +165,7 @@ QString PgTestServer::connection(const QString& database) const
     return QStringLiteral("host=%1 dbname=%2 user=sorvena").arg(socketFolder(), database);
 }
 
-QString PgTestServer::createDatabase()
+QString PgTestServer::createDatabase(const QString& copyOf)
 {
     const QString name = QStringLiteral("cellar%1").arg(++m_databases);
     const QString link = QStringLiteral("pgtest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -176,7 +176,9 @@ QString PgTestServer::createDatabase()
             m_error = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)))
+            const QString copy =
+                copyOf.isEmpty() ? QString() : QStringLiteral(" TEMPLATE \"%1\"").arg(copyOf);
+            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\"%2").arg(name, copy)))
                 m_error = q.lastError().text();
         }
         db.close();
