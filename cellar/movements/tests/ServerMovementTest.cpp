@@ -204,8 +204,18 @@ void ServerMovementTest::serverAwayAndBack()
     QSqlQuery q = m_check->exec(QStringLiteral("SELECT \"Note\" FROM \"Schede\""));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("typed while the server was away"));
-    // And the movement goes through now.
+    // After another restart, the first read and the first movement find the connection gone and go
+    // through on a new one.
+    m_check.reset();
+    server.stop();
+    QVERIFY(server.resume());
+    QSqlQuery read = m_data->DB().exec(QStringLiteral("SELECT count(*) FROM \"Schede\""));
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toInt(), 1);
+    server.stop();
+    QVERIFY(server.resume());
     QCOMPARE(movement.make(StockMovement::Kind::Unload, boxes), StockMovement::Outcome::Done);
+    m_check = m_cellar->connect();
     QCOMPARE(stock(), 4.0);
     QCOMPARE(journalRows(), 1);
 }
