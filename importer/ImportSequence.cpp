@@ -3,6 +3,7 @@
 #include "CellarInUse.h"
 
 #include "DataSetError.h"
+#include "EngineChoice.h"
 #include "FlyingOpDialogs.h"
 #include "ImportMapping.h"
 #include "ImportObserver.h"
@@ -69,6 +70,13 @@ QStringList ImportSequence::stoppedLines()
             QStringLiteral("Nessun dato aggiunto: il nuovo archivio \u00e8 rimasto com'era")};
 }
 
+QString ImportSequence::targetName(const QString& newFolder) const
+{
+    if (m_db.isServer())
+        return m_db.describe();
+    return QDir::toNativeSeparators(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
+}
+
 bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)
 {
     m_lastError.clear();
@@ -78,6 +86,11 @@ bool ImportSequence::run(const QString& oldFolder, const QString& newFolder)
     m_heldByAnotherProgram = false;
     try {
         importAll(oldFolder, newFolder);
+        if (m_refusedToAppend && m_inTransaction) {
+            // Refused before writing: the server's import lock goes with the transaction.
+            m_db.rollback();
+            m_inTransaction = false;
+        }
         return !m_refusedToAppend;
     } catch (const V3TableCopy::Stopped&) {
         m_stopped = true;
@@ -125,7 +138,7 @@ bool ImportSequence::mayAddTo(const QString& newFolder)
     m_movementsFound = count("Giornale");
     if (m_cardsFound == 0 && m_movementsFound == 0)
         return true;
-    const QString file = QDir::toNativeSeparators(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
+    const QString file = targetName(newFolder);
     const QString found =
         QStringLiteral("Il nuovo archivio %1 contiene gi\u00e0 %2 schede vini e %3 movimenti, forse di "
                        "un'importazione precedente o interrotta.")
@@ -133,10 +146,13 @@ bool ImportSequence::mayAddTo(const QString& newFolder)
             .arg(m_cardsFound)
             .arg(m_movementsFound);
     const QString fresh =
-        QStringLiteral("Per ripartire da capo: spostare o cancellare %1, creare un archivio "
-                       "vuoto (avviando Sorvena in quella cartella, o con \"sorvena-tool "
-                       "newdb\") e ripetere l'importazione.")
-            .arg(file);
+        m_db.isServer()
+            ? QStringLiteral("Per ripartire da capo: creare un database vuoto sul server, farne un "
+                             "archivio con \"sorvena-tool newdb --server\" e ripetere l'importazione.")
+            : QStringLiteral("Per ripartire da capo: spostare o cancellare %1, creare un archivio "
+                             "vuoto (avviando Sorvena in quella cartella, o con \"sorvena-tool "
+                             "newdb\") e ripetere l'importazione.")
+                  .arg(file);
     if (m_dialogs.confirmAppend(found +
                                 QStringLiteral("\n\nAggiungere comunque i dati importati a quelli "
                                                "presenti?\n\n") +
@@ -150,6 +166,9 @@ bool ImportSequence::mayAddTo(const QString& newFolder)
     m_observer.appendLine(found);
     m_observer.appendLine(QStringLiteral("Importazione non eseguita: nessun dato aggiunto."));
     m_observer.appendLine(fresh);
+    if (m_inTransaction)
+        m_db.rollback();
+    m_inTransaction = false;
     m_db.close();
     return false;
 }
@@ -158,12 +177,30 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
 {
     const QString archive = joinPath(oldFolder, QStringLiteral("archivi"));
     m_db.close();
-    m_db.setFileName(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
-    // Asked before connecting, when the marker lists only the others.
-    m_heldByAnotherProgram = cellarHeldByAnotherProgram(newFolder);
+    QString server = m_server;
+    if (server.isEmpty()) {
+        const EngineChoice engine = EngineChoice::read(newFolder);
+        if (!engine.error().isEmpty())
+            throw DataSetError(engine.error());
+        if (engine.isServer())
+            server = engine.connection();
+    }
+    m_db.setServer(server);
+    if (server.isEmpty()) {
+        m_db.setFileName(joinPath(newFolder, QStringLiteral("sorvena.mdb")));
+        // Asked before connecting, when the marker lists only the others.
+        m_heldByAnotherProgram = cellarHeldByAnotherProgram(newFolder);
+    }
     m_db.open();
     if (m_heldByAnotherProgram)
         m_observer.appendLine(heldLine(newFolder));
+    if (m_db.isServer()) {
+        // Other workstations go on working meanwhile, but a second import waits or is told who holds
+        // the first, and the rows found are counted under that lock.
+        m_db.transaction();
+        m_inTransaction = true;
+        m_db.holdJob(Database::Job::Import);
+    }
     if (!mayAddTo(newFolder))
         return;
 
@@ -177,7 +214,8 @@ void ImportSequence::importAll(const QString& oldFolder, const QString& newFolde
 
     // Cards and journal in one transaction: a failure or a kill anywhere in them leaves the cellar
     // as it was before the import, never cards without their movements.
-    m_db.transaction();
+    if (!m_inTransaction)
+        m_db.transaction();
     m_inTransaction = true;
     openV3(m_cards, joinPath(archive, QStringLiteral("sorvena3.d")));
     {

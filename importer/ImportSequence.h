@@ -25,6 +25,9 @@ public:
     void setPasswordPrompt(VolgaPasswordPrompt* prompt) { m_prompt = prompt; }
     // Tried first on protected version-3 files; empty for none.
     void setPassword(const std::string& password) { m_password = password; }
+    // The cellar on a server (a libpq connection text) that takes the rows; the new folder still
+    // takes the card documents. Empty: the engine the new folder's sorvena.ini names, by default its file.
+    void setServer(const QString& connection) { m_server = connection; }
 
     // Told how far the cards and the journal have got; when it asks to stop, the import is undone
     // (the new cellar stays as it was) and stopped() says so. May be null.
@@ -51,6 +54,9 @@ public:
     // The folder as typed, with "/" and name after it; one final "/" or "\" of the folder is dropped.
     static QString joinPath(const QString& folder, const QString& name);
 
+    // The cellar the rows go to, for messages: the file in the new folder, or the server's database.
+    QString targetName(const QString& newFolder) const;
+
     // The log line that says another program has the new cellar open.
     static QString heldLine(const QString& newFolder);
     static QStringList successLines();
@@ -69,6 +75,7 @@ private:
     ProgressSink* m_progress = nullptr;
     bool m_stopped = false;
     std::string m_password;
+    QString m_server;
     Database m_db;
     TVolgaTable m_cards;
     TVolgaTable m_journal;

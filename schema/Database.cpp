@@ -182,6 +182,22 @@ std::unique_ptr<RowSource> Database::querySource(const QString& statement)
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 {
+    try {
+        return execOnce(sql, values);
+    } catch (const DataSetError& e) {
+        if (!connectionLost())
+            throw;
+        // A read that met a connection the server ended meanwhile is made once more on a new one.
+        if (!m_inTransaction && sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+            return execOnce(sql, values);
+        throw DataSetError(QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this "
+                                          "change was stored. Do it again once the server answers.")
+                               .arg(describe(), e.message().trimmed()));
+    }
+}
+
+QSqlQuery Database::execOnce(const QString& sql, const QVariantList& values)
+{
     reviveServer();
     if (!isOpen())
         throw DataSetError(QStringLiteral("The database is not open."));
@@ -204,17 +220,32 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
+bool Database::connectionLost()
+{
+    if (!isServer() || !m_serverOpened)
+        return false;
+    // The driver counts a connection the server dropped as closed; one that failed under the data
+    // sets' own statements only libpq knows of.
+    if (!m_db.isOpen())
+        return true;
+    const QVariant h = m_db.driver()->handle();
+    const bool named = qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0;
+    PGconn* conn = named ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
 void Database::reviveServer()
 {
-    // The driver counts a connection the server dropped as closed.
-    if (!isServer() || !m_serverOpened || m_db.isOpen())
+    if (!connectionLost())
         return;
     if (m_inTransaction)
-        throw DataSetError(QStringLiteral("The connection to the server was lost during the transaction: "
-                                          "server closed the connection; nothing of it was stored."));
+        throw DataSetError(QStringLiteral("The connection to the database %1 was lost during the transaction: "
+                                          "nothing of it was stored. Do it again once the server answers.")
+                               .arg(describe()));
     m_db.close();
     if (!m_db.open())
-        throw DataSetError(QStringLiteral("The database %1 cannot be opened again: %2")
+        throw DataSetError(QStringLiteral("The database %1 does not answer: %2 Nothing was stored. Check that "
+                                          "the server is running and this computer reaches it, then try again.")
                                .arg(describe(), m_db.lastError().text().trimmed()));
     if (m_notices)
         m_notices->reattach();
@@ -369,13 +400,31 @@ void Database::beginWriting()
 void Database::transaction()
 {
     reviveServer();
-    if (!m_db.transaction())
+    bool begun = m_db.transaction();
+    // A connection that went while the program waited shows only now; a transaction not begun lost
+    // nothing, and begins on a connection made again.
+    if (!begun && connectionLost()) {
+        reviveServer();
+        begun = m_db.transaction();
+    }
+    if (!begun)
         throw DataSetError(m_db.lastError().text());
     m_inTransaction = true;
 }
 
+void Database::setTransactionWatch(const void* owner, std::function<void(bool)> watch)
+{
+    m_watches.erase(std::remove_if(m_watches.begin(), m_watches.end(),
+                                   [owner](const auto& w) { return w.first == owner; }),
+                    m_watches.end());
+    if (watch)
+        m_watches.emplace_back(owner, std::move(watch));
+}
+
 void Database::commit()
 {
+    for (const auto& w : std::vector(m_watches))
+        w.second(true);
     // A commit that fails leaves the transaction to the caller's rollback.
     if (!m_db.commit())
         throw DataSetError(m_db.lastError().text());
@@ -384,6 +433,8 @@ void Database::commit()
 
 void Database::rollback()
 {
+    for (const auto& w : std::vector(m_watches))
+        w.second(false);
     m_inTransaction = false;
     m_db.rollback();
 }

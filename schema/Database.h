@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PgNotices;
 class QSqlQuery;
@@ -78,6 +80,13 @@ public:
     // Starts a transaction that will write: on a file it takes the write lock at once.
     void beginWriting();
     void transaction();
+    bool inTransaction() const { return m_inTransaction; }
+    // Told by owner before a commit (true; a failure fails the commit) and at a rollback (false): a
+    // bulk writer sends or drops the rows it holds. An owner takes its watch off before it goes.
+    void setTransactionWatch(const void* owner, std::function<void(bool committing)> watch);
+    // On a server: the connection went (the server ended it, or went away) and is made again before
+    // the next statement outside a transaction.
+    bool connectionLost();
     void commit();
     void rollback();
 
@@ -90,6 +99,7 @@ public:
     static bool markerHeld(const QString& databasePath);
 
 private:
+    QSqlQuery execOnce(const QString& sql, const QVariantList& values);
     void enterMarker();
     void leaveMarker();
     void openServer();
@@ -102,6 +112,7 @@ private:
     bool m_inTransaction = false;
     bool m_serverOpened = false; // opened on a server and not closed since: a lost link is made again
     std::unique_ptr<PgNotices> m_notices;
+    std::vector<std::pair<const void*, std::function<void(bool)>>> m_watches;
 
     QString m_connectionName;
     QString m_fileName;

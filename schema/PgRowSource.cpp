@@ -25,9 +25,9 @@ using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 // Values travel as text; the server takes each as the type of the column it meets. Rows of a table
 // come back in binary: numbers as the server holds them, so that neither side writes or parses their
 // digits.
-Result run(Database& db, const QString& sql, const QVariantList& values = {}, bool binary = false)
+Result run(Database& db, const QString& sql, const QVariantList& values = {}, bool binary = false,
+           bool repeatable = true)
 {
-    PGconn* conn = db.serverHandle();
     std::vector<QByteArray> texts(size_t(values.size()));
     std::vector<const char*> params(size_t(values.size()), nullptr);
     for (int i = 0; i < values.size(); ++i) {
@@ -51,13 +51,27 @@ Result run(Database& db, const QString& sql, const QVariantList& values = {}, bo
         params[size_t(i)] = texts[size_t(i)].constData();
     }
     const QByteArray text = sql.toUtf8();
-    Result r(PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(), nullptr,
-                          nullptr, binary ? 1 : 0),
-             PQclear);
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw DataSetError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    return r;
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = db.serverHandle();
+        Result r(PQexecParams(conn, text.constData(), int(params.size()), nullptr, params.data(), nullptr,
+                              nullptr, binary ? 1 : 0),
+                 PQclear);
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            return r;
+        const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (!db.connectionLost())
+            throw DataSetError(error);
+        // A connection the server ended while the program waited (a restart, an idle time-out) is made
+        // again, and a statement that cannot count twice runs once more on it: a read, or a write
+        // checked against the row's version. Within a transaction the transaction fails whole.
+        if (attempt == 0 && repeatable && !db.inTransaction())
+            continue;
+        throw DataSetError(
+            QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this change "
+                           "was stored. Do it again once the server answers.")
+                .arg(db.describe(), error));
+    }
 }
 
 // One cell of a text result into the store, as its column's kind holds it.
@@ -476,7 +490,8 @@ qint64 PgRowSource::insert(const QVector<int>& columns, const QVariantList& valu
                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4, %5")
                              .arg(table(), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
                                   rowId(), ServerSchema::versionColumn());
-    const Result r = run(m_db, sql, values);
+    // A new row is never sent twice: it could be stored twice.
+    const Result r = run(m_db, sql, values, false, false);
     if (PQntuples(r.get()) != 1)
         throw DataSetError(QStringLiteral("The server stored no row in table '%1'").arg(m_table.name));
     const qint64 id = std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);

@@ -3,6 +3,7 @@
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "PgCopyWriter.h"
 #include "Record.h"
 
 #include <QSqlQuery>
@@ -23,6 +24,13 @@ TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
         cols << QLatin1Char('"') + m_table.fields[i].name + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
+    m_scratch = Record(m_fields);
+    m_set.assign(std::size_t(m_columns.size()), 0);
+    m_dates.resize(std::size_t(m_columns.size()));
+    if (db.isServer()) {
+        m_copy = std::make_unique<PgCopyWriter>(db, m_table, m_columns, ids == Ids::Kept);
+        return;
+    }
     const QByteArray sql =
         QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
             .arg(m_table.name, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
@@ -30,9 +38,6 @@ TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
     sqlite3* engine = db.engine();
     if (sqlite3_prepare_v2(engine, sql.constData(), int(sql.size()), &m_insert, nullptr) != SQLITE_OK)
         throw DataSetError(QString::fromUtf8(sqlite3_errmsg(engine)));
-    m_scratch = Record(m_fields);
-    m_set.assign(std::size_t(m_columns.size()), 0);
-    m_dates.resize(std::size_t(m_columns.size()));
 }
 
 TableWriter::~TableWriter()
@@ -87,6 +92,14 @@ void TableWriter::setValue(int column, const QVariant& value)
 void TableWriter::setNull(int column)
 {
     // A yes/no column is never empty: no answer stores no.
+    if (m_copy) {
+        if (kindOf(column) == FieldKind::YesNo)
+            m_copy->setInteger(column, 0);
+        else
+            m_copy->setNull(column);
+        m_set.at(std::size_t(column)) = 1;
+        return;
+    }
     check(kindOf(column) == FieldKind::YesNo ? sqlite3_bind_int(m_insert, column + 1, 0)
                                              : sqlite3_bind_null(m_insert, column + 1));
     m_set.at(std::size_t(column)) = 1;
@@ -97,7 +110,10 @@ void TableWriter::setText(int column, std::string_view utf8)
     // An empty text is stored as a missing one, as the data sets store it: one kind of empty to sort.
     if (utf8.empty())
         return setNull(column);
-    check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
+    if (m_copy)
+        m_copy->setText(column, utf8);
+    else
+        check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
     m_set.at(std::size_t(column)) = 1;
 }
 
@@ -105,19 +121,28 @@ void TableWriter::setTextKept(int column, std::string_view utf8)
 {
     if (utf8.empty())
         return setNull(column);
-    check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_STATIC));
+    if (m_copy)
+        m_copy->setText(column, utf8);
+    else
+        check(sqlite3_bind_text(m_insert, column + 1, utf8.data(), int(utf8.size()), SQLITE_STATIC));
     m_set.at(std::size_t(column)) = 1;
 }
 
 void TableWriter::setDouble(int column, double value)
 {
-    check(sqlite3_bind_double(m_insert, column + 1, value));
+    if (m_copy)
+        m_copy->setDouble(column, value);
+    else
+        check(sqlite3_bind_double(m_insert, column + 1, value));
     m_set.at(std::size_t(column)) = 1;
 }
 
 void TableWriter::setInteger(int column, qint64 value)
 {
-    check(sqlite3_bind_int64(m_insert, column + 1, value));
+    if (m_copy)
+        m_copy->setInteger(column, value);
+    else
+        check(sqlite3_bind_int64(m_insert, column + 1, value));
     m_set.at(std::size_t(column)) = 1;
 }
 
@@ -158,6 +183,11 @@ void TableWriter::post()
     for (std::size_t i = 0; i < m_set.size(); ++i)
         if (!m_set[i])
             setNull(int(i));
+    if (m_copy) {
+        newRow();
+        m_copy->post();
+        return;
+    }
     const int rc = sqlite3_step(m_insert);
     if (rc != SQLITE_DONE) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_insert)));
@@ -169,8 +199,15 @@ void TableWriter::post()
     newRow();
 }
 
+void TableWriter::finish()
+{
+    if (m_copy)
+        m_copy->send();
+}
+
 qint64 TableWriter::rowCount()
 {
+    finish();
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(m_table.name));
     return q.next() ? q.value(0).toLongLong() : 0;
 }

@@ -7,15 +7,19 @@
 #include <QVariantList>
 
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class Database;
+class PgCopyWriter;
 struct sqlite3_stmt;
 
-// Appends rows to one cellar table through one prepared statement: the bulk path for the importers.
-// Columns not set in a row get what the database gives a new row. Transactions are the caller's;
-// a writer must go before its database is closed.
+// Appends rows to one cellar table: the bulk path for the importers. On a cellar file through one
+// prepared statement, each row stored by its post; on a server by COPY, a chunk of rows at a time
+// (see PgCopyWriter), so that a refusal may show only at a later post or at finish(). Columns not set
+// in a row get what the database gives a new row. Transactions are the caller's (their commit sends
+// what is left, their rollback drops it); a writer must go before its database is closed.
 class TableWriter
 {
 public:
@@ -49,6 +53,9 @@ public:
 
     // Stores the row; throws DataSetError with the engine's text when the database refuses it.
     void post();
+    // Sends the rows a server has not had yet; throws DataSetError when it refuses them.
+    void finish();
+    // The table's rows, with every row posted so far.
     qint64 rowCount();
     const TableDef& tableDef() const { return m_table; }
 
@@ -61,8 +68,9 @@ private:
     std::shared_ptr<FieldList> m_fields;
     QList<int> m_columns; // stored columns written by the statement
     sqlite3_stmt* m_insert =
-        nullptr;             // bound through the engine itself: Qt's binding costs more than the insert
-    std::vector<char> m_set; // columns given a value in this row
+        nullptr; // bound through the engine itself: Qt's binding costs more than the insert
+    std::unique_ptr<PgCopyWriter> m_copy;      // on a server instead of m_insert
+    std::vector<char> m_set;                   // columns given a value in this row
     std::vector<std::array<char, 20>> m_dates; // each column's date text, kept until the row is posted
-    Record m_scratch;        // converts one variant at a time, without a record per value
+    Record m_scratch;                          // converts one variant at a time, without a record per value
 };

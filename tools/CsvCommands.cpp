@@ -1,6 +1,7 @@
 #include "CsvCommands.h"
 
 #include "BuiltInFiles.h"
+#include "CellarPlace.h"
 #include "CellarSchema.h"
 #include "CsvExporter.h"
 #include "DataSetError.h"
@@ -16,11 +17,11 @@
 
 namespace {
 
-const char* const kExportUsage =
-    "usage: sorvena-tool export-csv DIR OUT [--journal] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n";
+const char* const kExportUsage = "usage: sorvena-tool export-csv DIR OUT [--journal] [--from YYYY-MM-DD] "
+                                 "[--to YYYY-MM-DD] [--server CONNECTION]\n";
 const char* const kImportUsage = "usage: sorvena-tool import-csv DIR FILE [--format "
                                  "auto|sorvena|cellartracker|vivino|mapped] [--map FILE]\n"
-                                 "                               [--dry-run] [--yes]\n";
+                                 "                               [--dry-run] [--yes] [--server CONNECTION]\n";
 
 std::string s(const QString& text)
 {
@@ -38,11 +39,10 @@ void loadLanguage(Translator& translator, const QDir& dir)
     }
 }
 
-bool openCellar(Database& db, const QDir& dir, std::ostream& err)
+bool openCellar(Database& db, const CellarPlace& place, const QDir& dir, std::ostream& err)
 {
-    db.setFileName(dir.filePath(CellarSchema::fileName()));
     try {
-        db.open();
+        place.open(db, dir);
     } catch (const DataSetError& e) {
         err << "sorvena-tool: " << s(e.message()) << "\n";
         return false;
@@ -52,8 +52,12 @@ bool openCellar(Database& db, const QDir& dir, std::ostream& err)
 
 } // namespace
 
-int exportCsvCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int exportCsvCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     if (args.size() < 2) {
         err << kExportUsage;
         return 2;
@@ -84,7 +88,7 @@ int exportCsvCommand(const QStringList& args, std::ostream& out, std::ostream& e
         return 2;
     }
     Database db;
-    if (!openCellar(db, dir, err))
+    if (!openCellar(db, place, dir, err))
         return 1;
     try {
         CsvExporter exporter(db);
@@ -101,8 +105,12 @@ int exportCsvCommand(const QStringList& args, std::ostream& out, std::ostream& e
     return 0;
 }
 
-int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& out, std::ostream& err)
+int importCsvCommand(const QStringList& given, std::istream& in, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     if (args.size() < 2) {
         err << kImportUsage;
         return 2;
@@ -136,7 +144,7 @@ int importCsvCommand(const QStringList& args, std::istream& in, std::ostream& ou
     loadLanguage(translator, dir);
     auto tr = [&translator](const QString& key) { return translator.traduci(key).trimmed(); };
     Database db;
-    if (!openCellar(db, dir, err))
+    if (!openCellar(db, place, dir, err))
         return 1;
     ImportSession session(db, [&translator](const QString& key) { return translator.traduci(key); });
     const bool formatted = session.readFile(file) &&

@@ -3,6 +3,7 @@
 #include "CardTag.h"
 #include "BuiltInFiles.h"
 #include "CellarData.h"
+#include "CellarPlace.h"
 #include "CellarSchema.h"
 #include "CountFile.h"
 #include "DataSetError.h"
@@ -28,12 +29,13 @@
 namespace {
 
 const char* const kMoveUsage =
-    "usage: sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n";
-const char* const kReverseUsage = "usage: sorvena-tool reverse DIR JOURNAL_ID\n";
-const char* const kCountUsage = "usage: sorvena-tool count DIR FILE [--post]\n";
+    "usage: sorvena-tool move DIR (--load|--unload) CODE QUANTITY [--reason R] [--note N] [--price P]\n"
+    "                        [--server CONNECTION]\n";
+const char* const kReverseUsage = "usage: sorvena-tool reverse DIR JOURNAL_ID [--server CONNECTION]\n";
+const char* const kCountUsage = "usage: sorvena-tool count DIR FILE [--post] [--server CONNECTION]\n";
 const char* const kStatsUsage =
     "usage: sorvena-tool stats DIR [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "       [--by month|quarter|year|reason|type|region|producer|supplier] [--csv OUT]\n";
+    "       [--by month|quarter|year|reason|type|region|producer|supplier] [--csv OUT] [--server CONNECTION]\n";
 
 std::string s(const QString& text)
 {
@@ -44,7 +46,7 @@ std::string s(const QString& text)
 class Cellar
 {
 public:
-    explicit Cellar(const QDir& dir)
+    Cellar(const QDir& dir, const CellarPlace& place) : m_dir(dir), m_place(place)
     {
         try {
             const QString active = dir.filePath(QStringLiteral("language.ini"));
@@ -54,15 +56,14 @@ public:
         } catch (const std::exception&) {
         }
         m_data.setTranslator([this](const QString& text) { return m_translator.traduci(text).trimmed(); });
-        m_path = dir.filePath(CellarSchema::fileName());
     }
     bool open(std::ostream& err)
     {
         try {
-            m_data.connectTo(m_path);
+            m_place.connect(m_data, m_dir);
             m_data.openTables();
         } catch (const DataSetError& e) {
-            err << "sorvena-tool: " << s(m_path) << ": " << s(e.message()) << "\n";
+            err << "sorvena-tool: " << s(m_place.describe(m_dir)) << ": " << s(e.message()) << "\n";
             return false;
         }
         return true;
@@ -73,7 +74,8 @@ public:
 private:
     Translator m_translator;
     CellarData m_data;
-    QString m_path;
+    QDir m_dir;
+    CellarPlace m_place;
 };
 
 QString number(double value)
@@ -90,8 +92,12 @@ bool parseNumber(const QString& text, double& value)
 
 } // namespace
 
-int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int moveCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     QStringList plain;
     int kind = -1; // 0 load, 1 unload
     QString reason, note, price;
@@ -128,7 +134,7 @@ int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             return 2;
         }
     }
-    Cellar cellar{QDir(plain[0])};
+    Cellar cellar{QDir(plain[0]), place};
     if (!cellar.open(err))
         return 1;
     CellarData& data = cellar.data();
@@ -189,15 +195,19 @@ int moveCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     return 0;
 }
 
-int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int reverseCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     bool ok = false;
     const qint64 id = args.size() == 2 ? args[1].toLongLong(&ok) : 0;
     if (!ok || id <= 0) {
         err << kReverseUsage;
         return 2;
     }
-    Cellar cellar{QDir(args[0])};
+    Cellar cellar{QDir(args[0]), place};
     if (!cellar.open(err))
         return 1;
     try {
@@ -217,8 +227,12 @@ int reverseCommand(const QStringList& args, std::ostream& out, std::ostream& err
     return 0;
 }
 
-int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int statsCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     if (args.isEmpty()) {
         err << kStatsUsage;
         return 2;
@@ -255,7 +269,7 @@ int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err)
             return 2;
         }
     }
-    Cellar cellar{QDir(args[0])};
+    Cellar cellar{QDir(args[0]), place};
     if (!cellar.open(err))
         return 1;
     try {
@@ -289,8 +303,12 @@ int statsCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     return 0;
 }
 
-int countCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int countCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     const bool post = args.contains(QStringLiteral("--post"));
     QStringList plain = args;
     plain.removeAll(QStringLiteral("--post"));
@@ -304,7 +322,7 @@ int countCommand(const QStringList& args, std::ostream& out, std::ostream& err)
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    Cellar cellar{QDir(plain[0])};
+    Cellar cellar{QDir(plain[0]), place};
     if (!cellar.open(err))
         return 1;
     CellarData& data = cellar.data();

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CellarData.h"
+#include "CellarPlace.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "PurchaseOrders.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER OUT]\n";
+const char* const kUsage = "usage: sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER "
+                           "OUT] [--server CONNECTION]\n";
 
 void list(const QVector<PurchaseOrders::Order>& orders, const char* what, std::ostream& out)
 {
@@ -33,8 +34,12 @@ void list(const QVector<PurchaseOrders::Order>& orders, const char* what, std::o
 
 } // namespace
 
-int ordersCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int ordersCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 2;
     if (args.isEmpty()) {
         err << kUsage;
         return 1;
@@ -42,16 +47,14 @@ int ordersCommand(const QStringList& args, std::ostream& out, std::ostream& err)
     const QString percorso = QDir(args.first()).absolutePath() + QLatin1Char('/');
     const QStringList rest = args.mid(1);
     try {
-        if (!QFileInfo::exists(percorso + CellarSchema::fileName()))
-            throw DataSetError(
-                QStringLiteral("There is no cellar in %1").arg(QDir::toNativeSeparators(args.first())));
+        place.requireCellar(QDir(args.first()));
         Translator translator;
         if (QFileInfo::exists(percorso + QStringLiteral("language.ini")))
             translator.load(percorso + QStringLiteral("language.ini"));
         const auto translate = [&translator](const QString& t) { return translator.traduci(t); };
         CellarData data;
         data.setTranslator(translate);
-        data.connectTo(percorso + CellarSchema::fileName());
+        place.connect(data, QDir(percorso));
         data.openTables();
         PurchaseOrders orders(data);
         orders.ensureTables();

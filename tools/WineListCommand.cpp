@@ -1,6 +1,7 @@
 #include "WineListCommand.h"
 
 #include "CellarData.h"
+#include "CellarPlace.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "Translator.h"
@@ -13,12 +14,17 @@
 
 namespace {
 
-const char* const kUsage = "usage: sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n";
+const char* const kUsage =
+    "usage: sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL] [--server CONNECTION]\n";
 
 } // namespace
 
-int wineListHtmlCommand(const QStringList& args, std::ostream& out, std::ostream& err)
+int wineListHtmlCommand(const QStringList& given, std::ostream& out, std::ostream& err)
 {
+    QStringList args = given;
+    CellarPlace place;
+    if (!place.take(args, err))
+        return 1;
     QStringList positional;
     QString url;
     bool urlGiven = false;
@@ -43,9 +49,7 @@ int wineListHtmlCommand(const QStringList& args, std::ostream& out, std::ostream
     }
     const QString percorso = QDir(positional[0]).absolutePath() + QLatin1Char('/');
     try {
-        if (!QFileInfo::exists(percorso + CellarSchema::fileName()))
-            throw DataSetError(
-                QStringLiteral("There is no cellar in %1").arg(QDir::toNativeSeparators(positional[0])));
+        place.requireCellar(QDir(positional[0]));
         Translator translator;
         if (QFileInfo::exists(percorso + QStringLiteral("language.ini")))
             translator.load(percorso + QStringLiteral("language.ini"));
@@ -58,7 +62,7 @@ int wineListHtmlCommand(const QStringList& args, std::ostream& out, std::ostream
             url = settings.value(QStringLiteral("WineList/Address")).toString().trimmed();
         }
         CellarData data;
-        data.connectTo(percorso + CellarSchema::fileName());
+        place.connect(data, QDir(percorso));
         const QVector<WineListPage::Wine> wines = WineListPage::read(data.DB());
         const QString error = WineListPage::write(wines, translate, locale, url, positional[1]);
         if (!error.isEmpty()) {

@@ -21,10 +21,11 @@ void usage(std::ostream& err)
 {
     err << "usage: sorvena-tool newdb DIR\n"
            "       sorvena-tool newdb --server CONNECTION\n"
-           "       sorvena-tool import OLD NEW [--password P] [--overwrite] [--append]\n"
+           "       sorvena-tool import OLD NEW [--password P] [--overwrite] [--append] [--server CONNECTION]\n"
            "       sorvena-tool dump FILE [--password P]\n"
            "       sorvena-tool demo DIR\n"
            "       sorvena-tool convert ACCESS_FILE DIR\n"
+           "       sorvena-tool convert ACCESS_FILE [DIR] --server CONNECTION\n"
            "       sorvena-tool print DIR (--item ID | --template FILE) [options] (--pdf OUT | --text OUT)\n"
            "       sorvena-tool export-csv DIR OUT [--journal] [--from D] [--to D]\n"
            "       sorvena-tool import-csv DIR FILE [--format F] [--map FILE] [--dry-run] [--yes]\n"
@@ -37,7 +38,9 @@ void usage(std::ostream& err)
            "       sorvena-tool count DIR FILE [--post]\n"
 
            "       sorvena-tool wine-list-html DIR OUT_FOLDER [--url URL]\n"
-           "       sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER OUT]\n";
+           "       sorvena-tool orders DIR [--save | --receive LINE QTY | --export ORDER OUT]\n"
+           "Every command on a cellar folder DIR also takes --server CONNECTION: the cellar is then the one\n"
+           "on that PostgreSQL server, and DIR gives only the language, the prints and the files written.\n";
 }
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "CsvFormat.h"
 #include "Database.h"
 #include "Record.h"
-#include "SqliteRowSource.h"
+#include "RowSource.h"
 
 static_assert(int(CardMatcher::NoCard) == int(FoldedKeyIndex::NoCard) &&
               int(CardMatcher::SeveralCards) == int(FoldedKeyIndex::SeveralCards));
@@ -91,7 +91,9 @@ void CardMatcher::load(Database& db)
     m_byCode.clear();
     m_byDescription.clear();
     m_byDescriptionWithoutCode.clear();
-    SqliteRowSource source(db, cards);
+    // The storage the engine under the cellar gives: the file's or a server's.
+    const std::unique_ptr<RowSource> storage = db.rowSource(cards);
+    RowSource& source = *storage;
     qint64 rows = 0, textBytes = 0;
     source.sizeHint(&rows, &textBytes);
     m_cards.reset(int(cards.fields.size()));

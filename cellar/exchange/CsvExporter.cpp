@@ -48,7 +48,7 @@ int CsvExporter::exportTable(const QString& tableName, const QString& path, cons
         throw std::runtime_error(
             QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), writer.errorString()).toStdString());
     writer.writeRow(names);
-    const QString sql = QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY ID")
+    const QString sql = QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY \"ID\"")
                             .arg(quotedNames.join(QLatin1Char(',')), table.name, where);
     int rows = 0;
     QStringList cells;
@@ -97,11 +97,11 @@ int CsvExporter::exportJournal(const QString& path, const QDate& from, const QDa
     QStringList conditions;
     QVariantList values;
     if (from.isValid()) {
-        conditions << QStringLiteral("Data >= ?");
+        conditions << QStringLiteral("\"Data\" >= ?");
         values << Record::formatDayTime(from, QTime(0, 0));
     }
     if (to.isValid()) {
-        conditions << QStringLiteral("Data < ?");
+        conditions << QStringLiteral("\"Data\" < ?");
         values << Record::formatDayTime(to.addDays(1), QTime(0, 0));
     }
     const QString where = conditions.isEmpty()

@@ -7,85 +7,126 @@
 #include "Record.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-class Engine
+// One statement of the import, prepared once and run for many rows: bound through the file's engine
+// itself (Qt's binding costs more than the insert), or through the driver on a server.
+class Statement
 {
 public:
-    explicit Engine(sqlite3* handle) : m_handle(handle) {}
-
-    Statement prepare(const QString& sql)
+    Statement(sqlite3* handle, const QString& sql) : m_handle(handle)
     {
         const QByteArray text = sql.toUtf8();
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
-            fail();
-        return Statement(raw, sqlite3_finalize);
-    }
-    void run(const char* sql)
-    {
-        if (sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
             fail();
     }
-    static void bind(sqlite3_stmt* s, int i, const QVariant& v)
+    Statement(QSqlDatabase server, const QString& sql) : m_query(std::make_unique<QSqlQuery>(server))
     {
+        if (!m_query->prepare(sql))
+            fail();
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // i counts from 1.
+    void bind(int i, const QVariant& v)
+    {
+        if (m_query) {
+            // A yes/no goes as the number the column holds.
+            m_query->bindValue(i - 1, v.typeId() == QMetaType::Bool ? QVariant(v.toInt()) : v);
+            return;
+        }
         switch (v.metaType().id()) {
         case QMetaType::UnknownType:
-            sqlite3_bind_null(s, i);
+            sqlite3_bind_null(m_st, i);
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            sqlite3_bind_double(s, i, v.toDouble());
+            sqlite3_bind_double(m_st, i, v.toDouble());
             break;
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Bool:
-            sqlite3_bind_int64(s, i, v.toLongLong());
+            sqlite3_bind_int64(m_st, i, v.toLongLong());
             break;
         default: {
             if (v.isNull()) {
-                sqlite3_bind_null(s, i);
+                sqlite3_bind_null(m_st, i);
                 break;
             }
             const QByteArray b = v.toString().toUtf8();
-            sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         }
         }
     }
-    void step(sqlite3_stmt* s)
+    // Runs a statement that writes.
+    void step()
     {
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        if (m_query) {
+            if (!m_query->exec())
+                fail();
+            return;
+        }
+        const int rc = sqlite3_step(m_st);
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             fail();
     }
-    [[noreturn]] void fail() { throw DataSetError(QString::fromUtf8(sqlite3_errmsg(m_handle))); }
-    sqlite3* handle() const { return m_handle; }
+    // Runs a statement that reads one row; false when there is none. The row's values stay until done().
+    bool read()
+    {
+        if (m_query) {
+            if (!m_query->exec())
+                fail();
+            return m_query->next();
+        }
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            fail();
+        return rc == SQLITE_ROW;
+    }
+    QVariant value(int i) const
+    {
+        if (m_query)
+            return m_query->value(i);
+        switch (sqlite3_column_type(m_st, i)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(m_st, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_st, i);
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, i)),
+                                     sqlite3_column_bytes(m_st, i));
+        }
+    }
+    void done()
+    {
+        if (m_query)
+            m_query->finish();
+        else
+            sqlite3_reset(m_st);
+    }
 
 private:
-    sqlite3* m_handle;
-};
-
-QVariant columnValue(sqlite3_stmt* s, int i)
-{
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(s, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(s, i);
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                                 sqlite3_column_bytes(s, i));
+    [[noreturn]] void fail() const
+    {
+        throw DataSetError(m_query ? m_query->lastError().text()
+                                   : QString::fromUtf8(sqlite3_errmsg(m_handle)));
     }
-}
+
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_st = nullptr;
+    std::unique_ptr<QSqlQuery> m_query;
+};
 
 QString quoted(const QString& name)
 {
@@ -111,37 +152,47 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
     const QString today = Record::formatDayTime(m_today, QTime(0, 0));
 
     Result result;
-    Engine engine(m_db.engine());
+    const bool server = m_db.isServer();
+    const auto prepare = [this, server](const QString& sql) {
+        return server ? std::make_unique<Statement>(m_db.connection(), sql)
+                      : std::make_unique<Statement>(m_db.engine(), sql);
+    };
     QStringList names, marks;
     for (int k = 1; k < n; ++k) {
         names << quoted(t.fields[k].name);
         marks << QStringLiteral("?");
     }
-    // The write lock first, so that nobody slips in between the check of a card and its update.
-    engine.run("BEGIN IMMEDIATE");
+    // The write lock first, so that nobody slips in between the check of a card and its update; on a
+    // server each card read is locked instead, and one import runs at a time.
+    if (server) {
+        m_db.transaction();
+    } else {
+        m_db.beginWriting();
+    }
     try {
-        Statement insertCard =
-            engine.prepare(QStringLiteral("INSERT INTO Schede (%1) VALUES (%2)")
-                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        Statement insertMove =
-            engine.prepare(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, "
-                                          "Quantita, Prezzo_acq, Prezzo_ven) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        Statement readCard = engine.prepare(QStringLiteral("SELECT %1 FROM Schede WHERE ID = ?")
-                                                .arg(QStringLiteral("ID,") + names.join(QLatin1Char(','))));
-        QHash<QByteArray, std::shared_ptr<sqlite3_stmt>> updates;
+        if (server)
+            m_db.holdJob(Database::Job::Import);
+        const auto insertCard = prepare(QStringLiteral("INSERT INTO \"Schede\" (%1) VALUES (%2)")
+                                            .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        const auto insertMove = prepare(QStringLiteral(
+            "INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Codice\", \"Descrizione\", "
+            "\"Anno\", \"Quantita\", \"Prezzo_acq\", \"Prezzo_ven\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        const auto readCard = prepare(QStringLiteral("SELECT %1 FROM \"Schede\" WHERE \"ID\" = ?%2")
+                                          .arg(QStringLiteral("\"ID\",") + names.join(QLatin1Char(',')),
+                                               server ? QStringLiteral(" FOR UPDATE") : QString()));
+        QHash<QByteArray, std::shared_ptr<Statement>> updates;
 
         auto move = [&](double change, const QVariant* card, const ImportPlan::Row& row) {
-            sqlite3_stmt* s = insertMove.get();
-            Engine::bind(s, 1, change > 0 ? QStringLiteral("C") : QStringLiteral("S"));
-            Engine::bind(s, 2, today);
-            Engine::bind(s, 3, card[code]);
-            Engine::bind(s, 4, card[description]);
-            Engine::bind(s, 5, card[vintage]);
-            Engine::bind(s, 6, change);
-            Engine::bind(s, 7, card[buy]);
-            Engine::bind(s, 8, card[sell]);
-            engine.step(s);
+            Statement& s = *insertMove;
+            s.bind(1, change > 0 ? QStringLiteral("C") : QStringLiteral("S"));
+            s.bind(2, today);
+            s.bind(3, card[code]);
+            s.bind(4, card[description]);
+            s.bind(5, card[vintage]);
+            s.bind(6, change);
+            s.bind(7, card[buy]);
+            s.bind(8, card[sell]);
+            s.step();
             ++result.movements;
             result.movementLines << QStringLiteral("%1\t%2\t%3\t%4")
                                         .arg(row.line)
@@ -154,7 +205,7 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
         QVector<QVariant> after(n);
         for (int r = 0; r < rows.size(); ++r) {
             if (m_progress && (r & 1023) == 0 && !m_progress(r, int(rows.size()))) {
-                engine.run("ROLLBACK");
+                m_db.rollback();
                 result = Result();
                 result.cancelled = true;
                 return result;
@@ -167,10 +218,10 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
                     v[qty] = 0.0;
                 if (change != 0.0 && v[lastMove].isNull())
                     v[lastMove] = today;
-                sqlite3_stmt* s = insertCard.get();
+                Statement& s = *insertCard;
                 for (int k = 1; k < n; ++k)
-                    Engine::bind(s, k, v[k]);
-                engine.step(s);
+                    s.bind(k, v[k]);
+                s.step();
                 ++result.added;
                 if (change != 0.0)
                     move(change, v.constData(), row);
@@ -179,12 +230,12 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
                 for (int k = 0; k < n; ++k)
                     seen[k] = plan.cards().value(row.card, k);
                 // The card as it is now must be the card the plan was made against.
-                sqlite3_stmt* read = readCard.get();
-                sqlite3_bind_int64(read, 1, plan.cards().cardId(row.card));
-                bool same = sqlite3_step(read) == SQLITE_ROW;
+                Statement& read = *readCard;
+                read.bind(1, qlonglong(plan.cards().cardId(row.card)));
+                bool same = read.read();
                 for (int k = 0; same && k < n; ++k)
-                    same = CardValues::same(t.fields[k], columnValue(read, k), seen[k]);
-                sqlite3_reset(read);
+                    same = CardValues::same(t.fields[k], read.value(k), seen[k]);
+                read.done();
                 if (!same)
                     throw DataSetError(tr_(QStringLiteral("   [CSV_ERR_CAMBIATA]   "))
                                            .arg(row.line)
@@ -204,33 +255,33 @@ ImportApplier::Result ImportApplier::apply(const ImportPlan& plan)
                 mask += stamp ? "s" : "-";
                 auto it = updates.find(mask);
                 if (it == updates.end()) {
-                    Statement s = engine.prepare(QStringLiteral("UPDATE Schede SET %1 WHERE ID = ?")
-                                                     .arg(sets.join(QStringLiteral(", "))));
-                    it = updates.insert(mask, std::shared_ptr<sqlite3_stmt>(s.release(), sqlite3_finalize));
+                    it = updates.insert(mask,
+                                        prepare(QStringLiteral("UPDATE \"Schede\" SET %1 WHERE \"ID\" = ?")
+                                                    .arg(sets.join(QStringLiteral(", ")))));
                 }
-                sqlite3_stmt* s = it.value().get();
+                Statement& s = *it.value();
                 int i = 1;
                 for (int k = 1; k < n; ++k) {
                     after[k] = row.changed.value(k) && k != qty ? row.values[k] : seen[k];
                     if (mask[k] == '1')
-                        Engine::bind(s, i++, row.values[k]);
+                        s.bind(i++, row.values[k]);
                 }
                 if (stamp) {
-                    Engine::bind(s, i++, today);
+                    s.bind(i++, today);
                     after[lastMove] = today;
                 }
                 // The stock moves by the difference, on top of what the card holds.
-                Engine::bind(s, i++, change);
-                sqlite3_bind_int64(s, i, plan.cards().cardId(row.card));
-                engine.step(s);
+                s.bind(i++, change);
+                s.bind(i, qlonglong(plan.cards().cardId(row.card)));
+                s.step();
                 ++result.updated;
                 if (change != 0.0)
                     move(change, after.constData(), row);
             }
         }
-        engine.run("COMMIT");
+        m_db.commit();
     } catch (...) {
-        sqlite3_exec(engine.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_db.rollback();
         throw;
     }
     if (m_progress)

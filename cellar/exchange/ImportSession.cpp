@@ -121,7 +121,7 @@ bool ImportSession::makePlan(CardMatcher::By by)
         // as other programs may have changed them meanwhile.
         if (!std::exchange(m_cardsRead, false))
             m_cards.load(m_db);
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT Ricarico FROM Configurazione"));
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT \"Ricarico\" FROM \"Configurazione\""));
         m_plan.setDefaultMarkup(q.next() ? q.value(0).toDouble() : 1.0);
     } catch (const DataSetError& e) {
         m_error = e.message();

@@ -5,6 +5,7 @@
 #include "ScriptedCopyDialogs.h"
 #include "ScriptedPasswordPrompt.h"
 #include "TFlyingOp.h"
+#include "TestCellar.h"
 #include "V3Installation.h"
 #include "VolgaPasswordList.h"
 
@@ -299,7 +300,7 @@ void ImportSequenceTest::failures()
     if (situation == QLatin1String("no journal"))
         QFile::remove(archive + "/giornale3.d");
     if (situation == QLatin1String("no database"))
-        QFile::remove(inst.databasePath());
+        inst.removeDatabase();
     if (situation == QLatin1String("empty folder"))
         oldFolder.clear();
     if (situation == QLatin1String("field missing")) {
@@ -329,7 +330,7 @@ void ImportSequenceTest::failures()
     QCOMPARE(log.lines, logBeforeErrors + ImportSequence::failureLines());
     QVERIFY(!seq.database().isOpen());
     if (cardsStored < 0) {
-        QVERIFY(!QFile::exists(inst.databasePath())); // never created
+        QVERIFY(!inst.databaseExists()); // never created
     } else {
         QCOMPARE(inst.rowCount(QStringLiteral("Schede")), cardsStored);
         QCOMPARE(inst.rowCount(QStringLiteral("Giornale")), 0);
@@ -462,11 +463,7 @@ void ImportSequenceTest::rowsAlreadyThereRefused()
         QVERIFY(dialogs.appendQuestions.isEmpty());
     }
     if (!emptied.isEmpty()) {
-        Database db;
-        db.setFileName(inst.databasePath());
-        db.open();
-        db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(emptied));
-        db.close();
+        inst.connect()->exec(QStringLiteral("DELETE FROM \"%1\"").arg(emptied));
     }
     QFile::remove(inst.newArchive() + "/a.rtf");
     const qint64 cards = inst.rowCount(QStringLiteral("Schede"));
@@ -487,7 +484,8 @@ void ImportSequenceTest::rowsAlreadyThereRefused()
     QCOMPARE(log.lines.size(), 3);
     QVERIFY(log.lines.at(0).contains(counts));
     QVERIFY(log.lines.at(2).contains(QStringLiteral("Per ripartire da capo")));
-    QVERIFY(log.lines.at(2).contains(QStringLiteral("sorvena.mdb")));
+    QVERIFY(log.lines.at(2).contains(TestCellar::onServer() ? QStringLiteral("newdb --server")
+                                                            : QStringLiteral("sorvena.mdb")));
 }
 
 void ImportSequenceTest::protectedFiles_data()

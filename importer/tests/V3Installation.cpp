@@ -1,7 +1,9 @@
 #include "V3Installation.h"
 
 #include "CellarSchema.h"
+#include "DataSetError.h"
 #include "Database.h"
+#include "TestCellar.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,9 +110,58 @@ void V3Installation::writeJournal(const VolgaWriter& w) const
     writeTo(w, oldArchive() + QStringLiteral("/giornale3.d"));
 }
 
+V3Installation::~V3Installation() = default;
+
+namespace {
+void writeEngine(const QString& folder, const QString& connection)
+{
+    QDir().mkpath(folder);
+    QFile ini(folder + QStringLiteral("/sorvena.ini"));
+    const QByteArray text = "[Database]\nEngine=PostgreSQL\nConnection=" + connection.toUtf8() + "\n";
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size())
+        throw std::runtime_error("cannot write " + ini.fileName().toStdString());
+}
+} // namespace
+
 void V3Installation::createDatabase() const
 {
-    CellarSchema::createDatabase(databasePath());
+    if (!TestCellar::onServer()) {
+        CellarSchema::createDatabase(databasePath());
+        return;
+    }
+    m_cellar = std::make_unique<TestCellar>();
+    if (!m_cellar->isValid())
+        throw std::runtime_error(m_cellar->error().toStdString());
+    writeEngine(newFolder(), m_cellar->location());
+}
+
+void V3Installation::removeDatabase() const
+{
+    if (!TestCellar::onServer()) {
+        QFile::remove(databasePath());
+        return;
+    }
+    QString missing = m_cellar->location();
+    missing.replace(QStringLiteral("dbname="), QStringLiteral("dbname=missing_"));
+    writeEngine(newFolder(), missing);
+    m_cellar.reset();
+}
+
+bool V3Installation::databaseExists() const
+{
+    if (!TestCellar::onServer())
+        return QFile::exists(databasePath());
+    return m_cellar != nullptr;
+}
+
+std::unique_ptr<Database> V3Installation::connect() const
+{
+    if (TestCellar::onServer() && m_cellar)
+        return m_cellar->connect();
+    auto db = std::make_unique<Database>();
+    db->setFileName(databasePath());
+    db->open();
+    return db;
 }
 
 void V3Installation::writeDocument(const QString& relativeName, const QByteArray& content) const
@@ -140,30 +191,27 @@ void V3Installation::makeComplete(int cards, int movements) const
 
 QVariantList V3Installation::column(const QString& table, const QString& column) const
 {
-    Database db;
-    db.setFileName(databasePath());
-    db.open();
+    std::unique_ptr<Database> db = connect();
     QVariantList values;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT \"%1\" FROM \"%2\" ORDER BY ID").arg(column, table));
+        QSqlQuery q =
+            db->exec(QStringLiteral("SELECT \"%1\" FROM \"%2\" ORDER BY \"ID\"").arg(column, table));
         while (q.next())
             values << q.value(0);
     }
-    db.close();
+    db->close();
     return values;
 }
 
 qint64 V3Installation::rowCount(const QString& table) const
 {
-    Database db;
-    db.setFileName(databasePath());
-    db.open();
+    std::unique_ptr<Database> db = connect();
     qint64 n = -1;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
+        QSqlQuery q = db->exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table));
         if (q.next())
             n = q.value(0).toLongLong();
     }
-    db.close();
+    db->close();
     return n;
 }

@@ -6,6 +6,7 @@
 #include "DisplayFormat.h"
 #include "SortTerms.h"
 #include "TableWriter.h"
+#include "TestCellar.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
@@ -58,25 +59,26 @@ private:
     QStringList descriptions(DataSet& set);
     QString storedDescriptions();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    // The ORDER BY of a fresh read in the order of the terms, on the engine the test runs against.
+    QString freshOrder(const QStringList& terms);
+
+    std::unique_ptr<TestCellar> m_cellar;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<DataSet> m_set;
 };
 
 void DataSetTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
-    CellarSchema::createDatabase(path);
-    m_db = std::make_unique<Database>();
-    m_db->setFileName(path);
-    m_db->open();
+    m_cellar = std::make_unique<TestCellar>();
+    QVERIFY2(m_cellar->isValid(), qPrintable(m_cellar->error()));
+    m_db = m_cellar->connect();
     const char* const rows[][3] = {
         {"Chianti", "2019", "6"},    {"Amarone", "2015", "0"},  {"Barolo", "2016", "12"},
         {"Etna Rosso", "2020", "3"}, {"Dolcetto", "2021", "0"},
     };
     for (const auto& r : rows)
-        m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno, Quantita) VALUES (?, ?, ?)"),
+        m_db->exec(QStringLiteral(
+                       "INSERT INTO \"Schede\" (\"Descrizione\", \"Anno\", \"Quantita\") VALUES (?, ?, ?)"),
                    {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]).toDouble()});
     m_set = std::make_unique<DataSet>(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
@@ -87,7 +89,29 @@ void DataSetTest::cleanup()
 {
     m_set.reset();
     m_db.reset();
-    m_dir.reset();
+    m_cellar.reset();
+}
+
+QString DataSetTest::freshOrder(const QStringList& terms)
+{
+    const QList<SortTerm> parsed = SortTerms::parse(terms, m_set->tableDef());
+    if (!TestCellar::onServer())
+        return SortTerms::orderBy(parsed);
+    // The server's words for the file's NOCASE order: only A to Z folded, then bytes; empties first.
+    QStringList parts;
+    const TableDef& table = m_set->tableDef();
+    for (const SortTerm& t : parsed) {
+        const FieldKind kind = table.fields[table.indexOf(t.field)].kind;
+        const QString column = QLatin1Char('"') + t.field + QLatin1Char('"');
+        const QString key =
+            t.text ? QStringLiteral("lower(NULLIF(%1, '') COLLATE \"C\") COLLATE \"C\"").arg(column)
+            : kind == FieldKind::DateTime ? QStringLiteral("NULLIF(%1, '')").arg(column)
+                                          : column;
+        parts << key +
+                     (t.descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    }
+    parts << QStringLiteral("\"ID\" ASC");
+    return parts.join(QStringLiteral(", "));
 }
 
 QStringList DataSetTest::descriptions(DataSet& set)
@@ -100,7 +124,7 @@ QStringList DataSetTest::descriptions(DataSet& set)
 
 QString DataSetTest::storedDescriptions()
 {
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Descrizione FROM Schede ORDER BY ID"));
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT \"Descrizione\" FROM \"Schede\" ORDER BY \"ID\""));
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -127,16 +151,16 @@ void DataSetTest::missingTableOrColumnFailsOnOpen_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("named");
     QTest::newRow("a column") << "Schede"
-                              << "ALTER TABLE Schede DROP COLUMN Note"
+                              << "ALTER TABLE \"Schede\" DROP COLUMN \"Note\""
                               << "Note";
     QTest::newRow("the sort column") << "Schede"
-                                     << "ALTER TABLE Schede DROP COLUMN Descrizione"
+                                     << "ALTER TABLE \"Schede\" DROP COLUMN \"Descrizione\""
                                      << "Descrizione";
     QTest::newRow("a journal column") << "Giornale"
-                                      << "ALTER TABLE Giornale DROP COLUMN Data"
+                                      << "ALTER TABLE \"Giornale\" DROP COLUMN \"Data\""
                                       << "Data";
     QTest::newRow("a table") << "Giornale"
-                             << "DROP TABLE Giornale"
+                             << "DROP TABLE \"Giornale\""
                              << "Giornale";
 }
 
@@ -213,7 +237,8 @@ void DataSetTest::sortTermsReadAgainInNewOrder()
     QCOMPARE(descriptions(*m_set), QStringList({"Dolcetto", "Etna Rosso", "Chianti", "Barolo", "Amarone"}));
     QCOMPARE(m_set->recNo(), 0);
     // Rows written by someone else show once the set is read again; a new order alone is made in memory.
-    m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Anno) VALUES ('Zibibbo', '2022')"));
+    m_db->exec(
+        QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Anno\") VALUES ('Zibibbo', '2022')"));
     m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
     QCOMPARE(m_set->recordCount(), 5);
     m_set->refresh();
@@ -358,7 +383,8 @@ void DataSetTest::movingWhileEditing()
     QCOMPARE(m_set->state(), DataSet::State::Browse);
     QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), lands);
     QCOMPARE(m_set->rowAt(m_set->recNo()).asString(QStringLiteral("Descrizione")), lands);
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*), sum(Anno = '1999') FROM Schede"));
+    QSqlQuery q = m_db->exec(QStringLiteral(
+        "SELECT count(*), sum(CASE WHEN \"Anno\" = '1999' THEN 1 ELSE 0 END) FROM \"Schede\""));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 5 + (append && change ? 1 : 0));
     QCOMPARE(q.value(1).toInt(), change ? 1 : 0);
@@ -423,20 +449,19 @@ void DataSetTest::orderEqualsAFreshRead()
             g.bounded(4) == 0
                 ? QVariant()
                 : QVariant(QStringLiteral("2026-0%1-1%2T00:00:00").arg(1 + g.bounded(3)).arg(g.bounded(3)));
-        m_db->exec(
-            QStringLiteral(
-                "INSERT INTO Schede (Codice, Descrizione, Gruppo, Tipologia, Quantita, Incarta, Scadenza, "
-                "Ricarico) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {text(), text(), text(), text(), quantity, int(g.bounded(2)), limit,
-             g.bounded(3) == 0 ? QVariant() : QVariant(int(g.bounded(3)))});
+        m_db->exec(QStringLiteral("INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Gruppo\", "
+                                  "\"Tipologia\", \"Quantita\", "
+                                  "\"Incarta\", \"Scadenza\", \"Ricarico\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {text(), text(), text(), text(), quantity, int(g.bounded(2)), limit,
+                    g.bounded(3) == 0 ? QVariant() : QVariant(int(g.bounded(3)))});
     }
     m_db->commit();
     DataSet set(*m_db, CellarSchema::table(QStringLiteral("Schede")));
     set.setSortTerms(terms);
     set.open();
     auto check = [&](const char* when) {
-        QSqlQuery q = m_db->exec(QStringLiteral("SELECT rowid FROM Schede ORDER BY %1")
-                                     .arg(SortTerms::orderBy(SortTerms::parse(terms, set.tableDef()))));
+        QSqlQuery q =
+            m_db->exec(QStringLiteral("SELECT \"ID\" FROM \"Schede\" ORDER BY %1").arg(freshOrder(terms)));
         QList<qint64> fresh, held;
         while (q.next())
             fresh << q.value(0).toLongLong();
@@ -478,7 +503,8 @@ void DataSetTest::journalInPages()
     QFETCH(int, pageSize);
     m_db->transaction();
     for (int i = 1; i <= 11; ++i)
-        m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Quantita) VALUES ('C', ?, ?)"),
+        m_db->exec(QStringLiteral(
+                       "INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Quantita\") VALUES ('C', ?, ?)"),
                    {QStringLiteral("2026-01-%1T00:00:00").arg(i, 2, 10, QLatin1Char('0')), double(i)});
     m_db->commit();
     DataSet journal(*m_db, CellarSchema::table(QStringLiteral("Giornale")));
@@ -556,7 +582,7 @@ void DataSetTest::journalInPages()
     journal.setValue(QStringLiteral("Causale"), QStringLiteral("S"));
     journal.next();
     QCOMPARE(journal.recNo(), 3);
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM Giornale WHERE Causale = 'S'"));
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM \"Giornale\" WHERE \"Causale\" = 'S'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
 }
@@ -596,7 +622,7 @@ void DataSetTest::valuesTravelAsParameters()
     m_set->append();
     m_set->setValue(QStringLiteral("Note"), nasty);
     m_set->post();
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Note FROM Schede WHERE Note = ?"), {nasty});
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT \"Note\" FROM \"Schede\" WHERE \"Note\" = ?"), {nasty});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), nasty);
 }
@@ -618,7 +644,7 @@ void DataSetTest::refusedRowKeepsTheEdit()
     m_set->edit();
     m_set->setValue(QStringLiteral("Codice"), code);
     if (deletedMeanwhile)
-        m_db->exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Amarone'"));
+        m_db->exec(QStringLiteral("DELETE FROM \"Schede\" WHERE \"Descrizione\" = 'Amarone'"));
     try {
         m_set->post();
         QFAIL("the row must be refused");
@@ -628,7 +654,7 @@ void DataSetTest::refusedRowKeepsTheEdit()
     QCOMPARE(m_set->state(), DataSet::State::Edit);
     QCOMPARE(m_set->asString(QStringLiteral("Codice")), code);
     m_set->cancel();
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM Schede WHERE Codice IS NOT NULL"));
+    QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM \"Schede\" WHERE \"Codice\" IS NOT NULL"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 0);
     QVERIFY_THROWS_EXCEPTION(DataSetError, m_set->setValue(QStringLiteral("Codice"), QStringLiteral("x")));
@@ -663,7 +689,8 @@ void DataSetTest::locateFindsExactValues()
     QFETCH(QVariant, value);
     QFETCH(QString, found);
     m_db->exec(
-        QStringLiteral("UPDATE Schede SET Scadenza = '2030-04-01T00:00:00' WHERE Descrizione = 'Chianti'"));
+        QStringLiteral("UPDATE \"Schede\" SET \"Scadenza\" = '2030-04-01T00:00:00' WHERE \"Descrizione\" = "
+                       "'Chianti'"));
     m_set->refresh();
     m_set->last();
     QCOMPARE(m_set->locate(field, value), !found.isEmpty());
@@ -756,6 +783,12 @@ void DataSetTest::displayFormats()
 void DataSetTest::writerAppendsTypedRows()
 {
     TableWriter writer(*m_db, QStringLiteral("Giornale"));
+    // A refused row is not stored, and the writer goes on (a server says so when the rows are sent).
+    writer.setValue(QStringLiteral("Causale"), QStringLiteral("too long"));
+    QVERIFY_THROWS_EXCEPTION(DataSetError, {
+        writer.post();
+        writer.finish();
+    });
     m_db->transaction();
     writer.setValue(QStringLiteral("Causale"), QStringLiteral("S"));
     writer.setValue(QStringLiteral("Data"), QDate(2003, 5, 17));
@@ -763,11 +796,10 @@ void DataSetTest::writerAppendsTypedRows()
     writer.post();
     writer.setValue(QStringLiteral("Causale"), QStringLiteral("C"));
     writer.post();
-    writer.setValue(QStringLiteral("Causale"), QStringLiteral("too long"));
-    QVERIFY_THROWS_EXCEPTION(DataSetError, writer.post());
     m_db->commit();
     QCOMPARE(writer.rowCount(), 2);
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Data, Quantita FROM Giornale ORDER BY ID"));
+    QSqlQuery q =
+        m_db->exec(QStringLiteral("SELECT \"Data\", \"Quantita\" FROM \"Giornale\" ORDER BY \"ID\""));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("2003-05-17T00:00:00"));
     QCOMPARE(q.value(1).toDouble(), -2.0);
@@ -778,11 +810,11 @@ void DataSetTest::writerAppendsTypedRows()
 void DataSetTest::emptyTextsAreOneValue()
 {
     // An older file: the card window wrote missing groups, the importer empty ones.
-    m_db->exec(QStringLiteral("DELETE FROM Schede"));
+    m_db->exec(QStringLiteral("DELETE FROM \"Schede\""));
     const char* const rows[][2] = {{"Dolcetto", nullptr}, {"Amarone", ""},   {"Barolo", nullptr},
                                    {"Chianti", ""},       {"Etna", "Rossi"}, {"Arneis", "bianchi"}};
     for (const auto& r : rows)
-        m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione, Gruppo) VALUES (?, ?)"),
+        m_db->exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Gruppo\") VALUES (?, ?)"),
                    {QString::fromUtf8(r[0]), r[1] ? QVariant(QString::fromUtf8(r[1])) : QVariant()});
     const QStringList terms{QStringLiteral("[Gruppo]"), QStringLiteral("[Descrizione]")};
     m_set->setSortTerms(terms);
@@ -790,8 +822,8 @@ void DataSetTest::emptyTextsAreOneValue()
     // The cards without a group are one run, in description order.
     QCOMPARE(descriptions(*m_set),
              QStringList({"Amarone", "Barolo", "Chianti", "Dolcetto", "Arneis", "Etna"}));
-    QSqlQuery q = m_db->exec(QStringLiteral("SELECT Descrizione FROM Schede ORDER BY %1")
-                                 .arg(SortTerms::orderBy(SortTerms::parse(terms, m_set->tableDef()))));
+    QSqlQuery q = m_db->exec(
+        QStringLiteral("SELECT \"Descrizione\" FROM \"Schede\" ORDER BY %1").arg(freshOrder(terms)));
     QStringList fresh;
     while (q.next())
         fresh << q.value(0).toString();
@@ -813,8 +845,10 @@ void DataSetTest::emptyTextsAreOneValue()
     writer.setTextKept(writer.columnOf(QStringLiteral("Note")), std::string_view());
     writer.post();
     m_db->commit();
-    QSqlQuery t = m_db->exec(QStringLiteral("SELECT typeof(Gruppo), typeof(Zona), typeof(Note) FROM Schede "
-                                            "WHERE Descrizione IN ('Soave', 'Lugana')"));
+    QSqlQuery t = m_db->exec(
+        QStringLiteral("SELECT CASE WHEN \"Gruppo\" IS NULL THEN 'null' END, CASE WHEN \"Zona\" IS NULL THEN "
+                       "'null' END, CASE WHEN \"Note\" IS NULL THEN 'null' END FROM \"Schede\" WHERE "
+                       "\"Descrizione\" IN ('Soave', 'Lugana')"));
     int rows2 = 0;
     while (t.next()) {
         ++rows2;

@@ -106,17 +106,8 @@ bool PgTestServer::start()
               QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
              120000))
         return false;
-    const QString options =
-        QStringLiteral(
-            "-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-            .arg(m_dir->path());
-    if (!run(QStringLiteral("pg_ctl"),
-             {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir->filePath(QStringLiteral("server.log")),
-              QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
-              QStringLiteral("start")},
-             90000))
+    if (!resume())
         return false;
-    m_running = true;
     // A test that crashes never stops its server: a watchman stops it and removes the folder once
     // this process is gone.
     const QString watch =
@@ -132,6 +123,24 @@ bool PgTestServer::start()
                                     watchArgs);
     else
         QProcess::startDetached(QStringLiteral("sh"), watchArgs);
+    return true;
+}
+
+bool PgTestServer::resume()
+{
+    if (m_running)
+        return true;
+    const QString options =
+        QStringLiteral(
+            "-c listen_addresses='' -k %1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+            .arg(m_dir->path());
+    if (!run(QStringLiteral("pg_ctl"),
+             {QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")), QStringLiteral("-l"),
+              m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+              QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")},
+             90000))
+        return false;
+    m_running = true;
     return true;
 }
 
@@ -156,7 +165,7 @@ QString PgTestServer::connection(const QString& database) const
     return QStringLiteral("host=%1 dbname=%2 user=sorvena").arg(socketFolder(), database);
 }
 
-QString PgTestServer::createDatabase()
+QString PgTestServer::createDatabase(const QString& copyOf)
 {
     const QString name = QStringLiteral("cellar%1").arg(++m_databases);
     const QString link = QStringLiteral("pgtest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -167,7 +176,9 @@ QString PgTestServer::createDatabase()
             m_error = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)))
+            const QString copy =
+                copyOf.isEmpty() ? QString() : QStringLiteral(" TEMPLATE \"%1\"").arg(copyOf);
+            if (!q.exec(QStringLiteral("CREATE DATABASE \"%1\"%2").arg(name, copy)))
                 m_error = q.lastError().text();
         }
         db.close();

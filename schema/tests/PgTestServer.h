@@ -18,11 +18,14 @@ public:
 
     // Starts the server; false with the reason in error() when it cannot.
     bool start();
+    // Stops the server; its databases stay for resume() to start it again on them.
     void stop();
+    bool resume();
     const QString& error() const { return m_error; }
 
-    // A new empty database; its connection text ("host=... dbname=... user=sorvena").
-    QString createDatabase();
+    // A new empty database, or a copy of the named one (which nobody may be connected to); its
+    // connection text ("host=... dbname=... user=sorvena").
+    QString createDatabase(const QString& copyOf = QString());
     // The connection text of a named database on this server.
     QString connection(const QString& database) const;
     // The folder holding the server's socket.

@@ -21,12 +21,20 @@ TestCellar::TestCellar()
                 m_error = server.error();
                 return;
             }
-            m_location = server.createDatabase();
-            Database db;
-            db.setServer(m_location);
-            db.setExpectCellar(false);
-            db.open();
-            ServerSchema::create(db);
+            // One new cellar made the long way, the others copied from it by the server: a test that
+            // makes a cellar for each of its cases would spend most of its time making them.
+            static QString made;
+            if (made.isEmpty()) {
+                const QString first = server.createDatabase();
+                Database db;
+                db.setServer(first);
+                db.setExpectCellar(false);
+                db.open();
+                ServerSchema::create(db);
+                db.close();
+                made = first.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+            }
+            m_location = server.createDatabase(made);
         } else {
             m_dir = std::make_unique<QTemporaryDir>();
             m_location = m_dir->filePath(CellarSchema::fileName());

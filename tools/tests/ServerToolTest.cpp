@@ -1,4 +1,7 @@
+#include "AccessCellarFixture.h"
+#include "Database.h"
 #include "PgTestServer.h"
+#include "V3Installation.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -67,6 +70,9 @@ private Q_SLOTS:
     void backupWritesTheServersDump();
     void printsTheSameFromTheServer_data();
     void printsTheSameFromTheServer();
+    void importsAnOldInstallationOntoTheServer();
+    void convertsAnAccessCellarOntoTheServer();
+    void folderCommandsTakeTheServer();
 
 private:
     QTemporaryDir m_dir;
@@ -295,6 +301,122 @@ void ServerToolTest::printsTheSameFromTheServer()
     }
     QVERIFY(texts[0].size() > 200);
     QCOMPARE(texts[1], texts[0]);
+}
+
+void ServerToolTest::importsAnOldInstallationOntoTheServer()
+{
+    V3Installation inst;
+    inst.makeComplete(40, 70);
+    inst.writeDocument(QStringLiteral("scheda.rtf"));
+    const QString connection = server().createDatabase();
+    QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection}).status, 0);
+    const Run r = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(), QStringLiteral("--server"),
+                        connection});
+    QVERIFY2(r.status == 0, qPrintable(r.err + r.out));
+    QSqlDatabase db = link(connection, QStringLiteral("import"));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) || ' ' || sum(\"Quantita\") || ' ' || max(\"ID\") FROM "
+                                       "\"Schede\"")),
+             QStringList{QStringLiteral("40 820 40")});
+    QCOMPARE(column(db, QStringLiteral("SELECT \"Codice\" FROM \"Giornale\" ORDER BY \"ID\" DESC LIMIT 1")),
+             QStringList{QStringLiteral("C70")});
+    // The documents go to the folder; the cellar file there is left alone.
+    QVERIFY(QFile::exists(inst.newArchive() + QStringLiteral("/scheda.rtf")));
+    QCOMPARE(inst.rowCount(QStringLiteral("Schede")), 0);
+
+    // Rows found on the server are reported as in a file, naming the server's database.
+    const Run again = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(),
+                            QStringLiteral("--server"), connection});
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(QLatin1String("already holds 40 cards and 70 movements")) &&
+                 again.err.contains(QLatin1String("newdb --server")),
+             qPrintable(again.err));
+
+    // While another workstation imports, a second import says who it is and changes nothing.
+    {
+        Database other;
+        other.setServer(connection);
+        other.open();
+        other.transaction();
+        other.holdJob(Database::Job::Import);
+        const Run held = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(),
+                               QStringLiteral("--server"), connection, QStringLiteral("--append")});
+        other.rollback();
+        QCOMPARE(held.status, 1);
+        QVERIFY2(held.err.contains(QLatin1String("ServerToolTest")), qPrintable(held.err));
+    }
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringList{QStringLiteral("40")});
+    const Run appended = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(),
+                               QStringLiteral("--server"), connection, QStringLiteral("--append")});
+    QVERIFY2(appended.status == 0, qPrintable(appended.err));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringList{QStringLiteral("80")});
+    db.close();
+}
+
+void ServerToolTest::convertsAnAccessCellarOntoTheServer()
+{
+    const QString access = m_dir.filePath(QStringLiteral("access.mdb"));
+    QVERIFY(AccessCellarFixture::make(QStringLiteral("plain"), access, 20, 300));
+    const QString connection = server().createDatabase();
+    const Run r = tool({QStringLiteral("convert"), access, QStringLiteral("--server"), connection});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("Copied 22 cards and 300 journal rows")), qPrintable(r.out));
+    QSqlDatabase db = link(connection, QStringLiteral("convert"));
+    const int last = column(db, QStringLiteral("SELECT max(\"ID\") FROM \"Schede\"")).value(0).toInt();
+    QVERIFY(last >= 22);
+    // IDs kept, and the server numbers on after them.
+    QSqlQuery add(db);
+    QVERIFY(add.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('new') RETURNING \"ID\"")));
+    QVERIFY(add.next());
+    QCOMPARE(add.value(0).toInt(), last + 1);
+    // Never over a cellar that holds cards.
+    const Run again = tool({QStringLiteral("convert"), access, QStringLiteral("--server"), connection});
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains(QLatin1String("already holds")), qPrintable(again.err));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringList{QStringLiteral("300")});
+    db.close();
+}
+
+void ServerToolTest::folderCommandsTakeTheServer()
+{
+    const QString connection = server().createDatabase();
+    QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection}).status, 0);
+    // The folder holds no cellar file: only the files a command reads and writes.
+    const QString dir = m_dir.filePath(QStringLiteral("workstation"));
+    QVERIFY(QDir().mkpath(dir));
+    const QString csv = dir + QStringLiteral("/in.csv");
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Codice;Descrizione;Quantita\r\nA1;Barolo;6\r\nA2;Soave;2\r\n");
+    }
+    const QStringList server{QStringLiteral("--server"), connection};
+    const Run imported = tool(QStringList{QStringLiteral("import-csv"), dir, csv, QStringLiteral("--yes")} + server);
+    QVERIFY2(imported.status == 0, qPrintable(imported.err + imported.out));
+    QVERIFY(QFile::exists(dir + QStringLiteral("/sorvena_import.log")));
+    const Run moved = tool(QStringList{QStringLiteral("move"), dir, QStringLiteral("--unload"), QStringLiteral("A1"),
+                                       QStringLiteral("2")} +
+                           server);
+    QVERIFY2(moved.status == 0, qPrintable(moved.err));
+    QSqlDatabase db = link(connection, QStringLiteral("folder"));
+    QCOMPARE(column(db, QStringLiteral("SELECT \"Codice\" || ' ' || \"Quantita\" FROM \"Schede\" ORDER BY \"ID\"")),
+             (QStringList{QStringLiteral("A1 4"), QStringLiteral("A2 2")}));
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringList{QStringLiteral("3")});
+    db.close();
+    const QString out = dir + QStringLiteral("/out.csv");
+    const Run exported = tool(QStringList{QStringLiteral("export-csv"), dir, out} + server);
+    QVERIFY2(exported.status == 0, qPrintable(exported.err));
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("Soave"));
+    const Run stats = tool(QStringList{QStringLiteral("stats"), dir} + server);
+    QVERIFY2(stats.status == 0, qPrintable(stats.err));
+    // Without the option the same folder has no cellar; with it and no connection, the usage is wrong.
+    QCOMPARE(tool({QStringLiteral("move"), dir, QStringLiteral("--load"), QStringLiteral("A1"), QStringLiteral("1")})
+                 .status,
+             1);
+    const Run bare = tool({QStringLiteral("stats"), dir, QStringLiteral("--server")});
+    QCOMPARE(bare.status, 2);
+    QVERIFY2(bare.err.contains(QLatin1String("--server wants a connection")), qPrintable(bare.err));
 }
 
 QTEST_GUILESS_MAIN(ServerToolTest)

@@ -6,15 +6,18 @@
 #include "Database.h"
 #include "ImportSession.h"
 #include "ProgressSink.h"
+#include "TestCellar.h"
 #include "Translator.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <sstream>
 
-// Imports through the same session the window and sorvena-tool use, against a real cellar file.
+// Imports through the same session the window and sorvena-tool use, against a real cellar (a file, or
+// a server database in the server run).
 class CsvImportTest : public QObject
 {
     Q_OBJECT
@@ -43,11 +46,17 @@ private:
                  const QString& producer, double stock);
     std::unique_ptr<ImportSession> plan(const QString& file, CsvFormat::Kind kind = CsvFormat::Kind::Auto,
                                         CardMatcher::By by = CardMatcher::By::Auto);
-    QString cell(const QString& sql, const QVariantList& values = {});
+    // Every value the statement gives, each written as the file's engine writes it as text (a real
+    // number with its decimals): the values of a row joined by between, the rows by "; ".
+    QString cell(const QString& sql, const QVariantList& values = {},
+                 const QString& between = QStringLiteral(" "));
+    // The command line of sorvena-tool's CSV commands on this cellar.
+    QStringList tool(const QStringList& args) const;
     // Every card whose stock differs from the sum of its journal rows, by code and description.
     QStringList stockOffJournal();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir; // the cellar's folder: files read and written beside it
+    std::unique_ptr<TestCellar> m_cellar;
     std::unique_ptr<Database> m_db;
     Translator m_english;
 };
@@ -86,18 +95,27 @@ const QByteArray kVivinoHeader =
 void CsvImportTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
+    // The folder's files (the import's log, the map of columns) stay beside where a cellar file is.
     const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
-    CellarSchema::createDatabase(path);
-    m_db = std::make_unique<Database>();
-    m_db->setFileName(path);
-    m_db->open();
-    m_db->exec(QStringLiteral("UPDATE Configurazione SET Ricarico = 2"));
+    if (TestCellar::onServer()) {
+        m_cellar = std::make_unique<TestCellar>();
+        QVERIFY2(m_cellar->isValid(), qPrintable(m_cellar->error()));
+        m_db = m_cellar->connect();
+        m_db->setFileName(path);
+    } else {
+        CellarSchema::createDatabase(path);
+        m_db = std::make_unique<Database>();
+        m_db->setFileName(path);
+        m_db->open();
+    }
+    m_db->exec(QStringLiteral("UPDATE \"Configurazione\" SET \"Ricarico\" = 2"));
     m_english.load(BuiltInFiles::languageFileFor(QLocale(QLocale::English)));
 }
 
 void CsvImportTest::cleanup()
 {
     m_db.reset();
+    m_cellar.reset();
     m_dir.reset();
 }
 
@@ -114,13 +132,15 @@ void CsvImportTest::addCard(const QString& code, const QString& description, con
                             const QString& producer, double stock)
 {
     m_db->exec(
-        QStringLiteral("INSERT INTO Schede (Codice, Descrizione, Anno, Produttore, Quantita, Prezzo_Acq, "
-                       "Prezzo_Ven, Ricarico) VALUES (?, ?, ?, ?, ?, 10, 15, 1.5)"),
+        QStringLiteral("INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Anno\", \"Produttore\", "
+                       "\"Quantita\", \"Prezzo_Acq\", \"Prezzo_Ven\", \"Ricarico\") VALUES (?, ?, ?, ?, ?, "
+                       "10, 15, 1.5)"),
         {code.isEmpty() ? QVariant() : QVariant(code), description, vintage, producer, stock});
     if (stock != 0)
-        m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Anno, Quantita) "
-                                  "VALUES ('C', '2026-01-01T00:00:00', ?, ?, ?, ?)"),
-                   {code, description, vintage, stock});
+        m_db->exec(
+            QStringLiteral("INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Codice\", \"Descrizione\", "
+                           "\"Anno\", \"Quantita\") VALUES ('C', '2026-01-01T00:00:00', ?, ?, ?, ?)"),
+            {code, description, vintage, stock});
 }
 
 std::unique_ptr<ImportSession> CsvImportTest::plan(const QString& file, CsvFormat::Kind kind,
@@ -133,19 +153,42 @@ std::unique_ptr<ImportSession> CsvImportTest::plan(const QString& file, CsvForma
     return session;
 }
 
-QString CsvImportTest::cell(const QString& sql, const QVariantList& values)
+QString CsvImportTest::cell(const QString& sql, const QVariantList& values, const QString& between)
 {
     QSqlQuery q = m_db->exec(sql, values);
-    return q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            QString text = v.toString();
+            if (v.typeId() == QMetaType::Double) {
+                text = QString::number(v.toDouble(), 'g', 15);
+                if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+                    text += QStringLiteral(".0");
+            }
+            cells << text;
+        }
+        rows << cells.join(between);
+    }
+    return rows.isEmpty() ? QStringLiteral("<none>") : rows.join(QStringLiteral("; "));
+}
+
+QStringList CsvImportTest::tool(const QStringList& args) const
+{
+    return TestCellar::onServer() ? args + QStringList{QStringLiteral("--server"), m_cellar->location()}
+                                  : args;
 }
 
 QStringList CsvImportTest::stockOffJournal()
 {
     QStringList off;
-    QSqlQuery q = m_db->exec(QStringLiteral(
-        "SELECT s.Descrizione, s.Quantita, (SELECT COALESCE(SUM(g.Quantita), 0) FROM Giornale g "
-        "WHERE COALESCE(g.Codice, '') = COALESCE(s.Codice, '') AND g.Descrizione = s.Descrizione AND "
-        "COALESCE(g.Anno, '') = COALESCE(s.Anno, '')) FROM Schede s"));
+    QSqlQuery q = m_db->exec(
+        QStringLiteral("SELECT s.\"Descrizione\", s.\"Quantita\", (SELECT COALESCE(SUM(g.\"Quantita\"), 0) "
+                       "FROM \"Giornale\" g "
+                       "WHERE COALESCE(g.\"Codice\", '') = COALESCE(s.\"Codice\", '') AND g.\"Descrizione\" "
+                       "= s.\"Descrizione\" "
+                       "AND COALESCE(g.\"Anno\", '') = COALESCE(s.\"Anno\", '')) FROM \"Schede\" s"));
     while (q.next())
         if (q.value(1).toDouble() != q.value(2).toDouble())
             off << QStringLiteral("%1: %2 != %3")
@@ -207,17 +250,17 @@ void CsvImportTest::formats()
     QCOMPARE(session->plan().rows()[0].action, ImportPlan::Action::New);
     QVERIFY(session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
     QCOMPARE(
-        cell(QStringLiteral("SELECT Descrizione || '|' || COALESCE(Anno, '') || '|' || Produttore || '|' || "
-                            "Quantita || '|' || Regione FROM Schede")),
+        cell(QStringLiteral("SELECT \"Descrizione\", \"Anno\", \"Produttore\", \"Quantita\", \"Regione\" "
+                            "FROM \"Schede\""),
+             {}, QStringLiteral("|")),
         card.replace(QStringLiteral("|6|"), QStringLiteral("|6.0|"))
             .replace(QStringLiteral("|2|"), QStringLiteral("|2.0|"))
             .replace(QStringLiteral("|0|"), QStringLiteral("|0.0|")));
     QVERIFY2(stockOffJournal().isEmpty(), qPrintable(stockOffJournal().join('\n')));
     // The mark-up of the cellar and the sale price it gives, where the file has none.
     if (kind == int(CsvFormat::Kind::CellarTracker) && card.startsWith(QLatin1String("Barolo")))
-        QCOMPARE(cell(QStringLiteral(
-                     "SELECT Ricarico || ' ' || Prezzo_Acq || ' ' || Prezzo_Ven || ' ' || Scadenza || ' ' || "
-                     "Collocazione || ' ' || Punti1 || ' ' || Punti2 FROM Schede")),
+        QCOMPARE(cell(QStringLiteral("SELECT \"Ricarico\", \"Prezzo_Acq\", \"Prezzo_Ven\", \"Scadenza\", "
+                                     "\"Collocazione\", \"Punti1\", \"Punti2\" FROM \"Schede\"")),
                  QStringLiteral("2.0 25.0 50.0 2035-12-31T00:00:00 A3 95.0 92.5"));
 }
 
@@ -300,13 +343,12 @@ void CsvImportTest::stockChangesBecomeMovements()
     QCOMPARE(session->result().movements, 3);
     QCOMPARE(
         cell(QStringLiteral(
-            "SELECT group_concat(Causale || ' ' || Codice || ' ' || Quantita || ' ' || "
-            "COALESCE(Prezzo_acq, '') || ' ' || COALESCE(Prezzo_ven, '') || ' ' || Data, '; ') "
-            "FROM Giornale WHERE Data = '2026-05-04T00:00:00'")),
+            "SELECT \"Causale\", \"Codice\", \"Quantita\", \"Prezzo_acq\", \"Prezzo_ven\", "
+            "\"Data\" FROM \"Giornale\" WHERE \"Data\" = '2026-05-04T00:00:00' ORDER BY \"ID\"")),
         QStringLiteral("C 801 4.0 12.0 15.0 2026-05-04T00:00:00; S 802 -4.0 10.0 15.0 2026-05-04T00:00:00; "
                        "C 803 4.0 8.0 16.0 2026-05-04T00:00:00"));
     QVERIFY2(stockOffJournal().isEmpty(), qPrintable(stockOffJournal().join('\n')));
-    QCOMPARE(cell(QStringLiteral("SELECT Ultimo_carico FROM Schede WHERE Codice = '801'")),
+    QCOMPARE(cell(QStringLiteral("SELECT \"Ultimo_carico\" FROM \"Schede\" WHERE \"Codice\" = '801'")),
              QStringLiteral("2026-05-04T00:00:00"));
     // The import is named in the log, since the journal has no column for a note.
     QFile log(session->logFile());
@@ -329,7 +371,7 @@ void CsvImportTest::scanHistoryNeverMovesStock()
     QVERIFY(session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
     QCOMPARE(session->result().movements, 0);
     QCOMPARE(cell(QStringLiteral(
-                 "SELECT group_concat(Descrizione || ' ' || Quantita || ' ' || Punti1, '; ') FROM Schede")),
+                 "SELECT \"Descrizione\", \"Quantita\", \"Punti1\" FROM \"Schede\" ORDER BY \"ID\"")),
              QStringLiteral("Barolo 6.0 4.5; Barbaresco 0.0 5.0"));
 }
 
@@ -352,8 +394,7 @@ void CsvImportTest::badCellsKeepTheRowOut()
     QCOMPARE(rows[3].action, ImportPlan::Action::New);
     QVERIFY(!session->plan().canSet(0, ImportPlan::Action::New));
     QVERIFY(session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
-    QCOMPARE(cell(QStringLiteral(
-                 "SELECT group_concat(Descrizione || ' ' || Quantita || ' ' || Scadenza) FROM Schede")),
+    QCOMPARE(cell(QStringLiteral("SELECT \"Descrizione\", \"Quantita\", \"Scadenza\" FROM \"Schede\"")),
              QStringLiteral("Lugana 1.5 2030-12-31T00:00:00"));
     QFile log(session->logFile());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -368,14 +409,15 @@ void CsvImportTest::roundTripChangesNothing()
     for (const QString& t : tricky) {
         m_db->exec(
             QStringLiteral(
-                "INSERT INTO Schede (Codice, Descrizione, Anno, Note, Quantita, Prezzo_Acq, Ricarico, "
-                "Prezzo_Ven, Incarta, Scadenza, Punti1) VALUES (?, ?, '2016', ?, ?, 0.1, 1.3, ?, ?, ?, ?)"),
+                "INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Anno\", \"Note\", \"Quantita\", "
+                "\"Prezzo_Acq\", \"Ricarico\", \"Prezzo_Ven\", \"Incarta\", \"Scadenza\", \"Punti1\") "
+                "VALUES (?, ?, '2016', ?, ?, 0.1, 1.3, ?, ?, ?, ?)"),
             {QStringLiteral("C%1").arg(i), t, t, double(i), 0.1 * 1.3, i % 2,
              i ? QVariant(QStringLiteral("2030-01-0%1T00:00:00").arg(i)) : QVariant(),
              i ? QVariant(1.0 / 3.0) : QVariant()});
         ++i;
     }
-    m_db->exec(QStringLiteral("INSERT INTO Schede (Descrizione) VALUES ('Senza codice')"));
+    m_db->exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('Senza codice')"));
     const QString first = m_dir->filePath(QStringLiteral("first.csv"));
     const QString second = m_dir->filePath(QStringLiteral("second.csv"));
     CsvExporter exporter(*m_db);
@@ -409,11 +451,11 @@ void CsvImportTest::repeatedRowBecomesASecondCard()
     QVERIFY(plan.setAction(0, ImportPlan::Action::New));
     QCOMPARE(plan.stockChange(plan.rows()[0]), 6.0);
     QVERIFY(session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
-    QCOMPARE(cell(QStringLiteral("SELECT group_concat(Codice || ' ' || Descrizione || ' ' || Quantita, '; ') "
-                                 "FROM Schede")),
+    QCOMPARE(cell(QStringLiteral("SELECT \"Codice\", \"Descrizione\", \"Quantita\" FROM \"Schede\" ORDER BY "
+                                 "\"ID\"")),
              QStringLiteral("801 Barolo 6.0; 801 Barolo 6.0"));
     // The journal names a wine, not a card: both cards' bottles are in it.
-    QCOMPARE(cell(QStringLiteral("SELECT SUM(Quantita) FROM Giornale")).toDouble(), 12.0);
+    QCOMPARE(cell(QStringLiteral("SELECT SUM(\"Quantita\") FROM \"Giornale\"")).toDouble(), 12.0);
 }
 
 void CsvImportTest::journalExportIsRefused()
@@ -488,13 +530,13 @@ void CsvImportTest::cardChangedSinceThePreviewStopsTheImport()
     auto session = plan(write(QStringLiteral("in.csv"), "Codice,Descrizione,Quantita\r\n801,Barolo,10\r\n"
                                                         "900,Nuovo,1\r\n"));
     // Someone unloads a bottle between the preview and the import.
-    m_db->exec(QStringLiteral("UPDATE Schede SET Quantita = 5 WHERE Codice = '801'"));
+    m_db->exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = 5 WHERE \"Codice\" = '801'"));
     QVERIFY(!session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
     QVERIFY2(session->error().contains(QStringLiteral("line 2 (Barolo) was changed by someone else")),
              qPrintable(session->error()));
-    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("1"));
-    QCOMPARE(cell(QStringLiteral("SELECT Quantita FROM Schede")).toDouble(), 5.0);
-    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Giornale")), QStringLiteral("1"));
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringLiteral("1"));
+    QCOMPARE(cell(QStringLiteral("SELECT \"Quantita\" FROM \"Schede\"")).toDouble(), 5.0);
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringLiteral("1"));
 }
 
 void CsvImportTest::stoppedImportLeavesTheCellar()
@@ -508,15 +550,15 @@ void CsvImportTest::stoppedImportLeavesTheCellar()
     session->setProgress([&calls](qint64, qint64) { return ++calls < 3; });
     QVERIFY(!session->apply(kToday, QDateTime(kToday, QTime(9, 0))));
     QVERIFY(session->cancelled());
-    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("0"));
-    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Giornale")), QStringLiteral("0"));
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringLiteral("0"));
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringLiteral("0"));
     QVERIFY(!QFile::exists(session->logFile()));
 }
 
 void CsvImportTest::toolPreviewsThenImports()
 {
     const QString file = write(QStringLiteral("in.csv"), "Descrizione;Quantita\r\nBarolo;6\r\nSoave;x\r\n");
-    const QStringList args = {m_dir->path(), file};
+    const QStringList args = tool({m_dir->path(), file});
     std::istringstream no("n\n");
     std::ostringstream out, err;
     QCOMPARE(importCsvCommand(args + QStringList{QStringLiteral("--dry-run")}, no, out, err), 0);
@@ -525,37 +567,40 @@ void CsvImportTest::toolPreviewsThenImports()
              out.str().c_str());
     QVERIFY2(QString::fromStdString(out.str()).contains(QStringLiteral("Line 3: Error")), out.str().c_str());
     QCOMPARE(importCsvCommand(args, no, out, err), 1); // answered no
-    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM Schede")), QStringLiteral("0"));
+    QCOMPARE(cell(QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringLiteral("0"));
     std::istringstream none;
     QCOMPARE(importCsvCommand(args + QStringList{QStringLiteral("--yes")}, none, out, err), 0);
-    QCOMPARE(cell(QStringLiteral("SELECT Descrizione || ' ' || Quantita FROM Schede")),
+    QCOMPARE(cell(QStringLiteral("SELECT \"Descrizione\", \"Quantita\" FROM \"Schede\"")),
              QStringLiteral("Barolo 6.0"));
-    QCOMPARE(importCsvCommand({m_dir->path(), file, QStringLiteral("--format"), QStringLiteral("vivino")},
-                              none, out, err),
-             1);
+    QCOMPARE(
+        importCsvCommand(tool({m_dir->path(), file, QStringLiteral("--format"), QStringLiteral("vivino")}),
+                         none, out, err),
+        1);
     QVERIFY2(QString::fromStdString(err.str()).contains(QStringLiteral("in.csv")), err.str().c_str());
 
     // A header nobody recognises, mapped by a file; a line naming no column of the file is refused.
     const QString other = write(QStringLiteral("other.csv"), "Etichetta;Pezzi;Scaffale\r\nGavi;4;B7\r\n");
     const QString map =
         write(QStringLiteral("map.txt"), "# mine\nEtichetta = Descrizione\nPezzi=Quantita\nScaffale=\n");
-    QCOMPARE(importCsvCommand({m_dir->path(), other, QStringLiteral("--map"), map, QStringLiteral("--yes")},
-                              none, out, err),
-             0);
     QCOMPARE(
-        cell(QStringLiteral(
-            "SELECT Quantita || ' ' || COALESCE(Collocazione, '-') FROM Schede WHERE Descrizione = 'Gavi'")),
-        QStringLiteral("4.0 -"));
+        importCsvCommand(tool({m_dir->path(), other, QStringLiteral("--map"), map, QStringLiteral("--yes")}),
+                         none, out, err),
+        0);
+    QCOMPARE(cell(QStringLiteral("SELECT \"Quantita\", COALESCE(\"Collocazione\", '-') FROM \"Schede\" WHERE "
+                                 "\"Descrizione\" = 'Gavi'")),
+             QStringLiteral("4.0 -"));
     const QString badMap = write(QStringLiteral("bad.txt"), "Colonna=Descrizione\n");
-    QCOMPARE(importCsvCommand({m_dir->path(), other, QStringLiteral("--map"), badMap}, none, out, err), 1);
+    QCOMPARE(importCsvCommand(tool({m_dir->path(), other, QStringLiteral("--map"), badMap}), none, out, err),
+             1);
     QVERIFY2(QString::fromStdString(err.str()).contains(QStringLiteral("Colonna=Descrizione")),
              err.str().c_str());
 
     const QString exported = m_dir->filePath(QStringLiteral("out.csv"));
-    QCOMPARE(exportCsvCommand({m_dir->path(), exported}, out, err), 0);
+    QCOMPARE(exportCsvCommand(tool({m_dir->path(), exported}), out, err), 0);
     QVERIFY(QFile::exists(exported));
     QCOMPARE(exportCsvCommand(
-                 {m_dir->path(), exported, QStringLiteral("--from"), QStringLiteral("2026-13-01")}, out, err),
+                 tool({m_dir->path(), exported, QStringLiteral("--from"), QStringLiteral("2026-13-01")}), out,
+                 err),
              2);
 }
 

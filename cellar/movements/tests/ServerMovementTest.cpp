@@ -1,6 +1,7 @@
 #include "CellarData.h"
 #include "DataSetError.h"
 #include "Database.h"
+#include "PgTestServer.h"
 #include "StockMovement.h"
 #include "TestCellar.h"
 
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void refusedWritesLeaveNothingHalfDone_data();
     void refusedWritesLeaveNothingHalfDone();
     void movementIsRelativeToTheStoredStock();
+    void serverAwayAndBack();
 
 private:
     double stock();
@@ -157,6 +159,65 @@ void ServerMovementTest::movementIsRelativeToTheStoredStock()
     boxes.quant = 2.5;
     QCOMPARE(movement.make(StockMovement::Kind::Load, boxes), StockMovement::Outcome::Done);
     QCOMPARE(stock(), 5.5);
+}
+
+void ServerMovementTest::serverAwayAndBack()
+{
+    if (!TestCellar::onServer())
+        QSKIP("a server stopped and started again: this case runs against the server engine");
+    PgTestServer& server = sharedPgTestServer();
+    m_check.reset();
+    DataSet& cards = m_data->Schede();
+    const QString database =
+        m_cellar->location().section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+
+    // A movement while the server is away: one message naming the server and the database, nothing written.
+    server.stop();
+    StockMovement movement(*m_data);
+    StockMovement::Boxes boxes;
+    boxes.prAcq = 10;
+    boxes.quant = 2;
+    QString error;
+    try {
+        movement.make(StockMovement::Kind::Unload, boxes);
+    } catch (const DataSetError& e) {
+        error = e.message();
+    }
+    QVERIFY(server.resume());
+    QVERIFY2(error.contains(database) && error.contains(server.socketFolder()), qPrintable(error));
+    m_check = m_cellar->connect();
+    QCOMPARE(stock(), 6.0);
+    QCOMPARE(journalRows(), 0);
+    QCOMPARE(cards.asFloat(QStringLiteral("Quantita")), 6.0);
+
+    // An edit under way while the server goes and comes back is still there, and is stored.
+    m_check.reset();
+    cards.edit();
+    cards.setValue(QStringLiteral("Note"), QStringLiteral("typed while the server was away"));
+    server.stop();
+    QVERIFY(server.resume());
+    QVERIFY(cards.isEditing());
+    QCOMPARE(cards.value(QStringLiteral("Note")).toString(),
+             QStringLiteral("typed while the server was away"));
+    cards.post();
+    m_check = m_cellar->connect();
+    QSqlQuery q = m_check->exec(QStringLiteral("SELECT \"Note\" FROM \"Schede\""));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("typed while the server was away"));
+    // After another restart, the first read and the first movement find the connection gone and go
+    // through on a new one.
+    m_check.reset();
+    server.stop();
+    QVERIFY(server.resume());
+    QSqlQuery read = m_data->DB().exec(QStringLiteral("SELECT count(*) FROM \"Schede\""));
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toInt(), 1);
+    server.stop();
+    QVERIFY(server.resume());
+    QCOMPARE(movement.make(StockMovement::Kind::Unload, boxes), StockMovement::Outcome::Done);
+    m_check = m_cellar->connect();
+    QCOMPARE(stock(), 4.0);
+    QCOMPARE(journalRows(), 1);
 }
 
 QTEST_GUILESS_MAIN(ServerMovementTest)
