@@ -492,9 +492,11 @@ void CsvImportTest::stoppedExportWritesNoFile()
     QFETCH(int, stopAt);
     m_db->exec(QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-        "INSERT INTO Schede (Codice, Descrizione, Quantita) SELECT i, 'Vino ' || i, 1 FROM n"));
-    m_db->exec(QStringLiteral("INSERT INTO Giornale (Causale, Data, Codice, Descrizione, Quantita) "
-                              "SELECT 'C', '2026-01-01T00:00:00', Codice, Descrizione, 1 FROM Schede"));
+        "INSERT INTO \"Schede\" (\"Codice\", \"Descrizione\", \"Quantita\") "
+        "SELECT CAST(i AS TEXT), 'Vino ' || i, 1 FROM n"));
+    m_db->exec(QStringLiteral(
+        "INSERT INTO \"Giornale\" (\"Causale\", \"Data\", \"Codice\", \"Descrizione\", \"Quantita\") "
+        "SELECT 'C', '2026-01-01T00:00:00', \"Codice\", \"Descrizione\", 1 FROM \"Schede\""));
     const QString path = m_dir->filePath(QStringLiteral("out.csv"));
     if (earlierFile)
         write(QStringLiteral("out.csv"), "earlier\r\n");
