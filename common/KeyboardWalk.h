@@ -3,6 +3,8 @@
 // Test support: what a keyboard-only user meets in a window. Header only, for the tests of the cellar
 // program, the importer and the designer alike.
 
+#include "AcceleratorMark.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -37,16 +39,8 @@ inline bool isControl(const QWidget* w)
 // The letter after a single '&', lower case; a null QChar when the caption has none.
 inline QChar mnemonic(const QString& caption)
 {
-    for (int i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return caption[i + 1].toLower();
-    }
-    return QChar();
+    const int at = acceleratorAt(caption);
+    return at < 0 ? QChar() : caption[at].toLower();
 }
 
 inline QString plain(QString caption)

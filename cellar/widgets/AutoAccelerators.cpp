@@ -1,5 +1,7 @@
 #include "AutoAccelerators.h"
 
+#include "../../common/AcceleratorMark.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,16 +31,8 @@ void setCaptionOf(QWidget* w, const QString& text)
 // The letter after a single '&', lower case; null when the caption has no mark.
 QChar markedLetter(const QString& caption)
 {
-    for (int i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return caption[i + 1].toLower();
-    }
-    return {};
+    const int at = acceleratorAt(caption);
+    return at < 0 ? QChar() : caption[at].toLower();
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "MenuAccelerators.h"
 
+#include "../../common/AcceleratorMark.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -8,28 +10,13 @@
 
 namespace {
 
-// The position of the letter after a single '&', -1 when the caption has none.
-int markAt(const QString& caption)
-{
-    for (int i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] == QLatin1Char('&')) {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return -1;
-}
-
 // caption with a letter not in taken: its own when still free, else the first free one, else none.
 QString settled(QString text, QString& taken)
 {
     // A key the language file lacks stays as written, so it can be found.
     if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
         return text;
-    const int at = markAt(text);
+    const int at = acceleratorAt(text);
     if (at >= 0 && !taken.contains(text[at].toLower())) {
         taken += text[at].toLower();
         return text;
