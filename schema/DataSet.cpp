@@ -77,7 +77,7 @@ void DataSet::setPageSize(int rows)
 {
     if (isOpen())
         throw DataSetError(QStringLiteral("The page size of an open data set cannot be changed"));
-    if (rows > 0 && (m_table.name.isEmpty() || !m_sort.isEmpty()))
+    if (rows > 0 && (m_table.name.isEmpty() || !m_sort.isEmpty() || m_rows.isRanked()))
         throw DataSetError(QStringLiteral("Only a table in stored order is read in pages"));
     m_pageSize = std::max(0, rows);
 }
@@ -671,14 +671,20 @@ void DataSet::setFiltered(bool on)
 
 void DataSet::setSortTerms(const QStringList& terms)
 {
+    setRankedOrder({}, terms);
+}
+
+void DataSet::setRankedOrder(HeldOrder::Rank rank, const QStringList& terms)
+{
     QList<SortTerm> parsed = SortTerms::parse(terms, m_table);
-    if (!parsed.isEmpty() && m_pageSize > 0)
+    if ((!parsed.isEmpty() || rank) && m_pageSize > 0)
         throw DataSetError(QStringLiteral("A set read in pages keeps its stored order"));
     if (isOpen())
         leaveEditing();
     m_sort = parsed;
     m_sortText = terms;
     m_rows.setTerms(m_sort, m_table);
+    m_rows.setRank(std::move(rank));
     if (isOpen()) {
         if (m_window) {
             windowFirst();

@@ -46,10 +46,10 @@ public:
     ~DataSet() override;
 
     // Rules attached to the set.
-    std::function<void(DataSet&)> onNewRecord;         // fills the defaults of a new row
-    std::function<void(Record&)> onCalcFields;         // whenever a row's values are made, and after a change
-    std::function<void(DataSet&)> afterPost;           // after a row is stored
-    std::function<bool(DataSet&)> beforeDelete;        // false cancels the deletion silently
+    std::function<void(DataSet&)> onNewRecord;  // fills the defaults of a new row
+    std::function<void(Record&)> onCalcFields;  // whenever a row's values are made, and after a change
+    std::function<void(DataSet&)> afterPost;    // after a row is stored
+    std::function<bool(DataSet&)> beforeDelete; // false cancels the deletion silently
     // Deletes row rowId from the storage in place of the set, for a rule that guards the deletion in
     // the same statement; false when nothing was deleted (the rule has told the user why).
     std::function<bool(DataSet&, qint64 rowId)> onDeleteRow;
@@ -116,9 +116,15 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
 
-    // Terms such as "[Descrizione] ASC"; every term must name a column of the table.
+    // Terms such as "[Descrizione] ASC"; every term must name a column of the table. A ranked order
+    // gives way to the terms alone.
     void setSortTerms(const QStringList& terms);
     const QStringList& sortTerms() const { return m_sortText; }
+    // An order that no column holds, such as which wine to drink first: rank works out a key for each
+    // held row (the lower first), the terms order rows of equal key. Rows stored, changed or read
+    // again later take their place by the same rule. Not for a set read in pages.
+    void setRankedOrder(HeldOrder::Rank rank, const QStringList& terms);
+    bool isRanked() const { return m_rows.isRanked(); }
 
     // Reads the rows from the database again, keeping sort and filter, and stands on the first row.
     void refresh();

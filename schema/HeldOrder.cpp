@@ -5,7 +5,9 @@
 #include "RowStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -18,9 +20,33 @@ quint64 prefixKey(const char* p, int n)
         key = (key << 8) | (i < n ? (unsigned char)p[i] : 0u);
     return key;
 }
+
+// A key that is not a number would leave the sort without a rule (and std::sort without a safe end):
+// such rows go last.
+HeldOrder::RankKey rankOf(const HeldOrder::Rank& rank, const RowStore& store, int slot)
+{
+    HeldOrder::RankKey k = rank(store, slot);
+    if (std::isnan(k.first))
+        k.first = std::numeric_limits<double>::infinity();
+    if (std::isnan(k.second))
+        k.second = std::numeric_limits<double>::infinity();
+    return k;
+}
 } // namespace
 
 int HeldOrder::compare(const RowStore& store, int a, int b) const
+{
+    if (m_rank) {
+        const RankKey x = rankOf(m_rank, store, a), y = rankOf(m_rank, store, b);
+        if (x.first != y.first)
+            return x.first < y.first ? -1 : 1;
+        if (x.second != y.second)
+            return x.second < y.second ? -1 : 1;
+    }
+    return compareTerms(store, a, b);
+}
+
+int HeldOrder::compareTerms(const RowStore& store, int a, int b) const
 {
     for (const Term& t : m_terms) {
         const int c = store.compare(a, b, t.column, t.noCase);
@@ -44,6 +70,8 @@ QVector<int> HeldOrder::sorted(const RowStore& store) const
     QVector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = i;
+    if (m_rank)
+        return sortedByRank(store);
     if (m_terms.isEmpty())
         return order; // read in stored order already
     const int col = m_terms.first().column;
@@ -106,6 +134,31 @@ QVector<int> HeldOrder::sorted(const RowStore& store) const
             return desc ? c > 0 : c < 0;
         return less(store, a.slot, b.slot); // equal texts, or empty against empty: the full rule decides
     });
+    for (int i = 0; i < n; ++i)
+        order[i] = entries[size_t(i)].slot;
+    return order;
+}
+
+QVector<int> HeldOrder::sortedByRank(const RowStore& store) const
+{
+    // Each row's key worked out once: the caller's rule may look things up for every row.
+    struct Entry
+    {
+        RankKey key;
+        int slot;
+    };
+    const int n = store.size();
+    std::vector<Entry> entries(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        entries[size_t(i)] = {rankOf(m_rank, store, i), i};
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.key.first != b.key.first)
+            return a.key.first < b.key.first;
+        if (a.key.second != b.key.second)
+            return a.key.second < b.key.second;
+        return compareTerms(store, a.slot, b.slot) < 0;
+    });
+    QVector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = entries[size_t(i)].slot;
     return order;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVector>
+#include <functional>
 
 class RowStore;
 
@@ -17,9 +18,21 @@ public:
         bool noCase = false;
     };
 
+    // A leading key the caller works out from a row and what it knows beside the table (another
+    // table's days, today): rows with the lower key come first, then the terms decide. It must give
+    // the same key for the same row while the order stands.
+    struct RankKey
+    {
+        double first = 0;
+        double second = 0;
+    };
+    using Rank = std::function<RankKey(const RowStore& store, int slot)>;
+
     void setTerms(const QVector<Term>& terms) { m_terms = terms; }
     const QVector<Term>& terms() const { return m_terms; }
-    bool isEmpty() const { return m_terms.isEmpty(); }
+    void setRank(Rank rank) { m_rank = std::move(rank); }
+    bool isRanked() const { return bool(m_rank); }
+    bool isEmpty() const { return m_terms.isEmpty() && !m_rank; }
 
     // -1, 0 or 1 as slot a comes before, with or after slot b.
     int compare(const RowStore& store, int a, int b) const;
@@ -31,5 +44,9 @@ public:
     void insert(const RowStore& store, QVector<int>& order, int slot) const;
 
 private:
+    int compareTerms(const RowStore& store, int a, int b) const;
+    QVector<int> sortedByRank(const RowStore& store) const;
+
     QVector<Term> m_terms;
+    Rank m_rank;
 };

@@ -27,6 +27,9 @@ public:
     void setSearchColumns(const QVector<int>& columns) { m_search.setColumns(columns); }
     // The set's sort terms, on columns of table.
     void setTerms(const QList<SortTerm>& terms, const TableDef& table);
+    // A leading key before the terms (see HeldOrder::Rank); an empty one leaves the terms alone.
+    void setRank(HeldOrder::Rank rank) { m_sortOrder.setRank(std::move(rank)); }
+    bool isRanked() const { return m_sortOrder.isRanked(); }
 
     void clear();
     // Every row of source, read beside the held ones, which it replaces only once read whole (a

@@ -365,6 +365,13 @@ void CardGrid::contextMenuEvent(QContextMenuEvent* event)
         });
     }
     menu.addAction(tr_(QStringLiteral("[GRIGLIA_ORDINA]")), this, &CardGrid::chooseSort);
+    if (drinkFirstRequested) {
+        QAction* drinkFirst = menu.addAction(tr_(QStringLiteral("[GRIGLIA_BERE_PRIMA]")));
+        drinkFirst->setObjectName(QStringLiteral("actBerePrima"));
+        drinkFirst->setCheckable(true);
+        drinkFirst->setChecked(m_set && m_set->isRanked());
+        connect(drinkFirst, &QAction::toggled, this, [this](bool on) { drinkFirstRequested(on); });
+    }
     menu.addSeparator();
     menu.addAction(tr_(QStringLiteral("[GRIGLIA_SALVA_LAYOUT]")), this, [this] {
         if (saveLayoutRequested)

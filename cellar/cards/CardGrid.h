@@ -12,8 +12,8 @@ class QSettings;
 // The read-only list of the cards: one row per card the table shows, following the table's cursor.
 // A click on a title asks for a sort (titleClicked); double click or Enter asks for the card page.
 // Its context menu copies, selects, exports to CSV, prints, shows and hides columns, sorts by several
-// columns and keeps the column layout. Typing letters jumps to the next row whose cell in the current
-// column starts with them.
+// columns (or drink first) and keeps the column layout. Typing letters jumps to the next row whose
+// cell in the current column starts with them.
 class CardGrid : public QTableView
 {
     Q_OBJECT
@@ -58,6 +58,8 @@ public:
     std::function<void()> importRequested;
     // The journal of the card the window stands on.
     std::function<void()> journalRequested;
+    // "Drink first" switched on or off; offered (checked while the set keeps a ranked order) when set.
+    std::function<void(bool on)> drinkFirstRequested;
     // Where "save/load layout" of the context menu keep it.
     std::function<void()> saveLayoutRequested;
     std::function<void()> loadLayoutRequested;

@@ -42,6 +42,7 @@ void DrinkFromBinder::store()
         return;
     try {
         DrinkingWindow::storeFromDay(m_data.DB(), m_cardId, m_box->date());
+        Q_EMIT dayStored();
     } catch (const DataSetError& e) {
         if (Messenger* msg = m_data.messenger())
             msg->warning(e.message());

@@ -17,6 +17,10 @@ public:
 
     void load();
 
+Q_SIGNALS:
+    // A day was stored for the card under the cursor.
+    void dayStored();
+
 private:
     void store();
     void showState();

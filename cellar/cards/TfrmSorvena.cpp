@@ -5,21 +5,19 @@
 #include "ui_TfrmSorvena.h"
 
 #include "CardDocuments.h"
+#include "CardExchange.h"
 #include "CardGrid.h"
 #include "CardJournal.h"
+#include "CardOrder.h"
 #include "DrinkingColours.h"
 #include "CellarData.h"
-#include "CsvExporter.h"
-#include "CsvImportDialog.h"
 #include "DataBinder.h"
 #include "DataSetError.h"
 #include "Desktop.h"
 #include "Messenger.h"
 #include "WindowPlacement.h"
-#include "WindowSizeKeeper.h"
 #include "WindowShortcuts.h"
 #include "NumberValidator.h"
-#include "ProgressWindow.h"
 #include "QuickFilterControls.h"
 
 #include <QAction>
@@ -318,7 +316,7 @@ void TfrmSorvena::setupBindings()
     m_binder->bind(ui->EditUltimoCarico, QStringLiteral("Ultimo_carico"));
     m_binder->bind(ui->EditScadenza, QStringLiteral("Scadenza"));
     // Kept beside the card, stored as soon as it is entered.
-    new DrinkFromBinder(m_data, ui->EditBereDal, ui->lblStatoBere, this);
+    m_drinkFrom = new DrinkFromBinder(m_data, ui->EditBereDal, ui->lblStatoBere, this);
     setupBindingsInvalidHandler();
 }
 
@@ -384,49 +382,26 @@ void TfrmSorvena::setupGrid()
         settings.beginGroup(kSection);
         ui->schedeGrid->loadLayout(settings);
     };
+    m_exchange = std::make_unique<CardExchange>(
+        m_data, grid, this, [this](const QString& text) { warn(text); }, [this] { return formIni(); });
     grid->exportAllRequested = [this] { exportAllCards(); };
     grid->importRequested = [this] { importWines(); };
     new CardJournal(this, m_data, grid);
     new DrinkingColours(m_data, grid, ui->layLista);
-    connect(grid, &CardGrid::titleClicked, this, &TfrmSorvena::schedeGridTitleBtnClick);
-    connect(grid, &CardGrid::sortRequested, this, &TfrmSorvena::applySort);
+    m_order =
+        new CardOrder(m_data, grid, [this](const std::function<void()>& step) { return guard(step); }, this);
+    connect(m_drinkFrom, &DrinkFromBinder::dayStored, m_order, &CardOrder::daysChanged);
     connect(grid, &CardGrid::rowActivated, this, &TfrmSorvena::schedeGridDblClick);
 }
 
 void TfrmSorvena::exportAllCards()
 {
-    CardGrid* grid = ui->schedeGrid;
-    if (!grid->saveFileName || Schede().isEditing())
-        return;
-    QString path =
-        grid->saveFileName(this, traduci(QStringLiteral("[CSV_ESPORTA_TITOLO]")), QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    try {
-        ProgressWindow progress(traduci(QStringLiteral("[PROGRESS_EXPORT]")),
-                                traduci(QStringLiteral("[PROGRESS_STOP]")), this);
-        CsvExporter exporter(m_data.DB());
-        exporter.setProgress(&progress);
-        exporter.exportCards(path);
-        warn(traduci(exporter.cancelled() ? QStringLiteral("[MSG_ESPORTA_FERMATO]")
-                                          : QStringLiteral("[MSG_ESPORTATO]")) +
-             QLatin1Char('\n') + QDir::toNativeSeparators(path));
-    } catch (const DataSetError& e) {
-        warn(e.message());
-    } catch (const std::exception&) {
-        warn(traduci(QStringLiteral("   [MSG_ESPORTA_ERRORE]   ")) + QLatin1Char('\n') + path);
-    }
+    m_exchange->exportAllCards();
 }
 
 void TfrmSorvena::importWines()
 {
-    if (Schede().isEditing())
-        return;
-    CsvImportDialog dialog(m_data, this);
-    WindowSizeKeeper::keep(&dialog, formIni(), QStringLiteral("IMPORTA_CSV"));
-    dialog.exec();
+    m_exchange->importWines();
 }
 
 void TfrmSorvena::FormCreate()
@@ -515,7 +490,7 @@ void TfrmSorvena::FormShow()
     });
     fine_modifica();
     ui->Notebook1->setCurrentWidget(ui->SINGOLO);
-    ui->schedeGrid->showSortMark(Schede().sortTerms());
+    m_order->showMark();
     m_binder->refresh();
     m_filter->updateCount();
     if (m_newAtShow) {
@@ -760,23 +735,7 @@ void TfrmSorvena::SpeedButton3Click()
 
 void TfrmSorvena::schedeGridTitleBtnClick(const QString& field)
 {
-    QStringList terms{QLatin1Char('[') + field + QStringLiteral("] ASC")};
-    if (field != QLatin1String("Descrizione"))
-        terms << QStringLiteral("[Descrizione] ASC");
-    applySort(terms);
-}
-
-void TfrmSorvena::applySort(const QStringList& terms)
-{
-    guard([this, &terms] {
-        DataSet& s = Schede();
-        // The card the user stood on stays the current one, in its new place and in sight.
-        const QVariant current = s.isOpen() && s.recNo() >= 0 ? s.value(QStringLiteral("ID")) : QVariant();
-        s.setSortTerms(terms);
-        if (current.isValid())
-            s.locate(QStringLiteral("ID"), current);
-    });
-    ui->schedeGrid->showSortMark(Schede().sortTerms());
+    m_order->sortByTitle(field);
 }
 
 void TfrmSorvena::schedeGridDblClick()

@@ -11,9 +11,12 @@ namespace Ui {
 class TfrmSorvena;
 }
 class CardDocuments;
+class CardExchange;
+class CardOrder;
 class CellarData;
 class DataBinder;
 class DataSet;
+class DrinkFromBinder;
 class Desktop;
 class QAction;
 class QuickFilterControls;
@@ -103,7 +106,6 @@ private:
     // True when the card being edited differs from how it stood when the editing began.
     bool cardChanged() const;
     void openDocument(const QString& field);
-    void applySort(const QStringList& terms);
     void setUpQuickFilter();
     bool guard(const std::function<void()>& step);
     void warn(const QString& text);
@@ -125,5 +127,8 @@ private:
     // The card as it stood when the editing began, defaults of a new card included.
     Record m_editStart;
     QuickFilterControls* m_filter = nullptr;
+    CardOrder* m_order = nullptr;
+    std::unique_ptr<CardExchange> m_exchange;
+    DrinkFromBinder* m_drinkFrom = nullptr;
     bool m_newAtShow = false;
 };

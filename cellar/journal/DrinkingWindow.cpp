@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <vector>
 
 DrinkingWindow::State DrinkingWindow::state(const QDate& from, const QDate& until, const QDate& today)
 {
@@ -35,20 +36,37 @@ double DrinkingWindow::passed(const QDate& from, const QDate& until, const QDate
     return span <= 0 ? 1.0 : double(from.daysTo(today)) / double(span);
 }
 
+bool DrinkingWindow::drinkFirstKey(const Candidate& card, const QDate& today, double* first, double* second)
+{
+    if (card.bottles <= 0 || state(card.from, card.until, today) != State::Ready)
+        return false;
+    *first = -passed(card.from, card.until, today);
+    *second = -card.bottles;
+    return true;
+}
+
 QVector<DrinkingWindow::Candidate> DrinkingWindow::drinkFirst(QVector<Candidate> cards, const QDate& today)
 {
-    cards.erase(std::remove_if(cards.begin(), cards.end(),
-                               [&today](const Candidate& c) {
-                                   return c.bottles <= 0 || state(c.from, c.until, today) != State::Ready;
-                               }),
-                cards.end());
-    std::stable_sort(cards.begin(), cards.end(), [&today](const Candidate& a, const Candidate& b) {
-        const double pa = passed(a.from, a.until, today), pb = passed(b.from, b.until, today);
-        if (pa != pb)
-            return pa > pb;
-        return a.bottles > b.bottles;
+    struct Ranked
+    {
+        double first, second;
+        Candidate card;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(size_t(cards.size()));
+    for (const Candidate& c : std::as_const(cards)) {
+        Ranked r{0, 0, c};
+        if (drinkFirstKey(c, today, &r.first, &r.second))
+            ranked.push_back(r);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
-    return cards;
+    QVector<Candidate> out;
+    out.reserve(int(ranked.size()));
+    for (const Ranked& r : ranked)
+        out << r.card;
+    return out;
 }
 
 QHash<qint64, QDate> DrinkingWindow::loadFromDays(Database& db)

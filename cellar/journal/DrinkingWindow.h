@@ -31,6 +31,9 @@ public:
     // "Drink first": the ready cards with bottles, the most of their window passed first, then the
     // most bottles left; cards not ready are left out.
     static QVector<Candidate> drinkFirst(QVector<Candidate> cards, const QDate& today);
+    // A card's place in that order as two keys, the lower first (first, then second); false for a card
+    // that has no place in it (not ready, or no bottles).
+    static bool drinkFirstKey(const Candidate& card, const QDate& today, double* first, double* second);
 
     // The "drink from" days of the cellar, by card ID (none when the side table is missing).
     static QHash<qint64, QDate> loadFromDays(Database& db);

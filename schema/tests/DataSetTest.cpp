@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 // A cellar with five cards named after their vintage, read in description order.
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void movingWhileEditing_data();
     void movingWhileEditing();
     void postedRowTakesItsSortedPlace();
+    void rankedOrderHoldsThroughChanges();
     void orderEqualsAFreshRead_data();
     void orderEqualsAFreshRead();
     void emptyTextsAreOneValue();
@@ -407,6 +409,38 @@ void DataSetTest::postedRowTakesItsSortedPlace()
     const QStringList held = descriptions(*m_set);
     m_set->refresh();
     QCOMPARE(descriptions(*m_set), held);
+}
+
+void DataSetTest::rankedOrderHoldsThroughChanges()
+{
+    // The cards with bottles first, the most bottles ahead; the empty ones after, by description.
+    const int stock = m_set->fields().indexOf(QStringLiteral("Quantita"));
+    m_set->setRankedOrder(
+        [stock](const RowStore& store, int slot) {
+            const double n = store.real(slot, stock);
+            return HeldOrder::RankKey{n > 0 ? -n : std::numeric_limits<double>::infinity(), 0};
+        },
+        {QStringLiteral("[Descrizione] ASC")});
+    QVERIFY(m_set->isRanked());
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Barolo", "Chianti", "Etna Rosso", "Amarone", "Dolcetto"}));
+    // A stored change moves the row to its ranked place, and the cursor with it.
+    QVERIFY(m_set->locate(QStringLiteral("Descrizione"), QStringLiteral("Etna Rosso")));
+    m_set->edit();
+    m_set->setValue(QStringLiteral("Quantita"), 20);
+    m_set->post();
+    QCOMPARE(m_set->recNo(), 0);
+    QCOMPARE(m_set->asString(QStringLiteral("Descrizione")), QStringLiteral("Etna Rosso"));
+    // Another writer's change takes its place by the same rule.
+    m_db->exec(QStringLiteral("UPDATE \"Schede\" SET \"Quantita\" = 1 WHERE \"Descrizione\" = 'Dolcetto'"));
+    m_set->refresh();
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Etna Rosso", "Barolo", "Chianti", "Dolcetto", "Amarone"}));
+    // A sort by columns ends the ranking.
+    m_set->setSortTerms({QStringLiteral("[Descrizione] ASC")});
+    QVERIFY(!m_set->isRanked());
+    QCOMPARE(descriptions(*m_set),
+             QStringList({"Amarone", "Barolo", "Chianti", "Dolcetto", "Etna Rosso"}));
 }
 
 void DataSetTest::orderEqualsAFreshRead_data()

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cmath>
 
 // The held order against the engine's own ORDER BY on the same rows: texts of every case, accents,
 // equal prefixes longer than the folded eight bytes, numbers and empties mixed into a text column.
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void equalsTheEngine_data();
     void equalsTheEngine();
     void insertFindsTheSamePlace();
+    void rankLeadsTheTerms();
 };
 
 namespace {
@@ -120,6 +122,42 @@ void HeldOrderTest::insertFindsTheSamePlace()
     HeldOrder order;
     order.setTerms({{0, false, true}});
     const QVector<int> all = order.sorted(store);
+    for (int slot = 0; slot < store.size(); ++slot) {
+        QVector<int> without = all;
+        without.removeOne(slot);
+        order.insert(store, without, slot);
+        QCOMPARE(without, all);
+    }
+}
+
+void HeldOrderTest::rankLeadsTheTerms()
+{
+    // Column 0 a name, column 1 a group the rank reads: group 2 first, then group 1, then rows whose
+    // key is not a number; equal keys by name, equal names by row id.
+    const struct
+    {
+        const char* name;
+        double group;
+    } rows[] = {{"d", 1}, {"b", 2}, {"a", 1}, {"c", 2}, {"e", -1}, {"b", 2}, {"a", -1}};
+    RowStore store;
+    store.reset(2);
+    for (const auto& r : rows) {
+        const int slot = store.addRow(store.size() + 1);
+        store.setValue(slot, 0, QString::fromUtf8(r.name));
+        store.setValue(slot, 1, r.group);
+    }
+    HeldOrder order;
+    order.setTerms({{0, false, true}});
+    order.setRank([](const RowStore& s, int slot) {
+        const double g = s.real(slot, 1);
+        return HeldOrder::RankKey{g < 0 ? std::nan("") : -g, 0};
+    });
+    QVERIFY(order.isRanked());
+    const QVector<int> all = order.sorted(store);
+    QVector<qint64> ids;
+    for (int slot : all)
+        ids << store.rowId(slot);
+    QCOMPARE(ids, (QVector<qint64>{2, 6, 4, 3, 1, 7, 5}));
     for (int slot = 0; slot < store.size(); ++slot) {
         QVector<int> without = all;
         without.removeOne(slot);

@@ -1,11 +1,9 @@
 #include "TfrmSorvena.h"
+#include "CardWindowFixture.h"
 #include "AtomicFile.h"
 #include "CsvExport.h"
 #include "ProgressSink.h"
 #include "CardJournal.h"
-#include "DrinkingColours.h"
-#include "DrinkingWindow.h"
-#include <QCheckBox>
 #include "TJournalForm.h"
 #include "CardGrid.h"
 
@@ -13,8 +11,6 @@
 #include "CellarSchema.h"
 #include "DataSetModel.h"
 #include "Database.h"
-#include "DateBox.h"
-#include "DrinkingWindow.h"
 #include "Desktop.h"
 #include "Messenger.h"
 #include "Mymsg.h"
@@ -40,55 +36,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-
-class FakeMessenger : public Messenger
-{
-public:
-    QStringList warnings;
-    QStringList questions;
-    QList<bool> answers;
-    void warning(const QString& text) override { warnings << text; }
-    bool question(const QString& text) override
-    {
-        questions << text;
-        return !answers.isEmpty() && answers.takeFirst();
-    }
-};
-
-class FakeDesktop : public Desktop
-{
-public:
-    QList<QUrl> opened;
-    bool result = true;
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return result;
-    }
-    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-};
-
-struct Card
-{
-    const char* codice;
-    const char* descrizione;
-    const char* produttore;
-    const char* fornitore;
-    double quantita;
-};
-
-const Card kCards[] = {
-    {"B1", "Barolo Riserva", "Conterno", "Enoteca Sud", 6},
-    {"A1", "amarone", "Bertani", "Enoteca Nord", 0},
-    {"C1", "Chianti", "conterno", "Vini & C.", 0},
-    {"D1", "Dolcetto", "Altare", "Enoteca Sud", 2},
-    {"E1", "Erbaluce", "", "", 0},
-};
-
-} // namespace
-
-class TfrmSorvenaTest : public QObject
+class TfrmSorvenaTest : public QObject, protected CardWindowFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -126,92 +74,17 @@ private Q_SLOTS:
     void layoutKeptAcrossRestart();
     void accessibility();
     void fromTheMainMenu();
-    void drinkFromKeptBesideTheCard();
     void journalOfThisCard();
-    void rowsColouredByDrinkingWindow();
-
-private:
-    template <typename T> T* child(const char* name) const
-    {
-        T* w = m_form->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no child %s", name);
-        return w;
-    }
-    void click(const char* button) { child<QToolButton>(button)->click(); }
-    DataSet& schede() { return m_data->Schede(); }
-    QStringList sqlCodes(const QString& orderBy);
-    QStringList setCodes();
-    void openWindow();
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
-    std::unique_ptr<CellarData> m_data;
-    std::unique_ptr<TfrmSorvena> m_form;
-    FakeMessenger m_msg;
-    FakeDesktop m_desktop;
 };
 
 void TfrmSorvenaTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_oldCwd = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
-    const QString path = m_dir->filePath(CellarSchema::fileName());
-    CellarSchema::createDatabase(path);
-    {
-        Database db;
-        db.setFileName(path);
-        db.open();
-        db.exec(QStringLiteral("UPDATE Configurazione SET Ricarico = 1.5"));
-        for (const Card& c : kCards)
-            db.exec(QStringLiteral(
-                        "INSERT INTO Schede (Codice, Descrizione, Produttore, Fornitore, Quantita, Anno) "
-                        "VALUES (?, ?, ?, ?, ?, '2019')"),
-                    {QString::fromUtf8(c.codice), QString::fromUtf8(c.descrizione),
-                     QString::fromUtf8(c.produttore), QString::fromUtf8(c.fornitore), c.quantita});
-        db.close();
-    }
-    m_msg = FakeMessenger();
-    m_desktop = FakeDesktop();
-    m_data = std::make_unique<CellarData>();
-    m_data->setMessenger(&m_msg);
-    m_data->connectTo(path);
-    m_data->openTables();
-    m_data->refillValueLists();
-    m_form = std::make_unique<TfrmSorvena>(*m_data);
-    m_form->setDesktop(&m_desktop);
+    setUp();
 }
 
 void TfrmSorvenaTest::cleanup()
 {
-    m_form.reset();
-    m_data.reset();
-    QDir::setCurrent(m_oldCwd);
-    m_dir.reset();
-}
-
-void TfrmSorvenaTest::openWindow()
-{
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-}
-
-QStringList TfrmSorvenaTest::sqlCodes(const QString& orderBy)
-{
-    QStringList codes;
-    QSqlQuery q = m_data->DB().exec(QStringLiteral("SELECT Codice FROM Schede ORDER BY ") + orderBy);
-    while (q.next())
-        codes << q.value(0).toString();
-    return codes;
-}
-
-QStringList TfrmSorvenaTest::setCodes()
-{
-    QStringList codes;
-    for (int i = 0; i < schede().recordCount(); ++i)
-        codes << schede().rowAt(i).asString(QStringLiteral("Codice"));
-    return codes;
+    tearDown();
 }
 
 // Every state and transition of the window, in the order a user meets them.
@@ -1061,37 +934,6 @@ void TfrmSorvenaTest::fromTheMainMenu()
     QCOMPARE(sqlCodes(QStringLiteral("rowid")).size(), 5);
 }
 
-void TfrmSorvenaTest::drinkFromKeptBesideTheCard()
-{
-    const QDate today = m_data->clock().now().date();
-    const QStringList before = m_data->DB().connection().tables();
-    openWindow();
-    auto* box = child<DateBox>("EditBereDal");
-    auto* state = child<QLabel>("lblStatoBere");
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
-    // Looking at cards stores nothing.
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
-    QCOMPARE(m_data->DB().connection().tables(), before);
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
-    const qint64 b1 = schede().current().rowId();
-    box->lineEdit()->setFocus();
-    box->lineEdit()->setText(DateBox::format(today.addDays(30), box->locale()));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
-    QCOMPARE(DrinkingWindow::fromDay(m_data->DB(), b1), today.addDays(30));
-    QCOMPARE(state->text(), QStringLiteral("[BERE_GIOVANE]")); // in words, not by colour
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("D1")));
-    QVERIFY(box->isEmpty());
-    QVERIFY(state->text().isEmpty());
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("B1")));
-    QCOMPARE(box->date(), today.addDays(30));
-    // The card itself was not touched.
-    QCOMPARE(schede().state(), DataSet::State::Browse);
-    box->lineEdit()->setFocus();
-    box->lineEdit()->clear();
-    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
-    QVERIFY(!DrinkingWindow::fromDay(m_data->DB(), b1).isValid());
-}
-
 // Ctrl+J (or the grid's menu) opens the journal on the movements of the card the window stands on.
 void TfrmSorvenaTest::journalOfThisCard()
 {
@@ -1117,37 +959,6 @@ void TfrmSorvenaTest::journalOfThisCard()
     click("btnModify");
     journal->openForCurrentCard();
     QCOMPARE(shown.size(), 2);
-}
-
-// The grid's colouring follows both days of each wine's window, and only when the user turns it on.
-void TfrmSorvenaTest::rowsColouredByDrinkingWindow()
-{
-    const QDate today = m_data->clock().now().date();
-    Database& db = m_data->DB();
-    const auto day = [](const QDate& d) { return d.toString(Qt::ISODate) + QStringLiteral("T00:00:00"); };
-    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice IN ('B1', 'A1')"), {day(today.addDays(40))});
-    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice = 'C1'"), {day(today.addDays(-1))});
-    db.exec(QStringLiteral("UPDATE Schede SET Scadenza = ? WHERE Codice = 'D1'"), {day(today)});
-    schede().refresh();
-    QVERIFY(schede().locate(QStringLiteral("Codice"), QStringLiteral("A1")));
-    DrinkingWindow::storeFromDay(db, schede().current().rowId(), today.addDays(1)); // not yet
-    openWindow();
-    auto* colours = qobject_cast<DrinkingColours*>(child<CardGrid>("schedeGrid")->itemDelegate());
-    QVERIFY(colours);
-    const auto stateOf = [&](const char* code) {
-        if (!schede().locate(QStringLiteral("Codice"), QString::fromLatin1(code)))
-            return -1;
-        return int(colours->stateOfRow(schede().recNo()));
-    };
-    QCOMPARE(stateOf("B1"), int(DrinkingWindow::State::Unknown)); // off until asked
-    QVERIFY(child<QWidget>("drinkingLegend")->findChildren<QLabel*>().first()->parentWidget()->isHidden());
-    child<QCheckBox>("chkColoriBere")->click();
-    QVERIFY(!child<QWidget>("drinkingLegend")->findChildren<QLabel*>().first()->parentWidget()->isHidden());
-    QCOMPARE(stateOf("B1"), int(DrinkingWindow::State::Ready));
-    QCOMPARE(stateOf("A1"), int(DrinkingWindow::State::TooYoung));
-    QCOMPARE(stateOf("C1"), int(DrinkingWindow::State::Past));
-    QCOMPARE(stateOf("D1"), int(DrinkingWindow::State::Ready)); // its last day still counts
-    QCOMPARE(stateOf("E1"), int(DrinkingWindow::State::Unknown));
 }
 
 QTEST_MAIN(TfrmSorvenaTest)
