@@ -527,6 +527,9 @@ bool TMainForm::trasferisci(const QString& fromFolder, const QString& fromName, 
 
 void TMainForm::FormActivate()
 {
+    // A window closed by a stop returns here after the cellar was closed: nothing is left to refresh.
+    if (!m_data.DB().isOpen())
+        return;
     command([this] { m_data.refillValueLists(); });
     refreshStartPage();
 }

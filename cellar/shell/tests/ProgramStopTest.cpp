@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,6 +49,8 @@ void ProgramStopTest::stopBehindAMessage()
     QFETCH(QString, description);
     QFETCH(QString, price);
     QFETCH(bool, stored);
+    // The windows closed by the stop find the cellar closed behind them and leave it alone.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("not shown while stopping: .*not open")));
     QTemporaryDir dir;
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
