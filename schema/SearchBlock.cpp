@@ -2,12 +2,16 @@
 
 #include "FoldCase.h"
 #include "RowStore.h"
+#include "SearchHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <future>
-#include <system_error>
+#include <functional>
 #include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -147,6 +151,22 @@ bool wideSearch()
     return wide;
 }
 #endif
+
+// Whether this process may run on more than one core: the processors it is bound to (a task set), not
+// the machine's.
+bool twoCores()
+{
+    static const bool two = [] {
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return CPU_COUNT(&set) > 1;
+#endif
+        return std::thread::hardware_concurrency() > 1;
+    }();
+    return two;
+}
 
 // The first occurrence of needle in [from, end), or null. Sixteen places at a time are tested for the
 // needle's first and last byte together, and only those candidates are compared whole: one pass over
@@ -336,21 +356,27 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
             at = onHit(found);
         }
     };
-    // A large block is searched in two halves side by side, split between two rows: a text never runs
-    // across the 0 byte that ends a row, so each half finds its own rows' hits and writes only their
-    // flags.
-    static const bool twoCores = std::thread::hardware_concurrency() > 1;
-    if (twoCores && total >= kSplitBytes && slices > 2) {
-        const int mid = slices / 2;
-        std::future<void> second;
-        try {
-            second = std::async(std::launch::async, [&] { scan(starts[mid], total, mid); });
-        } catch (const std::system_error&) {
-            scan(0, total, 0); // no thread to be had: the whole block here
-            return;
-        }
-        scan(0, starts[mid], 0);
-        second.get();
+    // A large block is searched in pieces that this thread and a helper take in turn, each piece
+    // running from one row's start to another's: a text never runs across the 0 byte that ends a row,
+    // so each piece finds its own rows' hits and writes only their flags. Taking pieces rather than
+    // halves, a helper that begins late (a busy machine, a core woken from sleep) leaves its share to
+    // this thread instead of keeping it waiting.
+    if (total >= kSplitBytes && slices > 2 && twoCores()) {
+        const int pieces = int((total + kPieceBytes - 1) / kPieceBytes);
+        const auto pieceStart = [&](int piece) { // the first slice beginning in the piece or after it
+            return piece >= pieces
+                       ? slices
+                       : int(std::lower_bound(starts, starts + slices, qint64(piece) * kPieceBytes) - starts);
+        };
+        std::atomic<int> next{0};
+        const std::function<void()> scanPieces = [&] {
+            for (int piece = next++; piece < pieces; piece = next++) {
+                const int first = pieceStart(piece), last = pieceStart(piece + 1);
+                if (first < last) // else a longer row runs through the piece, searched with its first one
+                    scan(starts[first], last < slices ? starts[last] : total, first);
+            }
+        };
+        SearchHelper::shared().runBeside(scanPieces);
         return;
     }
     scan(0, total, 0);

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void findsAcrossTheSteps();
     void rowsStoredAgainOrDropped();
     void largeBlockAgainstPlainSearch();
+    void rowsLongerThanAPiece_data();
+    void rowsLongerThanAPiece();
 };
 
 namespace {
@@ -133,6 +135,68 @@ void SearchBlockTest::largeBlockAgainstPlainSearch()
                                      .arg(QString::fromLatin1(needle), QString::number(row),
                                           QString::fromLatin1(texts[row]))));
     }
+}
+
+// A large block is searched in pieces that begin at rows' starts: rows longer than a piece (a piece
+// with no row beginning in it), the needle at such a row's first and last bytes and across the pieces'
+// edges within it, empty rows on the edges, and a needle whose halves end one row and begin the next.
+void SearchBlockTest::rowsLongerThanAPiece_data()
+{
+    QTest::addColumn<qsizetype>("at"); // where the needle begins in the long rows
+    const qsizetype piece = SearchBlock::kPieceBytes;
+    QTest::newRow("first byte") << qsizetype(0);
+    QTest::newRow("across a piece's edge") << piece - 2;
+    QTest::newRow("after two edges") << 2 * piece + 5;
+    QTest::newRow("last bytes") << qsizetype(-1);
+}
+
+void SearchBlockTest::rowsLongerThanAPiece()
+{
+    QFETCH(qsizetype, at);
+    const QByteArray needle("NEB");
+    QRandomGenerator random(20261218);
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    QVector<QByteArray> texts;
+    qsizetype bytes = 0;
+    const auto add = [&](const QByteArray& text) {
+        const int slot = store.addRow(int(texts.size()) + 1);
+        store.setText(slot, 0, text.constData(), text.size());
+        block.add(store, slot);
+        texts << text;
+        bytes += text.size() + 1;
+    };
+    while (bytes < 3 * SearchBlock::kSplitBytes) {
+        const int kind = int(texts.size() % 50);
+        if (kind == 7) {
+            // A long row without a row's start for more than two pieces: its hit belongs to it alone.
+            QByteArray text(3 * SearchBlock::kPieceBytes + int(random.bounded(100)), 'A');
+            const qsizetype where = at < 0 ? text.size() - needle.size() : at;
+            text.replace(where, needle.size(), needle);
+            add(text);
+        } else if (kind == 8) {
+            add(QByteArray()); // an empty row
+        } else if (kind == 9) {
+            add("ZZNE"); // the needle's halves in two rows: no hit in either
+            add("BZZ");
+        } else {
+            QByteArray text(int(random.bounded(0, 200)), 'A');
+            for (char& c : text)
+                c = "ABEN "[random.bounded(5)];
+            add(text);
+        }
+    }
+    QVector<char> hits;
+    block.search(needle, hits, store.size(), false);
+    int found = 0;
+    for (int row = 0; row < texts.size(); ++row) {
+        if (bool(hits[row]) != texts[row].contains(needle))
+            QFAIL(qPrintable(QStringLiteral("row %1 of %2 bytes").arg(row).arg(texts[row].size())));
+        found += hits[row];
+    }
+    QVERIFY(found > 0);
 }
 
 #include "SearchBlockTest.moc"
