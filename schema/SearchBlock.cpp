@@ -82,67 +82,62 @@ __attribute__((target("avx2"))) const char* findInWide(const char* p, const char
 
 const char* findIn(const char* from, const char* end, const char* needle, size_t n);
 
-// Every match from p on, in one pass: onHit gets each and answers where the looking goes on (the end of
-// the matched row). Going back into a search for each hit would pay its setting up, and the misses it
-// predicts wrong, once per hit, which on a common text costs as much as the scan itself. Each round
-// tests 64 places for the needle's first byte with its last byte n - 1 further on, and only asks
-// which places those are when any is: most rounds hold none, and a mask costs more than the test.
+// Every match from p on, in one pass: onHit(at, matched) gets each place whose first and last bytes are
+// the needle's, with whether the whole needle stands there, and answers where a plain search would go
+// on (the end of the row). Each round tests 64 places for the
+// needle's first byte with its last byte n - 1 further on, and only asks which places those are when
+// any is: most rounds hold none, and a mask costs more than the test. A candidate is then taken without
+// a further branch: the needle compared whole in one step, and the answer handed on rather than
+// acted upon. On a common text (a fifth of the rows hold it) the branches a processor cannot foresee,
+// not the comparing, cost most; the scan goes on past a hit, since leaving the round and starting
+// another one at the row's end costs more than the rest of the row.
 template <typename OnHit>
 __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
                                                  OnHit&& onHit)
 {
-    if (size_t(end - p) < n)
+    if (n == 0 || size_t(end - p) < n)
         return;
-    const char* const begin = p;
-    if (n >= 2 && n <= 64) {
+    if (n >= 2 && n <= 64 && end - p >= 192) {
+        // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache lines;
+        // the places before it are left to the plain search.
+        const char* const boundary =
+            reinterpret_cast<const char*>((reinterpret_cast<quintptr>(p) + 63) & ~quintptr(63));
+        for (const char* at = p; at < boundary && (at = findIn(at, boundary + (n - 1), needle, n));)
+            at = onHit(at, true);
+        p = boundary;
         const __m256i first = _mm256_set1_epi8(needle[0]);
         const __m256i last = _mm256_set1_epi8(needle[n - 1]);
-        while (end - p >= 128) {
-            // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache
-            // lines; the places before p are masked off. Before the block's first boundary the plain
-            // search looks.
-            const char* q = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) & ~quintptr(63));
-            if (q < begin) {
-                const char* const boundary = q + 64;
-                const char* found = findIn(p, std::min(boundary + (n - 1), end), needle, n);
-                p = found ? onHit(found) : boundary;
+        // The needle's first 32 bytes, to compare a candidate whole; a longer needle is compared bytewise.
+        char head[32] = {};
+        memcpy(head, needle, std::min<size_t>(n, 32));
+        const __m256i whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(head));
+        const unsigned wanted = n >= 32 ? ~0u : (1u << n) - 1;
+        for (; end - p >= 128; p += 64) {
+            const __m256i m0 = candidatesAt(p, n, first, last);
+            const __m256i m1 = candidatesAt(p + 32, n, first, last);
+            const __m256i any = _mm256_or_si256(m0, m1);
+            if (__builtin_expect(_mm256_testz_si256(any, any), 1))
                 continue;
-            }
-            unsigned before = unsigned(p - q);
-            bool hit = false;
-            for (; end - q >= 128; q += 64, before = 0) {
-                const __m256i m0 = candidatesAt(q, n, first, last);
-                const __m256i m1 = candidatesAt(q + 32, n, first, last);
-                const __m256i any = _mm256_or_si256(m0, m1);
-                if (__builtin_expect(_mm256_testz_si256(any, any), 1))
-                    continue;
-                quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
-                                     (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
-                candidates &= ~quint64(0) << before;
-                while (candidates) {
-                    const int bit = __builtin_ctzll(candidates);
-                    if (innerMatches(q + bit, needle, n)) {
-                        p = onHit(q + bit);
-                        hit = true;
-                        break;
-                    }
-                    candidates &= candidates - 1;
+            quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
+                                 (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
+            do {
+                const char* const at = p + __builtin_ctzll(candidates);
+                bool matched;
+                if (n <= 32) {
+                    // at + 32 lies before end: the round has 128 bytes
+                    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+                    const unsigned same = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, whole)));
+                    matched = (same & wanted) == wanted;
+                } else {
+                    matched = innerMatches(at, needle, n);
                 }
-                if (hit)
-                    break;
-            }
-            if (!hit) {
-                p = std::max(p, q); // the rest is left to the search below
-                break;
-            }
+                onHit(at, matched);
+                candidates &= candidates - 1;
+            } while (candidates);
         }
     }
-    while (p <= end - n) {
-        const char* found = findIn(p, end, needle, n);
-        if (!found)
-            return;
-        p = onHit(found);
-    }
+    for (const char* at = p; at < end && (at = findIn(at, end, needle, n));)
+        at = onHit(at, true);
 }
 
 bool wideSearch()
@@ -331,15 +326,15 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
     const QByteArray wanted = needle;
     const auto scan = [&](qsizetype from, qsizetype to, int firstSlice) {
         int slice = firstSlice;
-        // The slice of each hit is found by walking on from the previous one; the looking goes on at
-        // its end.
-        const auto onHit = [&](const char* found) -> const char* {
+        // The slice of each place is found by walking on from the previous one; the flag is or-ed in, so
+        // that a place that is no match costs no branch.
+        const auto onHit = [&](const char* found, bool matched) -> const char* {
             const qsizetype offset = found - block;
             while (slice + 1 < slices && starts[slice + 1] <= offset)
                 ++slice;
             const int slot = m_sliceSlot[slice];
             if (slot >= 0 && slot < rows)
-                out[slot] = 1;
+                out[slot] |= char(matched);
             return block + sliceEnd(slice);
         };
 #ifdef SORVENA_WIDE_SEARCH
@@ -353,7 +348,7 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
             const char* found = findIn(at, block + to, wanted.constData(), size_t(wanted.size()));
             if (!found)
                 break;
-            at = onHit(found);
+            at = onHit(found, true);
         }
     };
     // A large block is searched in pieces that this thread and a helper take in turn, each piece

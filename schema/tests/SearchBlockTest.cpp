@@ -13,6 +13,8 @@ private Q_SLOTS:
     void findsAcrossTheSteps();
     void rowsStoredAgainOrDropped();
     void largeBlockAgainstPlainSearch();
+    void rowEdgesAndNearMisses_data();
+    void rowEdgesAndNearMisses();
     void rowsLongerThanAPiece_data();
     void rowsLongerThanAPiece();
 };
@@ -135,6 +137,48 @@ void SearchBlockTest::largeBlockAgainstPlainSearch()
                                      .arg(QString::fromLatin1(needle), QString::number(row),
                                           QString::fromLatin1(texts[row]))));
     }
+}
+
+// Rows that hold the needle at their first or their last bytes, or as the whole row, beside rows that
+// end with the needle's head while the next begins with its tail, empty rows, and near misses (first
+// and last bytes right, one inner byte wrong), in a block of every alignment; needles of each length
+// the whole-needle comparison treats alike or apart.
+void SearchBlockTest::rowEdgesAndNearMisses_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    for (const char* n : {"NE", "NEB", "NEBBI", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
+        QTest::addRow("%d bytes", int(strlen(n))) << QByteArray(n);
+}
+
+void SearchBlockTest::rowEdgesAndNearMisses()
+{
+    QFETCH(QByteArray, needle);
+    QByteArray nearMiss = needle;
+    if (nearMiss.size() > 2)
+        nearMiss[nearMiss.size() / 2] = '#';
+    const int half = int(needle.size()) / 2;
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    QVector<QByteArray> texts;
+    for (int round = 0; round < 70; ++round) {
+        const QByteArray pad(round % 67, 'x'); // every row starts at each place of a 64-byte step in turn
+        for (const QByteArray& text :
+             {pad, needle, pad + needle, needle + pad, QByteArray(), pad + needle.left(half),
+              needle.mid(half) + pad, nearMiss, pad + nearMiss + pad, QByteArray(), pad + needle + nearMiss}) {
+            const int slot = store.addRow(int(texts.size()) + 1);
+            store.setText(slot, 0, text.constData(), text.size());
+            block.add(store, slot);
+            texts << upper(text);
+        }
+    }
+    QVector<char> hits;
+    block.search(needle, hits, store.size(), false);
+    for (int row = 0; row < texts.size(); ++row)
+        if (bool(hits[row]) != texts[row].contains(needle))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(row).arg(QString::fromLatin1(texts[row]))));
 }
 
 // A large block is searched in pieces that begin at rows' starts: rows longer than a piece (a piece
