@@ -357,6 +357,10 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
     // halves, a helper that begins late (a busy machine, a core woken from sleep) leaves its share to
     // this thread instead of keeping it waiting.
     if (total >= kSplitBytes && slices > 2 && twoCores()) {
+        // Pieces small enough that a late helper keeps this thread waiting little, large enough that
+        // taking one costs nothing beside its scan (the tests' rows of a quarter of kSplitBytes run
+        // through several).
+        constexpr qsizetype kPieceBytes = kSplitBytes / 8;
         const int pieces = int((total + kPieceBytes - 1) / kPieceBytes);
         const auto pieceStart = [&](int piece) { // the first slice beginning in the piece or after it
             return piece >= pieces

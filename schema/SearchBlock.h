@@ -35,9 +35,8 @@ public:
     qsizetype size() const { return m_block.size(); }
     qint64 heapBytes() const;
 
-    // From this size on a search runs on two cores, in pieces of about kPieceBytes.
+    // From this size on a search runs on two cores.
     static constexpr qsizetype kSplitBytes = 1 << 20;
-    static constexpr qsizetype kPieceBytes = 1 << 17;
 
     // The first occurrence of needle in [from, end), or null.
     static const char* find(const char* from, const char* end, const char* needle, size_t n);

@@ -146,8 +146,8 @@ void SearchBlockTest::largeBlockAgainstPlainSearch()
 void SearchBlockTest::rowEdgesAndNearMisses_data()
 {
     QTest::addColumn<QByteArray>("needle");
-    for (const char* n : {"NE", "NEB", "NEBBI", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
-                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
+    for (const char* n : {"NE", "NEB", "NEBBI", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234",
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
         QTest::addRow("%d bytes", int(strlen(n))) << QByteArray(n);
 }
 
@@ -165,9 +165,9 @@ void SearchBlockTest::rowEdgesAndNearMisses()
     QVector<QByteArray> texts;
     for (int round = 0; round < 70; ++round) {
         const QByteArray pad(round % 67, 'x'); // every row starts at each place of a 64-byte step in turn
-        for (const QByteArray& text :
-             {pad, needle, pad + needle, needle + pad, QByteArray(), pad + needle.left(half),
-              needle.mid(half) + pad, nearMiss, pad + nearMiss + pad, QByteArray(), pad + needle + nearMiss}) {
+        for (const QByteArray& text : {pad, needle, pad + needle, needle + pad, QByteArray(),
+                                       pad + needle.left(half), needle.mid(half) + pad, nearMiss,
+                                       pad + nearMiss + pad, QByteArray(), pad + needle + nearMiss}) {
             const int slot = store.addRow(int(texts.size()) + 1);
             store.setText(slot, 0, text.constData(), text.size());
             block.add(store, slot);
@@ -181,16 +181,16 @@ void SearchBlockTest::rowEdgesAndNearMisses()
             QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(row).arg(QString::fromLatin1(texts[row]))));
 }
 
-// A large block is searched in pieces that begin at rows' starts: rows longer than a piece (a piece
-// with no row beginning in it), the needle at such a row's first and last bytes and across the pieces'
-// edges within it, empty rows on the edges, and a needle whose halves end one row and begin the next.
+// A large block is searched in pieces that begin at rows' starts: rows longer than a piece (a quarter of
+// kSplitBytes runs through several pieces, so that some piece has no row beginning in it), the needle at such
+// a row's first and last bytes and across the pieces' edges within it, empty rows on the edges, and a needle
+// whose halves end one row and begin the next.
 void SearchBlockTest::rowsLongerThanAPiece_data()
 {
     QTest::addColumn<qsizetype>("at"); // where the needle begins in the long rows
-    const qsizetype piece = SearchBlock::kPieceBytes;
     QTest::newRow("first byte") << qsizetype(0);
-    QTest::newRow("across a piece's edge") << piece - 2;
-    QTest::newRow("after two edges") << 2 * piece + 5;
+    for (qsizetype at = 1000; at < SearchBlock::kSplitBytes / 4; at += SearchBlock::kSplitBytes / 32 + 7)
+        QTest::addRow("at %lld", qlonglong(at)) << at; // pieces' edges fall on or near some of these
     QTest::newRow("last bytes") << qsizetype(-1);
 }
 
@@ -216,7 +216,7 @@ void SearchBlockTest::rowsLongerThanAPiece()
         const int kind = int(texts.size() % 50);
         if (kind == 7) {
             // A long row without a row's start for more than two pieces: its hit belongs to it alone.
-            QByteArray text(3 * SearchBlock::kPieceBytes + int(random.bounded(100)), 'A');
+            QByteArray text(int(SearchBlock::kSplitBytes / 4) + int(random.bounded(100)), 'A');
             const qsizetype where = at < 0 ? text.size() - needle.size() : at;
             text.replace(where, needle.size(), needle);
             add(text);
