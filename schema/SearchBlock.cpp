@@ -91,19 +91,21 @@ const char* findIn(const char* from, const char* end, const char* needle, size_t
 // acted upon. On a common text (a fifth of the rows hold it) the branches a processor cannot foresee,
 // not the comparing, cost most; the scan goes on past a hit, since leaving the round and starting
 // another one at the row's end costs more than the rest of the row.
-template <typename OnHit>
+template <bool SkipRows, typename OnHit>
 __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
                                                  OnHit&& onHit)
 {
     if (n == 0 || size_t(end - p) < n)
         return;
+    // With SkipRows, the places before resume lie in a row already found.
+    const char* resume = p;
     if (n >= 2 && n <= 64 && end - p >= 192) {
         // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache lines;
         // the places before it are left to the plain search.
         const char* const boundary =
             reinterpret_cast<const char*>((reinterpret_cast<quintptr>(p) + 63) & ~quintptr(63));
         for (const char* at = p; at < boundary && (at = findIn(at, boundary + (n - 1), needle, n));)
-            at = onHit(at, true);
+            at = resume = onHit(at, true);
         p = boundary;
         const __m256i first = _mm256_set1_epi8(needle[0]);
         const __m256i last = _mm256_set1_epi8(needle[n - 1]);
@@ -113,6 +115,11 @@ __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end,
         const __m256i whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(head));
         const unsigned wanted = n >= 32 ? ~0u : (1u << n) - 1;
         for (; end - p >= 128; p += 64) {
+            if (SkipRows && resume - p >= 64) {
+                // a row already found runs beyond this round: on from the round it ends in
+                p = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(resume) & ~quintptr(63)) - 64;
+                continue;
+            }
             const __m256i m0 = candidatesAt(p, n, first, last);
             const __m256i m1 = candidatesAt(p + 32, n, first, last);
             const __m256i any = _mm256_or_si256(m0, m1);
@@ -120,8 +127,11 @@ __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end,
                 continue;
             quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
                                  (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
-            do {
+            if (SkipRows && resume > p)
+                candidates &= ~quint64(0) << (resume - p);
+            while (candidates) {
                 const char* const at = p + __builtin_ctzll(candidates);
+                candidates &= candidates - 1;
                 bool matched;
                 if (n <= 32) {
                     // at + 32 lies before end: the round has 128 bytes
@@ -131,12 +141,15 @@ __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end,
                 } else {
                     matched = innerMatches(at, needle, n);
                 }
-                onHit(at, matched);
-                candidates &= candidates - 1;
-            } while (candidates);
+                const char* const rowEnd = onHit(at, matched);
+                if (SkipRows && matched) {
+                    resume = rowEnd;
+                    candidates = resume - p >= 64 ? 0 : candidates & (~quint64(0) << (resume - p));
+                }
+            }
         }
     }
-    for (const char* at = p; at < end && (at = findIn(at, end, needle, n));)
+    for (const char* at = std::max(p, resume); at < end && (at = findIn(at, end, needle, n));)
         at = onHit(at, true);
 }
 
@@ -339,7 +352,13 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
         };
 #ifdef SORVENA_WIDE_SEARCH
         if (wideSearch()) {
-            findAllWide(block + from, block + to, wanted.constData(), size_t(wanted.size()), onHit);
+            // A needle of two bytes stands in most rows several times over: there the rest of a row
+            // found is passed over rather than looked at.
+            if (wanted.size() <= 2)
+                findAllWide<true>(block + from, block + to, wanted.constData(), size_t(wanted.size()), onHit);
+            else
+                findAllWide<false>(block + from, block + to, wanted.constData(), size_t(wanted.size()),
+                                   onHit);
             return;
         }
 #endif
