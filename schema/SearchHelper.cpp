@@ -44,24 +44,26 @@ bool SearchHelper::startHere()
 bool SearchHelper::runBeside(const std::function<void()>& work)
 {
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || m_job || !startHere()) {
+    if (!lock.owns_lock() || m_busy || !startHere()) {
         if (lock.owns_lock())
             lock.unlock();
         work();
         return false;
     }
+    m_busy = true;
     m_job = &work;
     m_taken = false;
     lock.unlock();
     m_wake.notify_one();
     work();
     lock.lock();
-    if (!m_taken) {
+    const bool taken = m_taken;
+    if (taken)
+        m_done.wait(lock, [this] { return m_job == nullptr; });
+    else
         m_job = nullptr; // the helper never began: nothing of the work is left to it
-        return false;
-    }
-    m_done.wait(lock, [this] { return m_job == nullptr; });
-    return true;
+    m_busy = false;
+    return taken;
 }
 
 void SearchHelper::serve()

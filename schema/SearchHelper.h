@@ -33,6 +33,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
+    bool m_busy = false;                          // a caller has given work and not yet returned
     const std::function<void()>* m_job = nullptr; // the work given, until it is done or withdrawn
     bool m_taken = false;                         // the helper began m_job
     bool m_stop = false;
