@@ -84,13 +84,13 @@ const char* findIn(const char* from, const char* end, const char* needle, size_t
 
 // Every match from p on, in one pass: onHit(at, matched) gets each place whose first and last bytes are
 // the needle's, with whether the whole needle stands there, and answers where a plain search would go
-// on (the end of the row). Each round tests 64 places for the
-// needle's first byte with its last byte n - 1 further on, and only asks which places those are when
-// any is: most rounds hold none, and a mask costs more than the test. A candidate is then taken without
-// a further branch: the needle compared whole in one step, and the answer handed on rather than
-// acted upon. On a common text (a fifth of the rows hold it) the branches a processor cannot foresee,
-// not the comparing, cost most; the scan goes on past a hit, since leaving the round and starting
-// another one at the row's end costs more than the rest of the row.
+// on (the end of the row). Each round tests 64 places for the needle's first byte with its last byte
+// n - 1 further on, and only asks which places those are when any is: most rounds hold none, and a
+// mask costs more than the test. A candidate is then taken without a further branch: the needle
+// compared whole in one step, and the answer handed on rather than acted upon. On a common text (a
+// fifth of the rows hold it) the branches a processor cannot foresee, not the comparing, cost most; so
+// the scan goes on past a hit, since leaving the round and starting another one at the row's end costs
+// more than the rest of the row, unless SkipRows: a needle that stands in a row several times over.
 template <bool SkipRows, typename OnHit>
 __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
                                                  OnHit&& onHit)

@@ -8,8 +8,8 @@
 // A second thread kept for the searches, so that a keystroke's search has another core at hand without
 // starting a thread each time (which costs about as long as a tenth of the search itself). The work
 // given runs on the caller and on the helper at once and must share itself out (taking pieces in turn);
-// a helper that has not begun once the caller is through is not waited for, so a busy machine never
-// makes a search slower than it is on one core.
+// a helper that has not begun once the caller is through is not waited for, so that on a busy machine
+// the search is not held up by a thread still waiting for a core.
 class SearchHelper
 {
 public:
