@@ -2,12 +2,16 @@
 
 #include "FoldCase.h"
 #include "RowStore.h"
+#include "SearchHelper.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <future>
-#include <system_error>
+#include <functional>
 #include <thread>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -78,67 +82,75 @@ __attribute__((target("avx2"))) const char* findInWide(const char* p, const char
 
 const char* findIn(const char* from, const char* end, const char* needle, size_t n);
 
-// Every match from p on, in one pass: onHit gets each and answers where the looking goes on (the end of
-// the matched row). Going back into a search for each hit would pay its setting up, and the misses it
-// predicts wrong, once per hit, which on a common text costs as much as the scan itself. Each round
-// tests 64 places for the needle's first byte with its last byte n - 1 further on, and only asks
-// which places those are when any is: most rounds hold none, and a mask costs more than the test.
-template <typename OnHit>
+// Every match from p on, in one pass: onHit(at, matched) gets each place whose first and last bytes are
+// the needle's, with whether the whole needle stands there, and answers where a plain search would go
+// on (the end of the row). Each round tests 64 places for the needle's first byte with its last byte
+// n - 1 further on, and only asks which places those are when any is: most rounds hold none, and a
+// mask costs more than the test. A candidate is then taken without a further branch: the needle
+// compared whole in one step, and the answer handed on rather than acted upon. On a common text (a
+// fifth of the rows hold it) the branches a processor cannot foresee, not the comparing, cost most; so
+// the scan goes on past a hit, since leaving the round and starting another one at the row's end costs
+// more than the rest of the row, unless SkipRows: a needle that stands in a row several times over.
+template <bool SkipRows, typename OnHit>
 __attribute__((target("avx2"))) void findAllWide(const char* p, const char* end, const char* needle, size_t n,
                                                  OnHit&& onHit)
 {
-    if (size_t(end - p) < n)
+    if (n == 0 || size_t(end - p) < n)
         return;
-    const char* const begin = p;
-    if (n >= 2 && n <= 64) {
+    // With SkipRows, the places before resume lie in a row already found.
+    const char* resume = p;
+    if (n >= 2 && n <= 64 && end - p >= 192) {
+        // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache lines;
+        // the places before it are left to the plain search.
+        const char* const boundary =
+            reinterpret_cast<const char*>((reinterpret_cast<quintptr>(p) + 63) & ~quintptr(63));
+        for (const char* at = p; at < boundary && (at = findIn(at, boundary + (n - 1), needle, n));)
+            at = resume = onHit(at, true);
+        p = boundary;
         const __m256i first = _mm256_set1_epi8(needle[0]);
         const __m256i last = _mm256_set1_epi8(needle[n - 1]);
-        while (end - p >= 128) {
-            // Rounds start on a 64-byte boundary, so the first byte's reads never straddle two cache
-            // lines; the places before p are masked off. Before the block's first boundary the plain
-            // search looks.
-            const char* q = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(p) & ~quintptr(63));
-            if (q < begin) {
-                const char* const boundary = q + 64;
-                const char* found = findIn(p, std::min(boundary + (n - 1), end), needle, n);
-                p = found ? onHit(found) : boundary;
+        // The needle's first 32 bytes, to compare a candidate whole; a longer needle is compared bytewise.
+        char head[32] = {};
+        memcpy(head, needle, std::min<size_t>(n, 32));
+        const __m256i whole = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(head));
+        const unsigned wanted = n >= 32 ? ~0u : (1u << n) - 1;
+        for (; end - p >= 128; p += 64) {
+            if (SkipRows && resume - p >= 64) {
+                // a row already found runs beyond this round: on from the round it ends in
+                p = reinterpret_cast<const char*>(reinterpret_cast<quintptr>(resume) & ~quintptr(63)) - 64;
                 continue;
             }
-            unsigned before = unsigned(p - q);
-            bool hit = false;
-            for (; end - q >= 128; q += 64, before = 0) {
-                const __m256i m0 = candidatesAt(q, n, first, last);
-                const __m256i m1 = candidatesAt(q + 32, n, first, last);
-                const __m256i any = _mm256_or_si256(m0, m1);
-                if (__builtin_expect(_mm256_testz_si256(any, any), 1))
-                    continue;
-                quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
-                                     (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
-                candidates &= ~quint64(0) << before;
-                while (candidates) {
-                    const int bit = __builtin_ctzll(candidates);
-                    if (innerMatches(q + bit, needle, n)) {
-                        p = onHit(q + bit);
-                        hit = true;
-                        break;
-                    }
-                    candidates &= candidates - 1;
+            const __m256i m0 = candidatesAt(p, n, first, last);
+            const __m256i m1 = candidatesAt(p + 32, n, first, last);
+            const __m256i any = _mm256_or_si256(m0, m1);
+            if (__builtin_expect(_mm256_testz_si256(any, any), 1))
+                continue;
+            quint64 candidates = quint64(unsigned(_mm256_movemask_epi8(m0))) |
+                                 (quint64(unsigned(_mm256_movemask_epi8(m1))) << 32);
+            if (SkipRows && resume > p)
+                candidates &= ~quint64(0) << (resume - p);
+            while (candidates) {
+                const char* const at = p + __builtin_ctzll(candidates);
+                candidates &= candidates - 1;
+                bool matched;
+                if (n <= 32) {
+                    // at + 32 lies before end: the round has 128 bytes
+                    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+                    const unsigned same = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, whole)));
+                    matched = (same & wanted) == wanted;
+                } else {
+                    matched = innerMatches(at, needle, n);
                 }
-                if (hit)
-                    break;
-            }
-            if (!hit) {
-                p = std::max(p, q); // the rest is left to the search below
-                break;
+                const char* const rowEnd = onHit(at, matched);
+                if (SkipRows && matched) {
+                    resume = rowEnd;
+                    candidates = resume - p >= 64 ? 0 : candidates & (~quint64(0) << (resume - p));
+                }
             }
         }
     }
-    while (p <= end - n) {
-        const char* found = findIn(p, end, needle, n);
-        if (!found)
-            return;
-        p = onHit(found);
-    }
+    for (const char* at = std::max(p, resume); at < end && (at = findIn(at, end, needle, n));)
+        at = onHit(at, true);
 }
 
 bool wideSearch()
@@ -147,6 +159,22 @@ bool wideSearch()
     return wide;
 }
 #endif
+
+// Whether this process may run on more than one core: the processors it is bound to (a task set), not
+// the machine's.
+bool twoCores()
+{
+    static const bool two = [] {
+#ifdef __linux__
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return CPU_COUNT(&set) > 1;
+#endif
+        return std::thread::hardware_concurrency() > 1;
+    }();
+    return two;
+}
 
 // The first occurrence of needle in [from, end), or null. Sixteen places at a time are tested for the
 // needle's first and last byte together, and only those candidates are compared whole: one pass over
@@ -311,20 +339,26 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
     const QByteArray wanted = needle;
     const auto scan = [&](qsizetype from, qsizetype to, int firstSlice) {
         int slice = firstSlice;
-        // The slice of each hit is found by walking on from the previous one; the looking goes on at
-        // its end.
-        const auto onHit = [&](const char* found) -> const char* {
+        // The slice of each place is found by walking on from the previous one; the flag is or-ed in, so
+        // that a place that is no match costs no branch.
+        const auto onHit = [&](const char* found, bool matched) -> const char* {
             const qsizetype offset = found - block;
             while (slice + 1 < slices && starts[slice + 1] <= offset)
                 ++slice;
             const int slot = m_sliceSlot[slice];
             if (slot >= 0 && slot < rows)
-                out[slot] = 1;
+                out[slot] |= char(matched);
             return block + sliceEnd(slice);
         };
 #ifdef SORVENA_WIDE_SEARCH
         if (wideSearch()) {
-            findAllWide(block + from, block + to, wanted.constData(), size_t(wanted.size()), onHit);
+            // A needle of two bytes stands in most rows several times over: there the rest of a row
+            // found is passed over rather than looked at.
+            if (wanted.size() <= 2)
+                findAllWide<true>(block + from, block + to, wanted.constData(), size_t(wanted.size()), onHit);
+            else
+                findAllWide<false>(block + from, block + to, wanted.constData(), size_t(wanted.size()),
+                                   onHit);
             return;
         }
 #endif
@@ -333,24 +367,34 @@ void SearchBlock::search(const QByteArray& needle, QVector<char>& hits, int rows
             const char* found = findIn(at, block + to, wanted.constData(), size_t(wanted.size()));
             if (!found)
                 break;
-            at = onHit(found);
+            at = onHit(found, true);
         }
     };
-    // A large block is searched in two halves side by side, split between two rows: a text never runs
-    // across the 0 byte that ends a row, so each half finds its own rows' hits and writes only their
-    // flags.
-    static const bool twoCores = std::thread::hardware_concurrency() > 1;
-    if (twoCores && total >= kSplitBytes && slices > 2) {
-        const int mid = slices / 2;
-        std::future<void> second;
-        try {
-            second = std::async(std::launch::async, [&] { scan(starts[mid], total, mid); });
-        } catch (const std::system_error&) {
-            scan(0, total, 0); // no thread to be had: the whole block here
-            return;
-        }
-        scan(0, starts[mid], 0);
-        second.get();
+    // A large block is searched in pieces that this thread and a helper take in turn, each piece
+    // running from one row's start to another's: a text never runs across the 0 byte that ends a row,
+    // so each piece finds its own rows' hits and writes only their flags. Taking pieces rather than
+    // halves, a helper that begins late (a busy machine, a core woken from sleep) leaves its share to
+    // this thread instead of keeping it waiting.
+    if (total >= kSplitBytes && slices > 2 && twoCores()) {
+        // Pieces small enough that a late helper keeps this thread waiting little, large enough that
+        // taking one costs nothing beside its scan (the tests' rows of a quarter of kSplitBytes run
+        // through several).
+        constexpr qsizetype kPieceBytes = kSplitBytes / 8;
+        const int pieces = int((total + kPieceBytes - 1) / kPieceBytes);
+        const auto pieceStart = [&](int piece) { // the first slice beginning in the piece or after it
+            return piece >= pieces
+                       ? slices
+                       : int(std::lower_bound(starts, starts + slices, qint64(piece) * kPieceBytes) - starts);
+        };
+        std::atomic<int> next{0};
+        const std::function<void()> scanPieces = [&] {
+            for (int piece = next++; piece < pieces; piece = next++) {
+                const int first = pieceStart(piece), last = pieceStart(piece + 1);
+                if (first < last) // else a longer row runs through the piece, searched with its first one
+                    scan(starts[first], last < slices ? starts[last] : total, first);
+            }
+        };
+        SearchHelper::shared().runBeside(scanPieces);
         return;
     }
     scan(0, total, 0);

@@ -13,6 +13,10 @@ private Q_SLOTS:
     void findsAcrossTheSteps();
     void rowsStoredAgainOrDropped();
     void largeBlockAgainstPlainSearch();
+    void rowEdgesAndNearMisses_data();
+    void rowEdgesAndNearMisses();
+    void rowsLongerThanAPiece_data();
+    void rowsLongerThanAPiece();
 };
 
 namespace {
@@ -133,6 +137,110 @@ void SearchBlockTest::largeBlockAgainstPlainSearch()
                                      .arg(QString::fromLatin1(needle), QString::number(row),
                                           QString::fromLatin1(texts[row]))));
     }
+}
+
+// Rows that hold the needle at their first or their last bytes, or as the whole row, beside rows that
+// end with the needle's head while the next begins with its tail, empty rows, and near misses (first
+// and last bytes right, one inner byte wrong), in a block of every alignment; needles of each length
+// the whole-needle comparison treats alike or apart.
+void SearchBlockTest::rowEdgesAndNearMisses_data()
+{
+    QTest::addColumn<QByteArray>("needle");
+    for (const char* n : {"NE", "NEB", "NEBBI", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234",
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456"})
+        QTest::addRow("%d bytes", int(strlen(n))) << QByteArray(n);
+}
+
+void SearchBlockTest::rowEdgesAndNearMisses()
+{
+    QFETCH(QByteArray, needle);
+    QByteArray nearMiss = needle;
+    if (nearMiss.size() > 2)
+        nearMiss[nearMiss.size() / 2] = '#';
+    const int half = int(needle.size()) / 2;
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    QVector<QByteArray> texts;
+    for (int round = 0; round < 70; ++round) {
+        const QByteArray pad(round % 67, 'x'); // every row starts at each place of a 64-byte step in turn
+        for (const QByteArray& text : {pad, needle, pad + needle, needle + pad, QByteArray(),
+                                       pad + needle.left(half), needle.mid(half) + pad, nearMiss,
+                                       pad + nearMiss + pad, QByteArray(), pad + needle + nearMiss}) {
+            const int slot = store.addRow(int(texts.size()) + 1);
+            store.setText(slot, 0, text.constData(), text.size());
+            block.add(store, slot);
+            texts << upper(text);
+        }
+    }
+    QVector<char> hits;
+    block.search(needle, hits, store.size(), false);
+    for (int row = 0; row < texts.size(); ++row)
+        if (bool(hits[row]) != texts[row].contains(needle))
+            QFAIL(qPrintable(QStringLiteral("row %1: %2").arg(row).arg(QString::fromLatin1(texts[row]))));
+}
+
+// A large block is searched in pieces that begin at rows' starts: rows longer than a piece (a quarter of
+// kSplitBytes runs through several pieces, so that some piece has no row beginning in it), the needle at such
+// a row's first and last bytes and across the pieces' edges within it, empty rows on the edges, and a needle
+// whose halves end one row and begin the next.
+void SearchBlockTest::rowsLongerThanAPiece_data()
+{
+    QTest::addColumn<qsizetype>("at"); // where the needle begins in the long rows
+    QTest::newRow("first byte") << qsizetype(0);
+    for (qsizetype at = 1000; at < SearchBlock::kSplitBytes / 4; at += SearchBlock::kSplitBytes / 32 + 7)
+        QTest::addRow("at %lld", qlonglong(at)) << at; // pieces' edges fall on or near some of these
+    QTest::newRow("last bytes") << qsizetype(-1);
+}
+
+void SearchBlockTest::rowsLongerThanAPiece()
+{
+    QFETCH(qsizetype, at);
+    const QByteArray needle("NEB");
+    QRandomGenerator random(20261218);
+    RowStore store;
+    store.reset(1);
+    SearchBlock block;
+    block.setColumns({0});
+    QVector<QByteArray> texts;
+    qsizetype bytes = 0;
+    const auto add = [&](const QByteArray& text) {
+        const int slot = store.addRow(int(texts.size()) + 1);
+        store.setText(slot, 0, text.constData(), text.size());
+        block.add(store, slot);
+        texts << text;
+        bytes += text.size() + 1;
+    };
+    while (bytes < 3 * SearchBlock::kSplitBytes) {
+        const int kind = int(texts.size() % 50);
+        if (kind == 7) {
+            // A long row without a row's start for more than two pieces: its hit belongs to it alone.
+            QByteArray text(int(SearchBlock::kSplitBytes / 4) + int(random.bounded(100)), 'A');
+            const qsizetype where = at < 0 ? text.size() - needle.size() : at;
+            text.replace(where, needle.size(), needle);
+            add(text);
+        } else if (kind == 8) {
+            add(QByteArray()); // an empty row
+        } else if (kind == 9) {
+            add("ZZNE"); // the needle's halves in two rows: no hit in either
+            add("BZZ");
+        } else {
+            QByteArray text(int(random.bounded(0, 200)), 'A');
+            for (char& c : text)
+                c = "ABEN "[random.bounded(5)];
+            add(text);
+        }
+    }
+    QVector<char> hits;
+    block.search(needle, hits, store.size(), false);
+    int found = 0;
+    for (int row = 0; row < texts.size(); ++row) {
+        if (bool(hits[row]) != texts[row].contains(needle))
+            QFAIL(qPrintable(QStringLiteral("row %1 of %2 bytes").arg(row).arg(texts[row].size())));
+        found += hits[row];
+    }
+    QVERIFY(found > 0);
 }
 
 #include "SearchBlockTest.moc"
