@@ -318,8 +318,9 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
         // Rows copied in bulk are told to the other workstations once for each table, not row by row.
         runOn(conn, "SET LOCAL sorvena.bulk = 'on'");
         const bool present = ServerSchema::present(server);
+        // Tables made here are filled before their keys, indexes and triggers are added.
         if (!present) {
-            for (const QString& sql : ServerSchema::createStatements())
+            for (const QString& sql : ServerSchema::tableStatements())
                 server.exec(sql);
         }
         const TableDef& cards = CellarSchema::table(QStringLiteral("Schede"));
@@ -340,6 +341,10 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
                 counts.cards = n;
             else if (t.name == journal.name)
                 counts.journal = n;
+        }
+        if (!present) {
+            for (const QString& sql : ServerSchema::keyStatements())
+                server.exec(sql);
         }
         ServerSchema::resetIdentities(server);
         for (const TableDef& t : CellarSchema::tables())
