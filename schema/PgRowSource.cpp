@@ -10,6 +10,7 @@
 #include <QSet>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -290,6 +291,79 @@ TableRows readTable(Database& db, const QString& sql, const QVariantList& values
     return rows;
 }
 
+// A table's rows handed to take one at a time as the server sends them (libpq's single-row mode):
+// each is taken in while the next ones are still on their way, and the whole result is never held a
+// second time beside the store. Binary where every column's type has a binary form this reads, else
+// as text. A connection the server ended before the first row is made again and the read runs once
+// more on it, as run() does; one lost after rows were taken fails the read.
+void streamTable(Database& db, const QString& sql, const std::function<void(const TableRows&)>& take)
+{
+    const QByteArray text = sql.toUtf8();
+    bool binary = true;
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = db.serverHandle();
+        bool sent = PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                      binary ? 1 : 0) == 1;
+        if (sent)
+            PQsetSingleRowMode(conn);
+        TableRows rows;
+        bool first = true, asText = false, taken = false;
+        QString error;
+        while (sent) {
+            PGresult* next = PQgetResult(conn);
+            if (!next)
+                break;
+            rows.result.reset(next);
+            const ExecStatusType status = PQresultStatus(next);
+            if (status != PGRES_SINGLE_TUPLE) {
+                if (status != PGRES_TUPLES_OK && error.isEmpty())
+                    error = QString::fromUtf8(PQresultErrorMessage(next)).trimmed();
+                continue;
+            }
+            if (asText)
+                continue; // read off: the statement runs again as text
+            if (first) {
+                first = false;
+                const int n = PQnfields(next);
+                rows.forms.resize(binary ? n : 0);
+                for (int c = 0; binary && c < n; ++c)
+                    if (!binaryForm(PQftype(next, c), &rows.forms[c]))
+                        asText = true;
+                if (asText)
+                    continue;
+            }
+            try {
+                take(rows);
+            } catch (...) {
+                // The rest read off, so that the connection is free for the next statement.
+                rows.result.reset();
+                while (PGresult* rest = PQgetResult(conn))
+                    PQclear(rest);
+                throw;
+            }
+            taken = true;
+        }
+        rows.result.reset();
+        if (sent && error.isEmpty()) {
+            if (!asText)
+                return;
+            binary = false;
+            --attempt;
+            continue;
+        }
+        if (error.isEmpty())
+            error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (!db.connectionLost())
+            throw DataSetError(error);
+        if (attempt == 0 && !taken && !db.inTransaction())
+            continue;
+        throw DataSetError(
+            QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this change "
+                           "was stored. Do it again once the server answers.")
+                .arg(db.describe(), error));
+    }
+}
+
 int takeRow(const TableRows& r, int row, const TableDef& t, RowStore& store, QHash<qint64, qint64>& versions)
 {
     const qint64 id = r.integer(row, 0);
@@ -382,14 +456,12 @@ void PgRowSource::readAll(RowStore& store, const std::function<void(int)>& onRow
         }
         return;
     }
-    const TableRows r = readTable(m_db, selectColumns() + QStringLiteral(" ORDER BY ") + rowId());
     m_versions.clear();
-    m_versions.reserve(r.count());
-    for (int row = 0; row < r.count(); ++row) {
-        const int slot = takeRow(r, row, m_table, store, m_versions);
+    streamTable(m_db, selectColumns() + QStringLiteral(" ORDER BY ") + rowId(), [&](const TableRows& r) {
+        const int slot = takeRow(r, 0, m_table, store, m_versions);
         if (onRow)
             onRow(slot);
-    }
+    });
 }
 
 bool PgRowSource::readNear(RowStore& store, qint64 fromId, bool forward, int limit,
