@@ -298,8 +298,8 @@ void runServerBench(std::ostream& out)
                 programCopy();
             }
             out << "# copy round " << round + 1 << ": copy " << copy.back() << " ms, bare " << bareCopy.back()
-                << " ms, bare temporary " << bareTemp.back() << " ms, ratio "
-                << bareCopy.back() / copy.back() << std::endl;
+                << " ms, bare temporary " << bareTemp.back() << " ms, ratio " << bareCopy.back() / copy.back()
+                << std::endl;
             bareDb.close();
             db.close();
             dropDatabase(server, bareTarget);
@@ -340,8 +340,8 @@ void runServerBench(std::ostream& out)
                 openSet();
                 bare.push_back(bareReadMs(db));
             }
-            out << "# open round " << round + 1 << ": open " << open.back() << " ms, bare read " << bare.back()
-                << " ms, ratio " << open.back() / bare.back() << std::endl;
+            out << "# open round " << round + 1 << ": open " << open.back() << " ms, bare read "
+                << bare.back() << " ms, ratio " << open.back() / bare.back() << std::endl;
         }
         const double openMs = best(open);
         const double bareReadBest = best(bare);

@@ -148,13 +148,13 @@ void ServerToolTest::copyThereAndBackIsIdentical()
     QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), made}).status, 0);
     const auto shape = [&](const QString& on, const QString& name) {
         QSqlDatabase db = link(on, name);
-        const QStringList parts = column(
-            db, QStringLiteral(
-                    "SELECT conrelid::regclass || ' ' || pg_get_constraintdef(oid) FROM pg_constraint WHERE "
-                    "connamespace = 'public'::regnamespace UNION ALL SELECT indexdef FROM pg_indexes WHERE "
-                    "schemaname = 'public' UNION ALL SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
-                    "tgisinternal ORDER BY 1"))
-                                    .filter(QRegularExpression(QStringLiteral("^(?!.*Stampe_consegnate)")));
+        const QString sql = QStringLiteral(
+            "SELECT conrelid::regclass || ' ' || pg_get_constraintdef(oid) FROM pg_constraint WHERE "
+            "connamespace = 'public'::regnamespace UNION ALL SELECT indexdef FROM pg_indexes WHERE "
+            "schemaname = 'public' UNION ALL SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
+            "tgisinternal ORDER BY 1");
+        const QStringList parts =
+            column(db, sql).filter(QRegularExpression(QStringLiteral("^(?!.*Stampe_consegnate)")));
         db.close();
         return parts;
     };
@@ -222,7 +222,8 @@ void ServerToolTest::copyStoppedMidwayLeavesTheServerEmpty()
     const QString connection = server().createDatabase();
     const Run r = tool({QStringLiteral("copy-to-server"), demo, connection});
     QCOMPARE(r.status, 1);
-    const QString database = QRegularExpression(QStringLiteral("dbname=(\\S+)")).match(connection).captured(1);
+    const QString database =
+        QRegularExpression(QStringLiteral("dbname=(\\S+)")).match(connection).captured(1);
     QVERIFY2(r.err.contains(database) && r.err.contains(QLatin1String("sorvena.mdb")) &&
                  r.err.contains(QLatin1String("many")),
              qPrintable(r.err));
