@@ -13,9 +13,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +26,7 @@
 #include <utility>
 #include <csignal>
 #include <libpq-fe.h>
+#include <string>
 #include <vector>
 
 #ifndef MOVEMENT_RACE_HELPER
@@ -47,6 +50,34 @@ double median(std::vector<double> v)
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+double best(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The machine's load while the figures are taken: on a shared machine they swing with it.
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readLine().split(' ').mid(0, 3).join(' ').toStdString();
+}
+
+// A database of the private server gone with its files, so that the next round finds the server as
+// the first did.
+void dropDatabase(PgTestServer& server, const QString& connection)
+{
+    const QString name = QRegularExpression(QStringLiteral("dbname=(\\S+)")).match(connection).captured(1);
+    PGconn* c = PQconnectdb(server.connection(QStringLiteral("postgres")).toUtf8().constData());
+    if (PQstatus(c) == CONNECTION_OK) {
+        const QByteArray sql = "DROP DATABASE IF EXISTS \"" + name.toUtf8() + "\" WITH (FORCE)";
+        PQclear(PQexec(c, sql.constData()));
+        PQclear(PQexec(c, "CHECKPOINT"));
+    }
+    PQfinish(c);
 }
 
 // Journal rows for the copy, added to the bench cellar file in one transaction.
@@ -213,6 +244,9 @@ void runServerBench(std::ostream& out)
     const int journalRows = fromEnvironment("SORVENA_BENCH_SERVER_JOURNAL", 1000000);
     const int moves = fromEnvironment("SORVENA_BENCH_SERVER_MOVES", 500);
     const int kills = fromEnvironment("SORVENA_BENCH_SERVER_KILLS", 100);
+    const int copyRounds = fromEnvironment("SORVENA_BENCH_SERVER_COPY_ROUNDS", 3);
+    const int openRounds = fromEnvironment("SORVENA_BENCH_SERVER_OPEN_ROUNDS", 5);
+    out << "# load average at the start: " << loadAverage() << std::endl;
     PgTestServer server;
     if (!server.start()) {
         out << "# no private server: " << server.error().toStdString() << std::endl;
@@ -223,43 +257,94 @@ void runServerBench(std::ostream& out)
         const QString path = dir.filePath(CellarSchema::fileName());
         writeBenchCards(path, std::max(cards, 2));
         addJournal(path, journalRows);
-        const QString connection = server.createDatabase();
         Database file;
         file.setFileName(path);
         file.open();
-        Database db;
-        db.setServer(connection);
-        db.setExpectCellar(false);
-        db.open();
-
-        // The copy against a bare COPY of the same rows.
-        QElapsedTimer t;
-        t.start();
-        ServerCopy::toServer(file, db, false);
-        const double copyMs = ms(t);
         const QByteArray cardText = copyText(file, CellarSchema::table(QStringLiteral("Schede")));
         const QByteArray journalText = copyText(file, CellarSchema::table(QStringLiteral("Giornale")));
-        const double bareMs = bareCopyMs(db, cardText, journalText, false);
-        const double bareTempMs = bareCopyMs(db, cardText, journalText, true);
-        db.exec(QStringLiteral("VACUUM ANALYZE"));
         out << "server_cards: " << cards << "\nserver_journal_rows: " << journalRows << "\n";
+
+        // The copy against a bare COPY of the same rows, taking turns over a few rounds, each into
+        // databases of its own made afresh, so that a busy moment of the machine weighs on both alike.
+        QString connection;
+        std::vector<double> copy, bareCopy, bareTemp;
+        for (int round = 0; round < copyRounds; ++round) {
+            const QString target = server.createDatabase();
+            const QString bareTarget = server.createDatabase();
+            Database db;
+            db.setServer(target);
+            db.setExpectCellar(false);
+            db.open();
+            Database bareDb;
+            bareDb.setServer(bareTarget);
+            bareDb.setExpectCellar(false);
+            bareDb.open();
+            ServerSchema::create(bareDb, false);
+            const auto programCopy = [&] {
+                QElapsedTimer t;
+                t.start();
+                ServerCopy::toServer(file, db, false);
+                copy.push_back(ms(t));
+            };
+            const auto bare = [&] {
+                bareCopy.push_back(bareCopyMs(bareDb, cardText, journalText, false));
+                bareTemp.push_back(bareCopyMs(bareDb, cardText, journalText, true));
+            };
+            if (round % 2 == 0) {
+                programCopy();
+                bare();
+            } else {
+                bare();
+                programCopy();
+            }
+            out << "# copy round " << round + 1 << ": copy " << copy.back() << " ms, bare " << bareCopy.back()
+                << " ms, bare temporary " << bareTemp.back() << " ms, ratio " << bareCopy.back() / copy.back()
+                << std::endl;
+            bareDb.close();
+            db.close();
+            dropDatabase(server, bareTarget);
+            // The last round's cellar stays for the figures below.
+            if (round + 1 < copyRounds)
+                dropDatabase(server, target);
+            else
+                connection = target;
+        }
+        const double copyMs = best(copy);
+        const double bareMs = best(bareCopy);
+        const double bareTempMs = best(bareTemp);
         out << "server_copy_ms: " << copyMs << "\nserver_bare_copy_ms: " << bareMs
             << "\nserver_bare_copy_temp_ms: " << bareTempMs << "\n";
         out << "server_copy_temp_ratio: " << (copyMs > 0 ? bareTempMs / copyMs : 0) << "\n";
         out << "server_copy_ratio: " << (copyMs > 0 ? bareMs / copyMs : 0) << std::endl;
 
-        // Opening the cards sorted against libpq's read of the same rows, best of three each.
+        Database db;
+        db.setServer(connection);
+        db.open();
+        db.exec(QStringLiteral("VACUUM ANALYZE"));
+
+        // Opening the cards sorted against libpq's read of the same rows, taking turns, best of each.
         std::vector<double> open, bare;
-        for (int i = 0; i < 3; ++i) {
-            bare.push_back(bareReadMs(db));
-            t.restart();
-            DataSet set(db, CellarSchema::table(QStringLiteral("Schede")));
-            set.setSortTerms({QStringLiteral("[Descrizione] ASC")});
-            set.open();
-            open.push_back(ms(t));
+        QElapsedTimer t;
+        for (int round = 0; round < openRounds; ++round) {
+            const auto openSet = [&] {
+                t.restart();
+                DataSet set(db, CellarSchema::table(QStringLiteral("Schede")));
+                set.setSortTerms({QStringLiteral("[Descrizione] ASC")});
+                set.open();
+                open.push_back(ms(t));
+            };
+            if (round % 2 == 0) {
+                bare.push_back(bareReadMs(db));
+                openSet();
+            } else {
+                openSet();
+                bare.push_back(bareReadMs(db));
+            }
+            out << "# open round " << round + 1 << ": open " << open.back() << " ms, bare read "
+                << bare.back() << " ms, ratio " << open.back() / bare.back() << std::endl;
         }
-        const double openMs = *std::min_element(open.begin(), open.end());
-        const double bareReadBest = *std::min_element(bare.begin(), bare.end());
+        const double openMs = best(open);
+        const double bareReadBest = best(bare);
         out << "server_open_ms: " << openMs << "\nserver_bare_read_ms: " << bareReadBest << "\n";
         out << "server_open_ratio: " << (bareReadBest > 0 ? openMs / bareReadBest : 0) << std::endl;
 
@@ -315,4 +400,5 @@ void runServerBench(std::ostream& out)
     } catch (const DataSetError& e) {
         out << "# " << e.message().toStdString() << std::endl;
     }
+    out << "# load average at the end: " << loadAverage() << std::endl;
 }

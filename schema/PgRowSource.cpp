@@ -10,6 +10,7 @@
 #include <QSet>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <vector>
@@ -142,13 +143,8 @@ bool binaryForm(Oid type, Binary* form)
 }
 
 // One cell of a binary result into the store, as its column's kind holds it.
-void takeBinaryCell(PGresult* r, int row, int from, Binary form, FieldKind kind, RowStore& store, int slot,
-                    int col)
+void takeBinaryValue(const char* p, int n, Binary form, FieldKind kind, RowStore& store, int slot, int col)
 {
-    if (PQgetisnull(r, row, from))
-        return;
-    const char* p = PQgetvalue(r, row, from);
-    const int n = PQgetlength(r, row, from);
     double real = 0;
     qint64 integer = 0;
     switch (form) {
@@ -200,6 +196,147 @@ void takeBinaryCell(PGresult* r, int row, int from, Binary form, FieldKind kind,
         store.setText(slot, col, text.constData(), int(text.size()));
         break;
     }
+    }
+}
+void takeBinaryCell(PGresult* r, int row, int from, Binary form, FieldKind kind, RowStore& store, int slot,
+                    int col)
+{
+    if (!PQgetisnull(r, row, from))
+        takeBinaryValue(PQgetvalue(r, row, from), PQgetlength(r, row, from), form, kind, store, slot, col);
+}
+
+// A row id or version in one of the server's binary integer forms.
+qint64 binaryInteger(const char* p, int n, Binary form)
+{
+    switch (form) {
+    case Binary::Int8:
+        return n == 8 ? qint64(bigEndian(p, 8)) : 0;
+    case Binary::Int4:
+        return n == 4 ? qint32(quint32(bigEndian(p, 4))) : 0;
+    case Binary::Int2:
+        return n == 1 ? qint64(quint8(p[0])) : n == 2 ? qint16(quint16(bigEndian(p, 2))) : 0;
+    default:
+        return QByteArray(p, n).toLongLong();
+    }
+}
+
+[[noreturn]] void unreadable()
+{
+    throw DataSetError(QStringLiteral("The server sent a row in a form this program does not read."));
+}
+
+// One row of a binary COPY (after its field count) into the store: the row id, the version, then the
+// table's columns, each in the form probed for its column.
+int takeCopyRow(const char* p, const char* end, const QVector<Binary>& forms, const TableDef& t,
+                RowStore& store, QHash<qint64, qint64>& versions)
+{
+    const char* at = nullptr;
+    int length = 0;
+    const auto next = [&] {
+        if (end - p < 4)
+            unreadable();
+        length = qint32(quint32(bigEndian(p, 4)));
+        p += 4;
+        if (length < 0) {
+            at = nullptr;
+            return;
+        }
+        if (end - p < length)
+            unreadable();
+        at = p;
+        p += length;
+    };
+    next();
+    const qint64 id = at ? binaryInteger(at, length, forms[0]) : 0;
+    const int slot = store.addRow(id);
+    next();
+    versions.insert(id, at ? binaryInteger(at, length, forms[1]) : 0);
+    for (int c = 0; c + 2 < forms.size(); ++c) {
+        next();
+        if (at)
+            takeBinaryValue(at, length, forms[c + 2], t.fields[c].kind, store, slot, c);
+    }
+    return slot;
+}
+
+// A table's rows through "COPY (...) TO STDOUT (FORMAT binary)", each handed to take (its fields, after
+// the count) as it arrives: no result is made for a row, and the taking overlaps the server's sending.
+// A connection the server ended before the copy began is made again and the copy runs once more on
+// it, as run() does; one lost after rows came fails the read.
+void copyRowsOut(Database& db, const QByteArray& copy, int fields,
+                 const std::function<void(const char* p, const char* end)>& take)
+{
+    static const char signature[] = "PGCOPY\n\377\r\n";
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = db.serverHandle();
+        PGresult* start = PQexec(conn, copy.constData());
+        const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
+        PQclear(start);
+        if (!copying) {
+            const QString error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            if (!db.connectionLost())
+                throw DataSetError(error);
+            if (attempt == 0 && !db.inTransaction())
+                continue;
+            throw DataSetError(
+                QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this "
+                               "change was stored. Do it again once the server answers.")
+                    .arg(db.describe(), error));
+        }
+        bool header = true;
+        char* line = nullptr;
+        int length = 0;
+        while ((length = PQgetCopyData(conn, &line, 0)) > 0) {
+            std::unique_ptr<char, void (*)(void*)> held(line, PQfreemem);
+            const char* p = line;
+            const char* end = line + length;
+            try {
+                if (header) {
+                    // The signature, the flags and the header's extension come before the first row.
+                    header = false;
+                    if (end - p < 19 || std::memcmp(p, signature, 11) != 0)
+                        unreadable();
+                    p += 19 + qint32(quint32(bigEndian(p + 15, 4)));
+                    if (p > end)
+                        unreadable();
+                }
+                if (end - p < 2)
+                    unreadable();
+                const int count = qint16(quint16(bigEndian(p, 2)));
+                if (count == -1)
+                    continue; // the end
+                if (count != fields)
+                    unreadable();
+                take(p + 2, end);
+            } catch (...) {
+                // The rest read off, so that the connection is free for the next statement.
+                held.reset();
+                while (PQgetCopyData(conn, &line, 0) > 0)
+                    PQfreemem(line);
+                while (PGresult* r = PQgetResult(conn))
+                    PQclear(r);
+                throw;
+            }
+        }
+        bool ok = length == -1;
+        QString error;
+        while (PGresult* r = PQgetResult(conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                ok = false;
+                error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            }
+            PQclear(r);
+        }
+        if (ok)
+            return;
+        if (error.isEmpty())
+            error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (db.connectionLost())
+            throw DataSetError(
+                QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this "
+                               "change was stored. Do it again once the server answers.")
+                    .arg(db.describe(), error));
+        throw DataSetError(error);
     }
 }
 } // namespace
@@ -288,6 +425,79 @@ TableRows readTable(Database& db, const QString& sql, const QVariantList& values
             break;
         }
     return rows;
+}
+
+// A table's rows handed to take one at a time as the server sends them (libpq's single-row mode):
+// each is taken in while the next ones are still on their way, and the whole result is never held a
+// second time beside the store. Binary where every column's type has a binary form this reads, else
+// as text. A connection the server ended before the first row is made again and the read runs once
+// more on it, as run() does; one lost after rows were taken fails the read.
+void streamTable(Database& db, const QString& sql, const std::function<void(const TableRows&)>& take)
+{
+    const QByteArray text = sql.toUtf8();
+    bool binary = true;
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = db.serverHandle();
+        bool sent = PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                      binary ? 1 : 0) == 1;
+        if (sent)
+            PQsetSingleRowMode(conn);
+        TableRows rows;
+        bool first = true, asText = false, taken = false;
+        QString error;
+        while (sent) {
+            PGresult* next = PQgetResult(conn);
+            if (!next)
+                break;
+            rows.result.reset(next);
+            const ExecStatusType status = PQresultStatus(next);
+            if (status != PGRES_SINGLE_TUPLE) {
+                if (status != PGRES_TUPLES_OK && error.isEmpty())
+                    error = QString::fromUtf8(PQresultErrorMessage(next)).trimmed();
+                continue;
+            }
+            if (asText)
+                continue; // read off: the statement runs again as text
+            if (first) {
+                first = false;
+                const int n = PQnfields(next);
+                rows.forms.resize(binary ? n : 0);
+                for (int c = 0; binary && c < n; ++c)
+                    if (!binaryForm(PQftype(next, c), &rows.forms[c]))
+                        asText = true;
+                if (asText)
+                    continue;
+            }
+            try {
+                take(rows);
+            } catch (...) {
+                // The rest read off, so that the connection is free for the next statement.
+                rows.result.reset();
+                while (PGresult* rest = PQgetResult(conn))
+                    PQclear(rest);
+                throw;
+            }
+            taken = true;
+        }
+        rows.result.reset();
+        if (sent && error.isEmpty()) {
+            if (!asText)
+                return;
+            binary = false;
+            --attempt;
+            continue;
+        }
+        if (error.isEmpty())
+            error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (!db.connectionLost())
+            throw DataSetError(error);
+        if (attempt == 0 && !taken && !db.inTransaction())
+            continue;
+        throw DataSetError(
+            QStringLiteral("The connection to the database %1 was lost: %2 Nothing of this change "
+                           "was stored. Do it again once the server answers.")
+                .arg(db.describe(), error));
+    }
 }
 
 int takeRow(const TableRows& r, int row, const TableDef& t, RowStore& store, QHash<qint64, qint64>& versions)
@@ -382,14 +592,34 @@ void PgRowSource::readAll(RowStore& store, const std::function<void(int)>& onRow
         }
         return;
     }
-    const TableRows r = readTable(m_db, selectColumns() + QStringLiteral(" ORDER BY ") + rowId());
     m_versions.clear();
-    m_versions.reserve(r.count());
-    for (int row = 0; row < r.count(); ++row) {
-        const int slot = takeRow(r, row, m_table, store, m_versions);
+    const QString select = selectColumns() + QStringLiteral(" ORDER BY ") + rowId();
+    if (!m_probed) {
+        // A binary COPY names no types: the columns' forms are asked for once, by a read of no rows.
+        m_copyForms.clear();
+        for (const Binary form : readTable(m_db, select + QStringLiteral(" LIMIT 0")).forms)
+            m_copyForms << int(form);
+        m_probed = true;
+    }
+    QVector<Binary> forms;
+    forms.reserve(m_copyForms.size());
+    for (const int form : std::as_const(m_copyForms))
+        forms << Binary(form);
+    if (forms.isEmpty()) {
+        streamTable(m_db, select, [&](const TableRows& r) {
+            const int slot = takeRow(r, 0, m_table, store, m_versions);
+            if (onRow)
+                onRow(slot);
+        });
+        return;
+    }
+    const QByteArray copy =
+        (QStringLiteral("COPY (") + select + QStringLiteral(") TO STDOUT (FORMAT binary)")).toUtf8();
+    copyRowsOut(m_db, copy, int(forms.size()), [&](const char* p, const char* end) {
+        const int slot = takeCopyRow(p, end, forms, m_table, store, m_versions);
         if (onRow)
             onRow(slot);
-    }
+    });
 }
 
 bool PgRowSource::readNear(RowStore& store, qint64 fromId, bool forward, int limit,

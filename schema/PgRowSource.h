@@ -47,4 +47,8 @@ private:
     TableDef m_table;
     QString m_statement;
     QHash<qint64, qint64> m_versions; // row id -> version as last read
+    // How each column of the whole table's read comes in binary (row id, version, then the table's),
+    // asked once; empty when one has no binary form this reads, and the rows come as text.
+    QVector<int> m_copyForms;
+    bool m_probed = false;
 };

@@ -1,11 +1,13 @@
 #include "ServerCopy.h"
 
 #include "CellarSchema.h"
+#include "ChunkQueue.h"
 #include "DataSetError.h"
 #include "Database.h"
 #include "ServerSchema.h"
 #include "TableWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -13,10 +15,12 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 
 namespace {
 QString q(const QString& name)
@@ -84,7 +88,17 @@ void runOn(PGconn* conn, const char* sql)
         failed(conn);
 }
 
-// Streams one table of the file into the server through COPY; its row count.
+// Ends a COPY the program gives up on, so that the connection can end its transaction.
+void abandonCopy(PGconn* conn)
+{
+    PQputCopyEnd(conn, "the cellar file could not be read");
+    while (PGresult* r = PQgetResult(conn))
+        PQclear(r);
+}
+
+// Streams one table of the file into the server through COPY; its row count. The file is read on a
+// thread of its own while this one sends, a few chunks ahead at most: the server never waits for the
+// file, nor the file for the server.
 qint64 copyTable(Database& file, PGconn* conn, const TableDef& t, bool keepIds)
 {
     QStringList names;
@@ -102,15 +116,6 @@ qint64 copyTable(Database& file, PGconn* conn, const TableDef& t, bool keepIds)
     PQclear(start);
     if (!copying)
         failed(conn);
-    QByteArray buffer;
-    buffer.reserve(1 << 20);
-    qint64 rows = 0;
-    bool sent = true;
-    const auto flush = [&] {
-        if (!buffer.isEmpty() && PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
-            sent = false;
-        buffer.clear();
-    };
     // Straight from the file's engine: a row is read and written as text without becoming values.
     const QByteArray select = QStringLiteral("SELECT %1 FROM [%2] ORDER BY rowid")
                                   .arg(fileNames.join(QStringLiteral(", ")), t.name)
@@ -118,33 +123,65 @@ qint64 copyTable(Database& file, PGconn* conn, const TableDef& t, bool keepIds)
     sqlite3* handle = file.engine();
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(handle, select.constData(), int(select.size()), &raw, nullptr) != SQLITE_OK) {
-        PQputCopyEnd(conn, "the cellar file could not be read");
-        while (PGresult* r = PQgetResult(conn))
-            PQclear(r);
-        throw DataSetError(QString::fromUtf8(sqlite3_errmsg(handle)));
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
-    const int n = sqlite3_column_count(raw);
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                buffer += '\t';
-            appendCopyValue(buffer, raw, i);
-        }
-        buffer += '\n';
-        ++rows;
-        if (buffer.size() > (1 << 20) - 4096)
-            flush();
-    }
-    if (step != SQLITE_DONE) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
-        PQputCopyEnd(conn, "the cellar file could not be read");
-        while (PGresult* r = PQgetResult(conn))
-            PQclear(r);
+        abandonCopy(conn);
         throw DataSetError(why);
     }
-    flush();
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    // Chunks small enough that the server's socket stays filled while the next one is made.
+    constexpr int kChunkBytes = 256 << 10;
+    ChunkQueue chunks(4);
+    qint64 rows = 0;
+    QString readError;
+    // The file's connection is used by this thread alone until it is joined.
+    const auto readRows = [&] {
+        const int n = sqlite3_column_count(raw);
+        QByteArray buffer;
+        buffer.reserve(kChunkBytes + 4096);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    buffer += '\t';
+                appendCopyValue(buffer, raw, i);
+            }
+            buffer += '\n';
+            ++rows;
+            if (buffer.size() >= kChunkBytes) {
+                if (!chunks.push(std::move(buffer)))
+                    break;
+                buffer = QByteArray();
+                buffer.reserve(kChunkBytes + 4096);
+            }
+        }
+        if (step != SQLITE_DONE && step != SQLITE_ROW)
+            readError = QString::fromUtf8(sqlite3_errmsg(handle));
+        else if (step == SQLITE_DONE && !buffer.isEmpty())
+            chunks.push(std::move(buffer));
+        chunks.close();
+    };
+    std::thread reader([&] {
+        try {
+            readRows();
+        } catch (const std::exception& e) {
+            readError = QString::fromUtf8(e.what());
+            chunks.close();
+        }
+    });
+    bool sent = true;
+    QByteArray chunk;
+    while (chunks.pop(chunk)) {
+        // A refusal by the server shows here: the reading stops and the rest is not sent.
+        if (PQputCopyData(conn, chunk.constData(), int(chunk.size())) != 1) {
+            sent = false;
+            chunks.cancel();
+        }
+    }
+    reader.join();
+    if (!readError.isEmpty()) {
+        abandonCopy(conn);
+        throw DataSetError(readError);
+    }
     if (!sent || PQputCopyEnd(conn, nullptr) != 1)
         failed(conn);
     bool ok = true;
@@ -318,8 +355,9 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
         // Rows copied in bulk are told to the other workstations once for each table, not row by row.
         runOn(conn, "SET LOCAL sorvena.bulk = 'on'");
         const bool present = ServerSchema::present(server);
+        // Tables made here are filled before their keys, indexes and triggers are added.
         if (!present) {
-            for (const QString& sql : ServerSchema::createStatements())
+            for (const QString& sql : ServerSchema::tableStatements())
                 server.exec(sql);
         }
         const TableDef& cards = CellarSchema::table(QStringLiteral("Schede"));
@@ -329,19 +367,30 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
             throw DataSetError(
                 QStringLiteral("The server database already holds cards or journal rows: nothing was "
                                "copied. Copy into an empty cellar, or add the rows with --append."));
-        for (const TableDef& t : CellarSchema::tables()) {
-            const bool mainRows = t.name == cards.name || t.name == journal.name;
-            if (append && !mainRows)
-                continue; // the server's own configuration, prints and sort choices stay
-            if (!append && !mainRows)
-                runOn(conn, QStringLiteral("DELETE FROM %1").arg(q(t.name)).toUtf8().constData());
-            const qint64 n = copyTable(file, conn, t, !append && hasId(t));
-            if (t.name == cards.name)
-                counts.cards = n;
-            else if (t.name == journal.name)
-                counts.journal = n;
+        try {
+            for (const TableDef& t : CellarSchema::tables()) {
+                const bool mainRows = t.name == cards.name || t.name == journal.name;
+                if (append && !mainRows)
+                    continue; // the server's own configuration, prints and sort choices stay
+                if (!append && !mainRows)
+                    runOn(conn, QStringLiteral("DELETE FROM %1").arg(q(t.name)).toUtf8().constData());
+                const qint64 n = copyTable(file, conn, t, !append && hasId(t));
+                if (t.name == cards.name)
+                    counts.cards = n;
+                else if (t.name == journal.name)
+                    counts.journal = n;
+            }
+            if (!present) {
+                for (const QString& sql : ServerSchema::keyStatements())
+                    server.exec(sql);
+            }
+            ServerSchema::resetIdentities(server);
+        } catch (const DataSetError& e) {
+            throw DataSetError(QStringLiteral("The cellar file %1 could not be copied to the database %2: %3 "
+                                              "Nothing was copied; correct the cause and copy again.")
+                                   .arg(QDir::toNativeSeparators(file.fileName()), server.describe(),
+                                        e.message().trimmed()));
         }
-        ServerSchema::resetIdentities(server);
         for (const TableDef& t : CellarSchema::tables())
             server.exec(QStringLiteral("SELECT pg_notify(?, ?)"),
                         {ServerSchema::channel(), t.name + QStringLiteral(" C 0 0")});

@@ -24,6 +24,11 @@ public:
     static QString versionTable() { return QStringLiteral("sorvena_schema"); }
 
     static QStringList createStatements();
+    // The same in two steps, for a copy that fills the tables in between: the tables with their
+    // columns and checks, the schema's version and the triggers' functions; then the keys, indexes,
+    // side tables and triggers, which rows already stored cost less to get once than row by row.
+    static QStringList tableStatements();
+    static QStringList keyStatements();
     // The tables other features keep beside the five (journal notes, reasons, drinking windows, the
     // stock-take, purchase orders) in the server's own words: numbers the server gives as identities,
     // floating values as double precision. Each made only when missing.

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void setOnServerHoldsTheSameOrder();
     void valuesComeBackAsStored_data();
     void valuesComeBackAsStored();
+    void columnOfAnotherTypeIsReadAsText();
     void secondJobIsToldWhoHoldsIt();
 
 private:
@@ -170,6 +171,29 @@ void ServerOrderTest::valuesComeBackAsStored()
     }
     QCOMPARE(seen[1], seen[0]);
     QCOMPARE(seen[0].isNull(), value.isNull());
+}
+
+void ServerOrderTest::columnOfAnotherTypeIsReadAsText()
+{
+    // A server cellar whose administrator gave a column a type of the server's own: its rows still come.
+    Database db;
+    db.setServer(sharedPgTestServer().createDatabase());
+    db.setExpectCellar(false);
+    db.open();
+    ServerSchema::create(db, false);
+    db.exec(QStringLiteral("ALTER TABLE \"Schede\" ALTER COLUMN \"Quantita\" TYPE numeric(12, 3)"));
+    db.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\", \"Quantita\", \"Note\", \"Incarta\") "
+                           "VALUES ('Barolo', 2.5, 'Ω', 1), ('Soave', NULL, NULL, 0)"));
+    DataSet set(db, CellarSchema::table(QStringLiteral("Schede")));
+    set.setSortTerms({QStringLiteral("[Descrizione] ASC")});
+    set.open();
+    QCOMPARE(set.recordCount(), 2);
+    QCOMPARE(set.value(QStringLiteral("Quantita")).toDouble(), 2.5);
+    QCOMPARE(set.value(QStringLiteral("Note")).toString(), QStringLiteral("Ω"));
+    QCOMPARE(set.value(QStringLiteral("Incarta")).toInt(), 1);
+    set.next();
+    QVERIFY(set.value(QStringLiteral("Quantita")).isNull());
+    QCOMPARE(set.value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Soave"));
 }
 
 void ServerOrderTest::secondJobIsToldWhoHoldsIt()

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void newdbRefusesBadConnections();
     void copyThereAndBackIsIdentical();
     void copyRefusesAHeldCellarUnlessAppending();
+    void copyStoppedMidwayLeavesTheServerEmpty();
     void backupWritesTheServersDump();
     void printsTheSameFromTheServer_data();
     void printsTheSameFromTheServer();
@@ -141,6 +142,27 @@ void ServerToolTest::copyThereAndBackIsIdentical()
     const QStringList before = fileRows(original);
     QVERIFY(before.size() > 20);
     QCOMPARE(fileRows(back + QStringLiteral("/sorvena.mdb")), before);
+    // The copy's keys, indexes, checks and triggers are those of a cellar made new on the server (whose
+    // installation rows alone bring the list of delivered prints).
+    const QString made = server().createDatabase();
+    QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), made}).status, 0);
+    const auto shape = [&](const QString& on, const QString& name) {
+        QSqlDatabase db = link(on, name);
+        const QString sql = QStringLiteral(
+            "SELECT conrelid::regclass || ' ' || pg_get_constraintdef(oid) FROM pg_constraint WHERE "
+            "connamespace = 'public'::regnamespace UNION ALL SELECT indexdef FROM pg_indexes WHERE "
+            "schemaname = 'public' UNION ALL SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
+            "tgisinternal ORDER BY 1");
+        const QStringList parts =
+            column(db, sql).filter(QRegularExpression(QStringLiteral("^(?!.*Stampe_consegnate)")));
+        db.close();
+        return parts;
+    };
+    const QStringList copiedShape = shape(connection, QStringLiteral("copiedShape"));
+    QVERIFY(copiedShape.filter(QStringLiteral("PRIMARY KEY")).size() >= 5);
+    QCOMPARE(copiedShape, shape(made, QStringLiteral("madeShape")));
+    QSqlDatabase::removeDatabase(QStringLiteral("copiedShape"));
+    QSqlDatabase::removeDatabase(QStringLiteral("madeShape"));
     // A new card on the server takes the next number after the copied ones.
     {
         QSqlDatabase db = link(connection, QStringLiteral("next"));
@@ -176,6 +198,38 @@ void ServerToolTest::copyRefusesAHeldCellarUnlessAppending()
     QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")).value(0).toInt(),
              2 * cards.value(0).toInt());
     QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Stampe\"")), prints);
+    db.close();
+}
+
+void ServerToolTest::copyStoppedMidwayLeavesTheServerEmpty()
+{
+    const QString demo = m_dir.filePath(QStringLiteral("damaged"));
+    QCOMPARE(tool({QStringLiteral("demo"), demo}).status, 0);
+    // Journal rows enough to be sent in several pieces, one far in holding a quantity no number reads
+    // (a file's column takes any text).
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(demo + QStringLiteral("/sorvena.mdb"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO "
+            "Giornale (Causale, Data, Codice, Descrizione, Quantita) SELECT 'C', '2024-05-01T10:00:00', "
+            "'8000000000001', 'Wine number ' || i, CASE i WHEN 15000 THEN 'many' ELSE 1 END FROM n")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    const QString connection = server().createDatabase();
+    const Run r = tool({QStringLiteral("copy-to-server"), demo, connection});
+    QCOMPARE(r.status, 1);
+    const QString database =
+        QRegularExpression(QStringLiteral("dbname=(\\S+)")).match(connection).captured(1);
+    QVERIFY2(r.err.contains(database) && r.err.contains(QLatin1String("sorvena.mdb")) &&
+                 r.err.contains(QLatin1String("many")),
+             qPrintable(r.err));
+    QSqlDatabase db = link(connection, QStringLiteral("damagedServer"));
+    QCOMPARE(column(db, QStringLiteral("SELECT to_regclass('\"Giornale\"') IS NULL")),
+             QStringList{QStringLiteral("true")});
     db.close();
 }
 
