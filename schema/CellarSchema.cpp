@@ -16,8 +16,12 @@ FieldDef text(const char* name, int length, const char* caption = "")
 }
 FieldDef real(const char* name, const char* caption = "", const char* format = "")
 {
-    return {QString::fromLatin1(name), FieldKind::Float, 0, QString::fromLatin1(caption),
-            QString::fromLatin1(format), false};
+    return {QString::fromLatin1(name),
+            FieldKind::Float,
+            0,
+            QString::fromLatin1(caption),
+            QString::fromLatin1(format),
+            false};
 }
 FieldDef of(const char* name, FieldKind kind, const char* caption = "")
 {
@@ -102,8 +106,9 @@ QString columnSql(const FieldDef& f)
     case FieldKind::AutoInc:
         return QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(q);
     case FieldKind::DateTime:
-        return QStringLiteral("%1 TEXT CHECK (%1 IS NULL OR (length(%1) = 19 AND %1 GLOB "
-                              "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'))")
+        return QStringLiteral(
+                   "%1 TEXT CHECK (%1 IS NULL OR (length(%1) = 19 AND %1 GLOB "
+                   "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]'))")
             .arg(q);
     case FieldKind::YesNo:
         return QStringLiteral("%1 INTEGER NOT NULL DEFAULT 0 CHECK (%1 IN (0, 1))").arg(q);
@@ -137,7 +142,8 @@ QStringList CellarSchema::createStatements()
         QStringList cols;
         for (const FieldDef& f : t.fields)
             cols << columnSql(f);
-        out << QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(t.name, cols.join(QStringLiteral(",\n  ")));
+        out << QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)")
+                   .arg(t.name, cols.join(QStringLiteral(",\n  ")));
     }
     return out;
 }
@@ -165,16 +171,66 @@ void CellarSchema::writeInstallationData(Database& db)
 
     createDeliveredPrintsTable(db);
     for (const DeliveredPrint& p : deliveredPrints()) {
-        db.exec(QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
-                               "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
-                {p.stampa, p.ordine, p.tracciato, p.ordinamento, p.selezione});
-        db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"), {p.tracciato});
+        db.exec(
+            QStringLiteral("INSERT INTO \"Stampe\" (\"Stampa\", \"Ordine\", \"Tracciato\", \"Ordinamento\", "
+                           "\"Selezione\") VALUES (?, ?, ?, ?, ?)"),
+            {p.stampa, p.ordine, p.tracciato, p.ordinamento, p.selezione});
+        db.exec(QStringLiteral("INSERT INTO \"Stampe_consegnate\" (\"Tracciato\") VALUES (?)"),
+                {p.tracciato});
     }
+}
+
+QStringList CellarSchema::sideTables()
+{
+    return {QStringLiteral("Motivi"),       QStringLiteral("Giornale_note"),    QStringLiteral("Schede_bere"),
+            QStringLiteral("Inventario"),   QStringLiteral("Inventario_righe"), QStringLiteral("Ordini"),
+            QStringLiteral("Ordini_righe"), QStringLiteral("Ordini_carichi"),   deliveredPrintsTable()};
+}
+
+QStringList CellarSchema::sideTableStatements()
+{
+    return {
+        // One row per journal row that carries more than the journal holds. "Storno" names the journal
+        // row a reversal undoes; the card's ID is kept because the journal knows only the card's code.
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"Giornale_note\" (\"ID_Giornale\" INTEGER PRIMARY KEY, "
+            "\"ID_Scheda\" INTEGER, \"Motivo\" VARCHAR(50), \"Nota\" VARCHAR(255), \"Storno\" INTEGER)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS \"Giornale_note_scheda\" ON \"Giornale_note\" (\"ID_Scheda\")"),
+        QStringLiteral(
+            "CREATE UNIQUE INDEX IF NOT EXISTS \"Giornale_note_storno\" ON \"Giornale_note\" (\"Storno\")"),
+        // The journal is looked up by card code from the journal window; an index is no column, so an
+        // older program reads the table as before.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Giornale_codice\" ON \"Giornale\" (\"Codice\")"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Motivi\" (\"Ordine\" INTEGER PRIMARY KEY, "
+                       "\"Chiave\" VARCHAR(50) NOT NULL)"),
+        // The day from which a wine is ready, beside the card's own drink-by day.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Schede_bere\" (\"ID_Scheda\" INTEGER PRIMARY KEY, "
+                       "\"Bere_dal\" VARCHAR(10))"),
+        // A stock-take: its snapshot of every counted card's stock, and the counts entered since.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Inventario\" (\"ID\" INTEGER PRIMARY KEY, "
+                       "\"Inizio\" VARCHAR(19), \"Stato\" VARCHAR(1), \"Selezione\" VARCHAR(255))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Inventario_righe\" (\"ID_Inventario\" INTEGER, "
+                       "\"ID_Scheda\" INTEGER, \"Giacenza\" DOUBLE PRECISION, \"Contate\" DOUBLE PRECISION, "
+                       "PRIMARY KEY (\"ID_Inventario\", \"ID_Scheda\"))"),
+        // Purchase orders: an order per supplier, its lines, and one row per movement that received one.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Ordini\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "\"Fornitore\" TEXT, \"Data\" TEXT NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"Ordini_righe\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "\"Ordine\" INTEGER NOT NULL REFERENCES \"Ordini\" (\"ID\"), \"Scheda\" INTEGER NOT NULL, "
+            "\"Codice\" TEXT, \"Descrizione\" TEXT, \"Anno\" TEXT, \"Quantita\" REAL NOT NULL, "
+            "\"Ricevuta\" REAL NOT NULL DEFAULT 0, \"Prezzo\" REAL NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS \"Ordini_carichi\" (\"Giornale\" INTEGER PRIMARY KEY, "
+                       "\"Riga\" INTEGER NOT NULL REFERENCES \"Ordini_righe\" (\"ID\"), "
+                       "\"Quantita\" REAL NOT NULL, \"Nota\" TEXT)"),
+    };
 }
 
 void CellarSchema::createDeliveredPrintsTable(Database& db)
 {
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Stampe_consegnate\" (\"Tracciato\" VARCHAR(255) PRIMARY KEY)"));
+    db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS \"Stampe_consegnate\" (\"Tracciato\" VARCHAR(255) PRIMARY KEY)"));
 }
 
 QList<CellarSchema::DeliveredPrint> CellarSchema::deliveredPrints()
@@ -210,8 +266,9 @@ QList<CellarSchema::DeliveredPrint> CellarSchema::deliveredPrints()
 void CellarSchema::createDatabase(const QString& filePath)
 {
     if (QFileInfo::exists(filePath))
-        throw DataSetError(QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
-                               .arg(QFileInfo(filePath).absoluteFilePath()));
+        throw DataSetError(
+            QStringLiteral("The file %1 exists already: a new cellar is never written over it.")
+                .arg(QFileInfo(filePath).absoluteFilePath()));
     // Build under a temporary name so a failure never leaves a half-made cellar under the real name.
     const QString temp = filePath + QStringLiteral(".new");
     QFile::remove(temp);

@@ -42,4 +42,12 @@ public:
     // user removed from the catalogue is not given again. Made when missing.
     static QString deliveredPrintsTable() { return QStringLiteral("Stampe_consegnate"); }
     static void createDeliveredPrintsTable(Database& db);
+
+    // The tables beside the five that hold what they have no column for (a movement's reason and
+    // note, a wine's "drink from" day, stock-takes, purchase orders, the prints delivered), in an
+    // order where a table comes after the ones it refers to. They live in every engine; the programs
+    // make them when they first write to them.
+    static QStringList sideTables();
+    // The file engine's statements that make them when missing (the server's: ServerSchema).
+    static QStringList sideTableStatements();
 };

@@ -286,15 +286,15 @@ void takeCopyRow(const TableDef& t, const char* p, const char* end, std::string&
 
 // Streams one table of the server into the file through COPY TO; its row count. Numbers come as
 // the server's shortest text that reads back as the same number.
-qint64 copyTableOut(PGconn* conn, const TableDef& t, TableWriter& writer)
+qint64 copyTableOut(PGconn* conn, const TableDef& t, TableWriter& writer, const QString& orderBy = QString())
 {
     QStringList names;
     for (const FieldDef& f : t.fields)
         names << q(f.name);
-    const QByteArray copy =
-        QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
-            .arg(names.join(QStringLiteral(", ")), q(t.name), q(ServerSchema::rowIdColumn(t)))
-            .toUtf8();
+    const QByteArray copy = QStringLiteral("COPY (SELECT %1 FROM %2 ORDER BY %3) TO STDOUT")
+                                .arg(names.join(QStringLiteral(", ")), q(t.name),
+                                     orderBy.isEmpty() ? q(ServerSchema::rowIdColumn(t)) : orderBy)
+                                .toUtf8();
     PGresult* start = PQexec(conn, copy.constData());
     const bool copying = PQresultStatus(start) == PGRES_COPY_OUT;
     PQclear(start);
@@ -330,6 +330,79 @@ qint64 copyTableOut(PGconn* conn, const TableDef& t, TableWriter& writer)
     if (!ok)
         failed(conn);
     return rows;
+}
+
+// A side table as both sides know it: the server's columns the file has too, typed by the server's
+// words for them; no columns when either side lacks the table.
+TableDef sideTable(Database& file, Database& server, const QString& name)
+{
+    QStringList inFile;
+    QSqlQuery f = file.exec(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name});
+    while (f.next())
+        inFile << f.value(0).toString();
+    TableDef t;
+    t.name = name;
+    QSqlQuery s = server.exec(QStringLiteral("SELECT column_name, data_type FROM information_schema.columns "
+                                             "WHERE table_schema = current_schema() AND table_name = ? "
+                                             "ORDER BY ordinal_position"),
+                              {name});
+    while (s.next()) {
+        const QString column = s.value(0).toString();
+        if (!inFile.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QString type = s.value(1).toString();
+        FieldDef field;
+        field.name = column;
+        field.kind = type == QLatin1String("bigint") || type == QLatin1String("integer") ||
+                             type == QLatin1String("smallint")
+                         ? FieldKind::Integer
+                     : type == QLatin1String("double precision") || type == QLatin1String("real") ||
+                             type == QLatin1String("numeric")
+                         ? FieldKind::Float
+                         : FieldKind::Text;
+        t.fields << field;
+    }
+    return t;
+}
+
+// The side tables of the file onto the server, in place of the server's own rows of them, with
+// their IDs: they name journal rows and cards, whose IDs the copy keeps. The numbers the server
+// gives (stock-takes, orders) go on after the copied ones.
+void copySideTablesIn(Database& file, Database& server)
+{
+    PGconn* conn = server.serverHandle();
+    ServerSchema::ensureSideTables(server);
+    CellarSchema::createDeliveredPrintsTable(server);
+    const QStringList tables = CellarSchema::sideTables();
+    for (auto it = tables.crbegin(); it != tables.crend(); ++it)
+        runOn(conn, QStringLiteral("DELETE FROM %1").arg(q(*it)).toUtf8().constData());
+    for (const QString& name : tables) {
+        const TableDef t = sideTable(file, server, name);
+        if (t.fields.isEmpty())
+            continue;
+        copyTable(file, conn, t, true);
+        if (t.indexOf(QStringLiteral("ID")) >= 0)
+            server.exec(
+                QStringLiteral("SELECT setval(s, COALESCE((SELECT max(\"ID\") FROM %1), 0) + 1, false) "
+                               "FROM pg_get_serial_sequence(?, 'ID') AS s WHERE s IS NOT NULL")
+                    .arg(q(name)),
+                {q(name)});
+    }
+}
+
+// The server's side tables into the file, made there as the programs make them.
+void copySideTablesOut(Database& server, Database& file)
+{
+    for (const QString& sql : CellarSchema::sideTableStatements())
+        file.exec(sql);
+    for (const QString& name : CellarSchema::sideTables()) {
+        const TableDef t = sideTable(file, server, name);
+        if (t.fields.isEmpty())
+            continue;
+        file.exec(QStringLiteral("DELETE FROM %1").arg(q(name)));
+        TableWriter writer(file, t, TableWriter::Ids::Kept);
+        copyTableOut(server.serverHandle(), t, writer, QStringLiteral("1"));
+    }
 }
 
 qint64 countOn(PGconn* conn, const TableDef& t)
@@ -385,6 +458,10 @@ ServerCopy::Counts ServerCopy::toServer(Database& file, Database& server, bool a
                     server.exec(sql);
             }
             ServerSchema::resetIdentities(server);
+            // Added rows take new IDs: what the side tables say of the file's rows has nothing to
+            // name on the server, and the server's own side rows stay.
+            if (!append)
+                copySideTablesIn(file, server);
         } catch (const DataSetError& e) {
             throw DataSetError(QStringLiteral("The cellar file %1 could not be copied to the database %2: %3 "
                                               "Nothing was copied; correct the cause and copy again.")
@@ -429,6 +506,7 @@ ServerCopy::Counts ServerCopy::fromServer(Database& server, const QString& fileP
             else if (t.name == QLatin1String("Giornale"))
                 counts.journal = rows;
         }
+        copySideTablesOut(server, file);
         file.commit();
         server.exec(QStringLiteral("COMMIT"));
         file.close();

@@ -9,12 +9,23 @@
 #include <QSqlQuery>
 #include <sqlite3.h>
 
+namespace {
+const TableDef& cellarTable(const QString& name)
+{
+    const TableDef& t = CellarSchema::table(name);
+    if (t.isNull())
+        throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(name));
+    return t;
+}
+} // namespace
 
 TableWriter::TableWriter(Database& db, const QString& tableName, Ids ids)
-    : m_db(db), m_table(CellarSchema::table(tableName))
+    : TableWriter(db, cellarTable(tableName), ids)
 {
-    if (m_table.isNull())
-        throw DataSetError(QStringLiteral("Table '%1' is not part of the cellar database").arg(tableName));
+}
+
+TableWriter::TableWriter(Database& db, const TableDef& table, Ids ids) : m_db(db), m_table(table)
+{
     m_fields = std::make_shared<FieldList>(m_table.fields);
     QStringList cols, marks;
     for (int i = 0; i < m_table.fields.size(); ++i) {

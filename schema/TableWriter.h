@@ -28,6 +28,8 @@ public:
     enum class Ids { Assigned, Kept };
 
     TableWriter(Database& db, const QString& tableName, Ids ids = Ids::Assigned);
+    // A table beside the cellar's five, described by the caller (the columns it writes).
+    TableWriter(Database& db, const TableDef& table, Ids ids);
     ~TableWriter();
     TableWriter(const TableWriter&) = delete;
     TableWriter& operator=(const TableWriter&) = delete;

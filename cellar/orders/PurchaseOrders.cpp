@@ -1,6 +1,7 @@
 #include "PurchaseOrders.h"
 
 #include "CellarData.h"
+#include "CellarSchema.h"
 #include "DataSet.h"
 #include "DataSetError.h"
 #include "DataSetTransaction.h"
@@ -47,17 +48,8 @@ void PurchaseOrders::ensureTables()
     // A server has its own words for them (numbers it gives, double precision).
     if (db.isServer())
         return ServerSchema::ensureSideTables(db);
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Ordini\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "\"Fornitore\" TEXT, \"Data\" TEXT NOT NULL)"));
-    db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"Ordini_righe\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "\"Ordine\" INTEGER NOT NULL REFERENCES \"Ordini\" (\"ID\"), \"Scheda\" INTEGER NOT NULL, "
-        "\"Codice\" TEXT, \"Descrizione\" TEXT, \"Anno\" TEXT, \"Quantita\" REAL NOT NULL, "
-        "\"Ricevuta\" REAL NOT NULL DEFAULT 0, \"Prezzo\" REAL NOT NULL DEFAULT 0)"));
-    // One row per received movement: which line it received, and the note naming the order.
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"Ordini_carichi\" (\"Giornale\" INTEGER PRIMARY KEY, "
-                           "\"Riga\" INTEGER NOT NULL REFERENCES \"Ordini_righe\" (\"ID\"), "
-                           "\"Quantita\" REAL NOT NULL, \"Nota\" TEXT)"));
+    for (const QString& sql : CellarSchema::sideTableStatements())
+        db.exec(sql);
 }
 
 QVector<PurchaseOrders::Order> PurchaseOrders::propose()
@@ -67,13 +59,14 @@ QVector<PurchaseOrders::Order> PurchaseOrders::propose()
     // Bottles already on an open order count as coming: saving the proposal and asking again must
     // not order them twice.
     m_data.DB().forEachRow(
-        QStringLiteral("SELECT s.\"Fornitore\", s.\"ID\", s.\"Codice\", s.\"Descrizione\", s.\"Anno\", "
-                       "COALESCE(s.\"Scorta\", 0) - COALESCE(s.\"Quantita\", 0) - COALESCE(o.\"Aperta\", 0), "
-                       "COALESCE(s.\"Prezzo_Acq\", 0) FROM \"Schede\" s LEFT JOIN (SELECT \"Scheda\", "
-                       "SUM(\"Quantita\" - \"Ricevuta\") AS \"Aperta\" FROM \"Ordini_righe\" WHERE "
-                       "\"Ricevuta\" < \"Quantita\" GROUP BY \"Scheda\") o ON o.\"Scheda\" = s.\"ID\" "
-                       "WHERE COALESCE(s.\"Quantita\", 0) + COALESCE(o.\"Aperta\", 0) < COALESCE(s.\"Scorta\", 0) "
-                       "ORDER BY NULLIF(s.\"Fornitore\", ''), NULLIF(s.\"Descrizione\", ''), s.\"ID\""),
+        QStringLiteral(
+            "SELECT s.\"Fornitore\", s.\"ID\", s.\"Codice\", s.\"Descrizione\", s.\"Anno\", "
+            "COALESCE(s.\"Scorta\", 0) - COALESCE(s.\"Quantita\", 0) - COALESCE(o.\"Aperta\", 0), "
+            "COALESCE(s.\"Prezzo_Acq\", 0) FROM \"Schede\" s LEFT JOIN (SELECT \"Scheda\", "
+            "SUM(\"Quantita\" - \"Ricevuta\") AS \"Aperta\" FROM \"Ordini_righe\" WHERE "
+            "\"Ricevuta\" < \"Quantita\" GROUP BY \"Scheda\") o ON o.\"Scheda\" = s.\"ID\" "
+            "WHERE COALESCE(s.\"Quantita\", 0) + COALESCE(o.\"Aperta\", 0) < COALESCE(s.\"Scorta\", 0) "
+            "ORDER BY NULLIF(s.\"Fornitore\", ''), NULLIF(s.\"Descrizione\", ''), s.\"ID\""),
         [&](const QVariant* v, int) {
             const QString supplier = v[0].toString();
             if (orders.isEmpty() || orders.last().supplier != supplier) {

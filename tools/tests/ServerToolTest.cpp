@@ -1,4 +1,5 @@
 #include "AccessCellarFixture.h"
+#include "CellarSchema.h"
 #include "Database.h"
 #include "PgTestServer.h"
 #include "V3Installation.h"
@@ -90,9 +91,15 @@ QStringList ServerToolTest::fileRows(const QString& path)
         db.setDatabaseName(path);
         if (!db.open())
             return {db.lastError().text()};
-        for (const char* table : {"Configurazione", "Schede", "Giornale", "Stampe", "Indici"}) {
+        int tableIndex = 0;
+        for (const char* table : {"Configurazione", "Schede", "Giornale", "Stampe", "Indici", "Motivi",
+                                  "Giornale_note", "Schede_bere", "Inventario", "Inventario_righe", "Ordini",
+                                  "Ordini_righe", "Ordini_carichi", "Stampe_consegnate"}) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(QLatin1String(table)));
+            // The side tables' rows come back in the order of their keys, which is all they keep.
+            q.exec(QStringLiteral("SELECT * FROM [%1] ORDER BY %2, rowid")
+                       .arg(QLatin1String(table),
+                            ++tableIndex > 5 ? QStringLiteral("1") : QStringLiteral("rowid")));
             while (q.next()) {
                 QStringList cells{QLatin1String(table)};
                 for (int i = 0; i < q.record().count(); ++i) {
@@ -124,11 +131,26 @@ void ServerToolTest::copyThereAndBackIsIdentical()
         db.setDatabaseName(original);
         QVERIFY(db.open());
         QSqlQuery q(db);
-        QVERIFY(
-            q.exec(QStringLiteral("INSERT INTO Schede (ID, Descrizione, Note, Quantita, Prezzo_Acq, Prezzo_Ven, "
-                                  "Punti1, Punti2) VALUES (9000, 'Château d''Yquem ß Ω\ttab\\', 'two\nlines', "
-                                  "0.1, NULL, 2.0 / 3.0, 1e-300, -1.7976931348623157e308)")));
+        QVERIFY(q.exec(
+            QStringLiteral("INSERT INTO Schede (ID, Descrizione, Note, Quantita, Prezzo_Acq, Prezzo_Ven, "
+                           "Punti1, Punti2) VALUES (9000, 'Château d''Yquem ß Ω\ttab\\', 'two\nlines', "
+                           "0.1, NULL, 2.0 / 3.0, 1e-300, -1.7976931348623157e308)")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM Schede WHERE ID = 2")));
+        // What lives beside the five tables: a movement's reason and note, the list of reasons, a
+        // wine's "drink from" day, a stock-take with its counts, an order received in part.
+        for (const QString& sql : CellarSchema::sideTableStatements())
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        for (const char* sql :
+             {"INSERT INTO Motivi VALUES (1, 'venduto'), (2, 'bevuto')",
+              "INSERT INTO Giornale_note VALUES (1, 1, 'venduto', 'tavolo 4', NULL), (3, 1, NULL, 'storno', "
+              "1)",
+              "INSERT INTO Schede_bere VALUES (1, '2027-01-01')",
+              "INSERT INTO Inventario VALUES (3, '2026-12-01T09:00:00', 'A', 'Tipologia=Rosso')",
+              "INSERT INTO Inventario_righe VALUES (3, 1, 6, 5.5), (3, 9000, 0.1, NULL)",
+              "INSERT INTO Ordini VALUES (2, 'Enoteca Sud', '2026-12-02')",
+              "INSERT INTO Ordini_righe VALUES (5, 2, 1, 'B1', 'Barolo', '2016', 12, 6, 18.5)",
+              "INSERT INTO Ordini_carichi VALUES (1, 5, 6, 'ordine 2')"})
+            QVERIFY2(q.exec(QLatin1String(sql)), sql);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("edit"));
@@ -153,8 +175,7 @@ void ServerToolTest::copyThereAndBackIsIdentical()
             "connamespace = 'public'::regnamespace UNION ALL SELECT indexdef FROM pg_indexes WHERE "
             "schemaname = 'public' UNION ALL SELECT pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT "
             "tgisinternal ORDER BY 1");
-        const QStringList parts =
-            column(db, sql).filter(QRegularExpression(QStringLiteral("^(?!.*Stampe_consegnate)")));
+        const QStringList parts = column(db, sql);
         db.close();
         return parts;
     };
@@ -163,12 +184,18 @@ void ServerToolTest::copyThereAndBackIsIdentical()
     QCOMPARE(copiedShape, shape(made, QStringLiteral("madeShape")));
     QSqlDatabase::removeDatabase(QStringLiteral("copiedShape"));
     QSqlDatabase::removeDatabase(QStringLiteral("madeShape"));
-    // A new card on the server takes the next number after the copied ones.
+    // A new card, stock-take or order on the server takes the next number after the copied ones.
     {
         QSqlDatabase db = link(connection, QStringLiteral("next"));
         QCOMPARE(column(db, QStringLiteral(
                                 "INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('new') RETURNING \"ID\"")),
                  QStringList{QStringLiteral("9001")});
+        QCOMPARE(column(db, QStringLiteral(
+                                "INSERT INTO \"Inventario\" (\"Stato\") VALUES ('A') RETURNING \"ID\"")),
+                 QStringList{QStringLiteral("4")});
+        QCOMPARE(column(db, QStringLiteral(
+                                "INSERT INTO \"Ordini\" (\"Data\") VALUES ('2026-12-03') RETURNING \"ID\"")),
+                 QStringList{QStringLiteral("3")});
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("next"));
@@ -364,13 +391,14 @@ void ServerToolTest::importsAnOldInstallationOntoTheServer()
     inst.writeDocument(QStringLiteral("scheda.rtf"));
     const QString connection = server().createDatabase();
     QCOMPARE(tool({QStringLiteral("newdb"), QStringLiteral("--server"), connection}).status, 0);
-    const Run r = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(), QStringLiteral("--server"),
-                        connection});
+    const Run r = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(),
+                        QStringLiteral("--server"), connection});
     QVERIFY2(r.status == 0, qPrintable(r.err + r.out));
     QSqlDatabase db = link(connection, QStringLiteral("import"));
-    QCOMPARE(column(db, QStringLiteral("SELECT count(*) || ' ' || sum(\"Quantita\") || ' ' || max(\"ID\") FROM "
-                                       "\"Schede\"")),
-             QStringList{QStringLiteral("40 820 40")});
+    QCOMPARE(
+        column(db, QStringLiteral("SELECT count(*) || ' ' || sum(\"Quantita\") || ' ' || max(\"ID\") FROM "
+                                  "\"Schede\"")),
+        QStringList{QStringLiteral("40 820 40")});
     QCOMPARE(column(db, QStringLiteral("SELECT \"Codice\" FROM \"Giornale\" ORDER BY \"ID\" DESC LIMIT 1")),
              QStringList{QStringLiteral("C70")});
     // The documents go to the folder; the cellar file there is left alone.
@@ -398,11 +426,13 @@ void ServerToolTest::importsAnOldInstallationOntoTheServer()
         QCOMPARE(held.status, 1);
         QVERIFY2(held.err.contains(QLatin1String("ServerToolTest")), qPrintable(held.err));
     }
-    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringList{QStringLiteral("40")});
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")),
+             QStringList{QStringLiteral("40")});
     const Run appended = tool({QStringLiteral("import"), inst.oldFolder(), inst.newFolder(),
                                QStringLiteral("--server"), connection, QStringLiteral("--append")});
     QVERIFY2(appended.status == 0, qPrintable(appended.err));
-    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")), QStringList{QStringLiteral("80")});
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Schede\"")),
+             QStringList{QStringLiteral("80")});
     db.close();
 }
 
@@ -419,14 +449,16 @@ void ServerToolTest::convertsAnAccessCellarOntoTheServer()
     QVERIFY(last >= 22);
     // IDs kept, and the server numbers on after them.
     QSqlQuery add(db);
-    QVERIFY(add.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('new') RETURNING \"ID\"")));
+    QVERIFY(
+        add.exec(QStringLiteral("INSERT INTO \"Schede\" (\"Descrizione\") VALUES ('new') RETURNING \"ID\"")));
     QVERIFY(add.next());
     QCOMPARE(add.value(0).toInt(), last + 1);
     // Never over a cellar that holds cards.
     const Run again = tool({QStringLiteral("convert"), access, QStringLiteral("--server"), connection});
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains(QLatin1String("already holds")), qPrintable(again.err));
-    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringList{QStringLiteral("300")});
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")),
+             QStringList{QStringLiteral("300")});
     db.close();
 }
 
@@ -444,17 +476,20 @@ void ServerToolTest::folderCommandsTakeTheServer()
         f.write("Codice;Descrizione;Quantita\r\nA1;Barolo;6\r\nA2;Soave;2\r\n");
     }
     const QStringList server{QStringLiteral("--server"), connection};
-    const Run imported = tool(QStringList{QStringLiteral("import-csv"), dir, csv, QStringLiteral("--yes")} + server);
+    const Run imported =
+        tool(QStringList{QStringLiteral("import-csv"), dir, csv, QStringLiteral("--yes")} + server);
     QVERIFY2(imported.status == 0, qPrintable(imported.err + imported.out));
     QVERIFY(QFile::exists(dir + QStringLiteral("/sorvena_import.log")));
-    const Run moved = tool(QStringList{QStringLiteral("move"), dir, QStringLiteral("--unload"), QStringLiteral("A1"),
-                                       QStringLiteral("2")} +
+    const Run moved = tool(QStringList{QStringLiteral("move"), dir, QStringLiteral("--unload"),
+                                       QStringLiteral("A1"), QStringLiteral("2")} +
                            server);
     QVERIFY2(moved.status == 0, qPrintable(moved.err));
     QSqlDatabase db = link(connection, QStringLiteral("folder"));
-    QCOMPARE(column(db, QStringLiteral("SELECT \"Codice\" || ' ' || \"Quantita\" FROM \"Schede\" ORDER BY \"ID\"")),
+    QCOMPARE(column(db, QStringLiteral(
+                            "SELECT \"Codice\" || ' ' || \"Quantita\" FROM \"Schede\" ORDER BY \"ID\"")),
              (QStringList{QStringLiteral("A1 4"), QStringLiteral("A2 2")}));
-    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")), QStringList{QStringLiteral("3")});
+    QCOMPARE(column(db, QStringLiteral("SELECT count(*) FROM \"Giornale\"")),
+             QStringList{QStringLiteral("3")});
     db.close();
     const QString out = dir + QStringLiteral("/out.csv");
     const Run exported = tool(QStringList{QStringLiteral("export-csv"), dir, out} + server);
@@ -465,7 +500,8 @@ void ServerToolTest::folderCommandsTakeTheServer()
     const Run stats = tool(QStringList{QStringLiteral("stats"), dir} + server);
     QVERIFY2(stats.status == 0, qPrintable(stats.err));
     // Without the option the same folder has no cellar; with it and no connection, the usage is wrong.
-    QCOMPARE(tool({QStringLiteral("move"), dir, QStringLiteral("--load"), QStringLiteral("A1"), QStringLiteral("1")})
+    QCOMPARE(tool({QStringLiteral("move"), dir, QStringLiteral("--load"), QStringLiteral("A1"),
+                   QStringLiteral("1")})
                  .status,
              1);
     const Run bare = tool({QStringLiteral("stats"), dir, QStringLiteral("--server")});
