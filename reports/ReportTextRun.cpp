@@ -12,11 +12,15 @@ namespace {
 constexpr int kShapedPerFont = 2048;
 
 // Characters that the painter's layout does not draw as one glyph each in a row: controls, format
-// characters (soft hyphens, joiners, direction marks) and surrogates are left to it.
+// characters (soft hyphens, joiners, direction marks) and surrogates are left to it, and so are
+// right-to-left letters, whose words the layout puts in an order of its own.
 bool plainCharacters(const QString& text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.isSurrogate())
+            return false;
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN)
             return false;
         switch (c.category()) {
         case QChar::Other_Control:

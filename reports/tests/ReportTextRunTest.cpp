@@ -101,7 +101,7 @@ private Q_SLOTS:
     }
 
     // What the run cannot place alone is refused, so the painter's layout draws it: a character from
-    // another font, a soft hyphen the layout hides, a decorated font.
+    // another font, a soft hyphen the layout hides, words written right to left, a decorated font.
     void refusesWhatTheLayoutMustDraw_data()
     {
         QTest::addColumn<QString>("text");
@@ -109,6 +109,8 @@ private Q_SLOTS:
         QTest::newRow("soft hyphen") << QStringLiteral("Einkaufs\u00ADpreis") << false;
         QTest::newRow("a character no font here has") << QStringLiteral("Vino \U0001F377") << false;
         QTest::newRow("underlined") << QStringLiteral("Totale") << true;
+        QTest::newRow("right to left, words in the layout's order")
+            << QStringLiteral("\u05D9\u05D9\u05DF \u05D0\u05D3\u05D5\u05DD") << false;
     }
     void refusesWhatTheLayoutMustDraw()
     {
