@@ -49,6 +49,7 @@ struct Run
     double ms = 0;
     double cpu = 0;
     double prepareMs = 0; // opening the cellar and laying the report out, before the PDF
+    double prepareCpuMs = 0; // the same in processor time
     double firstPageMs = 0; // through the windows: until the preview shows the first page
     double firstPageCpuMs = 0; // the same in processor time, which a busy machine does not stretch
     int pages = 0;
@@ -117,6 +118,7 @@ Run printCardList(const QString& folder, const QString& pdf, bool windows = fals
                                       [&](const PreparedReport& report) {
                                           run.pages = report.pages.size();
                                           run.prepareMs = double(t.nsecsElapsed()) / 1e6;
+                                          run.prepareCpuMs = cpuMs() - cpu0;
                                           if (windows)
                                               flow.finish(report).grab();
                                           ReportExport::writePdf(report, pdf);
@@ -202,6 +204,7 @@ void keepBest(Run& best, const Run& r, bool first)
     best.ms = first ? r.ms : std::min(best.ms, r.ms);
     best.cpu = first ? r.cpu : std::min(best.cpu, r.cpu);
     best.prepareMs = first ? r.prepareMs : std::min(best.prepareMs, r.prepareMs);
+    best.prepareCpuMs = first ? r.prepareCpuMs : std::min(best.prepareCpuMs, r.prepareCpuMs);
     best.pages = r.pages;
 }
 
@@ -217,7 +220,8 @@ void runReportBench(std::ostream& out)
         makeCellar(dir.path(), only);
         const Run r = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")));
         out << "report_ms: " << qRound(r.ms) << "\nreport_cpu_ms: " << qRound(r.cpu)
-            << "\nreport_prepare_ms: " << qRound(r.prepareMs) << "\nreport_pages: " << r.pages << std::endl;
+            << "\nreport_prepare_ms: " << qRound(r.prepareMs)
+            << "\nreport_prepare_cpu_ms: " << qRound(r.prepareCpuMs) << "\nreport_pages: " << r.pages << std::endl;
         const Run w = printCardList(dir.path(), dir.filePath(QStringLiteral("list.pdf")), true);
         out << "preview_ms: " << qRound(w.ms) << "\npreview_prepare_ms: " << qRound(w.prepareMs)
             << "\nfirst_page_ms: " << qRound(w.firstPageMs)

@@ -2,6 +2,7 @@
 
 #include "BarcodeSymbol.h"
 #include "ReportFonts.h"
+#include "ReportTextRun.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -66,24 +67,12 @@ struct TextMetrics
     std::vector<double> advances;
 };
 
-// Digits with their signs, separators and spaces alone: what numbers and years print as.
-bool plainFigures(const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u',' || u == u'-' || u == u'+' || u == u' ' ||
-              u == 0x00A0 || u == 0x202F || u == 0x2212))
-            return false;
-    }
-    return true;
-}
-
-// A text without wrapping, on one line, that fits its box goes out as the painter's layout places it,
-// or straight from its baseline when it is left-aligned or holds figures alone, which spares a layout
-// per cell; one that is wider than its box ends in an ellipsis rather than being cut in the middle of a
-// letter.
+// A text without wrapping, on one line, that fits its box goes out as glyphs where the painter's layout
+// places them, gathered with the rest of its row (see ReportTextRun), or else as the painter's layout
+// places it; one that is wider than its box ends in an ellipsis rather than being cut in the middle of
+// a letter.
 void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item, const QFont& font,
-              QHash<int, TextMetrics>& metrics)
+              QHash<int, TextMetrics>& metrics, ReportTextRun& run)
 {
     const QRectF r = ReportFonts::textRect(item.rect);
     const int flags = ReportFonts::flags(o);
@@ -96,11 +85,13 @@ void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item
     const QString shown = ReportFonts::visiblePart(item.text, r.size(), fm, o.wordWrap);
     if (o.wordWrap || o.hAlign == ReportObject::HAlign::Justify || shown.contains(QLatin1Char('\n')) ||
         shown.contains(QLatin1Char('\r')) || shown.contains(QLatin1Char('\t'))) {
+        run.flush();
         painter.drawText(r, flags, shown);
         return;
     }
     const double height = fm.ascent() + fm.descent();
     if (height > r.height() + 0.5) {
+        run.flush();
         painter.drawText(r, flags, shown);
         return;
     }
@@ -111,11 +102,24 @@ void drawText(QPainter& painter, const ReportObject& o, const PreparedItem& item
             return r.bottom() - height + fm.ascent();
         return r.top() + fm.ascent();
     };
+    // A text that fits joins the glyphs of its row; figures are not kerned, so their width is the sum
+    // of their advances and they need no shaping of their own.
+    const double fitted = run.measure(font, shown, ReportTextRun::figuresOnly(shown));
+    if (fitted >= 0 && fitted <= r.width()) {
+        double x = r.left();
+        if (o.hAlign == ReportObject::HAlign::Right)
+            x = r.right() - fitted;
+        else if (o.hAlign == ReportObject::HAlign::Center)
+            x = r.left() + (r.width() - fitted) / 2;
+        run.add(QPointF(x, baseline()));
+        return;
+    }
+    run.flush();
     const double rough = m.roughWidth(shown);
     if (rough * 1.02 + 1.0 < r.width()) {
         if (o.hAlign == ReportObject::HAlign::Left) {
             painter.drawText(QPointF(r.left(), baseline()), shown);
-        } else if (plainFigures(shown)) {
+        } else if (ReportTextRun::figuresOnly(shown)) {
             // Figures are not kerned: their width is the sum of their advances, and the cell is placed
             // without a layout of its own, as a left-aligned one is.
             const double x = o.hAlign == ReportObject::HAlign::Right ? r.right() - rough
@@ -165,14 +169,17 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
     QColor textColor;
     QHash<int, QFont> fonts;
     QHash<int, TextMetrics> metrics;
+    ReportTextRun run(painter);
     for (const PreparedItem& item : report.pages[page].items) {
         const ReportObject& o = report.object(item);
         const QRectF r(item.rect.x() * 10.0, item.rect.y() * 10.0, item.rect.width() * 10.0,
                        item.rect.height() * 10.0);
         switch (o.kind) {
         case ReportObject::Kind::Text: {
-            if (o.fillColor.isValid())
+            if (o.fillColor.isValid()) {
+                run.flush();
                 painter.fillRect(r, o.fillColor);
+            }
             if (!item.text.isEmpty()) {
                 if (fontObject != item.object) {
                     auto it = fonts.find(item.object);
@@ -182,24 +189,28 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
                     fontObject = item.object;
                 }
                 if (!textPen || textColor != o.textColor) {
+                    run.flush();
                     painter.setPen(o.textColor);
                     textPen = true;
                     textColor = o.textColor;
                 }
-                drawText(painter, o, item, fonts.value(item.object), metrics);
+                drawText(painter, o, item, fonts.value(item.object), metrics, run);
             }
             if (o.frameSides && o.frameWidth > 0) {
+                run.flush();
                 drawFrame(painter, o, r);
                 textPen = false;
             }
             break;
         }
         case ReportObject::Kind::Line:
+            run.flush();
             painter.setPen(pen(o));
             textPen = false;
             painter.drawLine(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
             break;
         case ReportObject::Kind::Shape: {
+            run.flush();
             painter.setPen(pen(o));
             textPen = false;
             painter.setBrush(o.fillColor.isValid() ? QBrush(o.fillColor) : QBrush(Qt::NoBrush));
@@ -220,6 +231,7 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
             break;
         }
         case ReportObject::Kind::Barcode: {
+            run.flush();
             if (o.fillColor.isValid())
                 painter.fillRect(r, o.fillColor);
             auto it = fonts.find(item.object);
@@ -233,6 +245,7 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
             break;
         }
         case ReportObject::Kind::Picture: {
+            run.flush();
             const QImage image = report.picture(item.object);
             if (!image.isNull() && r.width() > 0 && r.height() > 0) {
                 QSizeF s = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
@@ -246,5 +259,6 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedReport& report, i
         }
         }
     }
+    run.flush();
     painter.restore();
 }

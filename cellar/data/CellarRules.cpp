@@ -230,8 +230,21 @@ bool CellarRules::SchedeFilterRows(DataSet& schede, QVector<char>& pass)
     const QByteArray previous = m_lastPassNeedle;
     m_lastPassNeedle.clear();
     // A quick filter looks at each card's values: the cards go one by one.
-    if (mode == QLatin1Char('P') || (mode == QLatin1Char('S') && m_data.inputs().quick))
+    if (mode == QLatin1Char('S') && m_data.inputs().quick)
         return false;
+    if (mode == QLatin1Char('P')) {
+        // A print with nothing chosen takes every card: decided once rather than card by card, a large
+        // cellar's print starts without a look at each card first.
+        FilterInputs& in = m_data.inputs();
+        for (const std::function<QString()>* control :
+             {&in.selGruppo, &in.selfornitore, &in.selproduttore, &in.seltipologia})
+            if (!read(*control).isEmpty())
+                return false;
+        if ((in.incarta && in.incarta()) || (in.convuoti && !in.convuoti()))
+            return false;
+        pass.fill(1);
+        return true;
+    }
     if (!searching) {
         pass.fill(1);
         return true;
