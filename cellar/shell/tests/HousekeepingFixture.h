@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Housekeeping.h"
-#include "ProgressSink.h"
 
 #include <QObject>
 #include <QStringList>
@@ -38,21 +37,6 @@ void makeCellarAt(const QString& path, int cards, bool freePages = true);
 void makeCellar(const QString& folder, int cards, bool freePages = true);
 // The cellar as versions before the in-place compaction made it, with free pages.
 void makeOlder(const QString& path);
-
-// Answers Stop at the first report once armed, as a user pressing Stop then would.
-struct StopWhenArmed : ProgressSink
-{
-    bool step(qint64 done, qint64 total) override
-    {
-        if (!armed && copying && done > 0 && total > done)
-            armed = true;
-        refused += armed ? 1 : 0;
-        return !armed;
-    }
-    bool copying = false; // arm half-way through the backup copy
-    bool armed = false;
-    int refused = 0;
-};
 
 int cardCount(const QString& path);
 int pragma(const QString& path, const char* name);

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "FaultyDisk.h"
 #include "HousekeepingFixture.h"
+#include "ProgressSink.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,25 @@
 #include <unistd.h>
 
 using namespace HousekeepingFiles;
+
+namespace {
+
+// Answers Stop at the first report once armed, as a user pressing Stop then would.
+struct StopWhenArmed : ProgressSink
+{
+    bool step(qint64 done, qint64 total) override
+    {
+        if (!armed && copying && done > 0 && total > done)
+            armed = true;
+        refused += armed ? 1 : 0;
+        return !armed;
+    }
+    bool copying = false; // arm half-way through the backup copy
+    bool armed = false;
+    int refused = 0;
+};
+
+} // namespace
 
 // The start-up backup copy and compaction, and what a failure or a stop half-way leaves.
 class HousekeepingTest : public HousekeepingFixture
