@@ -4,8 +4,6 @@
 #include <functional>
 
 class ProgressSink;
-struct sqlite3;
-struct stat;
 
 // Start-up care of the database files when nobody has the cellar open: a fresh backup copy of the
 // database as it is, then the database compacted in place.
@@ -103,10 +101,6 @@ private:
     void step(const char* name) const;
     // False once the progress sink asked to stop.
     bool goOn(qint64 done, qint64 total) const;
-    void writeBackup(sqlite3* source, const struct stat& cellarStat,
-                     const std::function<void()>& beforeRename);
-    void copyFile(sqlite3* source, const QString& to);
-    void copyByPages(sqlite3* source, const QString& to);
 
     QString m_folder;
 };

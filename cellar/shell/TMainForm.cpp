@@ -5,18 +5,16 @@
 #include "AccessConversionOffer.h"
 #include "AccessFile.h"
 #include "AutoAccelerators.h"
-#include "BuiltInFiles.h"
 #include "CellarDesignerHost.h"
-#include "CellarProblemText.h"
+#include "CellarStartup.h"
 #include "CellarSchema.h"
 #include "DataSetError.h"
 #include "DeliveredPrints.h"
-#include "DeliveredLanguage.h"
 #include "LanguageFiles.h"
+#include "LanguageSetup.h"
+#include "MenuCaptions.h"
 #include "EngineChoice.h"
 #include "ErrorHandler.h"
-#include "Housekeeping.h"
-#include "ProgressWindow.h"
 #include "PrintCatalogue.h"
 #include "ProgramDataDir.h"
 #include "ReportDesigner.h"
@@ -41,7 +39,6 @@
 #include "TfrmSorvena.h"
 #include "WindowPlacement.h"
 #include "WindowSizeKeeper.h"
-#include "AutoAccelerators.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -265,7 +262,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
     ui->Image1->setToolTip(siteAddress());
 
     // The language comes first, so that every start-up message speaks the user's words.
-    loadLanguage();
+    LanguageSetup(m_translator, m_mymsg).load();
     m_title = traduci(QStringLiteral("[TITOLO]"));
     m_mymsg.setCaption(m_title);
     if (notAFile) {
@@ -274,7 +271,8 @@ bool TMainForm::FormCreate(TSplashForm* splash)
         return false;
     }
 
-    if (!keepCellarFiles() || !connectDatabase())
+    CellarStartup startup(m_data, m_mymsg, [this](const QString& text) { return traduci(text); }, m_percorso);
+    if (!startup.keepFiles() || !startup.connect())
         return false;
     command([this] { buildPrintMenu(); });
 
@@ -289,7 +287,7 @@ bool TMainForm::FormCreate(TSplashForm* splash)
 
 bool TMainForm::startOnServer(const EngineChoice& engine)
 {
-    loadLanguage();
+    LanguageSetup(m_translator, m_mymsg).load();
     m_title = traduci(QStringLiteral("[TITOLO]"));
     m_mymsg.setCaption(m_title);
     if (!engine.error().isEmpty()) {
@@ -314,118 +312,6 @@ bool TMainForm::startOnServer(const EngineChoice& engine)
     translateMenu();
     setWindowTitle(m_title);
     return ErrorHandler::guard(m_mymsg, [this] { m_data.openTables(); });
-}
-
-bool TMainForm::keepCellarFiles()
-{
-    // Skipped by itself while another running program holds the cellar. A large cellar's backup and
-    // compaction show their progress and can be stopped; what is left waits for a later start.
-    Housekeeping keeping(m_percorso);
-    ProgressWindow progress(traduci(QStringLiteral("[PROGRESS_HOUSEKEEPING]")),
-                            traduci(QStringLiteral("[PROGRESS_STOP]")), nullptr);
-    keeping.progress = &progress;
-    const Housekeeping::Report report = keeping.run();
-    return report.outcome != Housekeeping::Outcome::Problem || cellarProblem(report);
-}
-
-bool TMainForm::cellarProblem(const Housekeeping::Report& report)
-{
-    const auto translate = [this](const QString& text) { return traduci(text); };
-    const QString text = CellarProblemText::text(report, translate);
-    if (!report.cellarUnusable()) {
-        // The cellar itself is sound: the program goes on, and storing tells its own errors.
-        m_mymsg.error(text);
-        return true;
-    }
-    Housekeeping keeping(m_percorso);
-    if (!keeping.backupIsValid()) {
-        m_mymsg.error(text + QStringLiteral("\n\n") + traduci(QStringLiteral("[HK_NESSUN_BACKUP]")));
-        return false;
-    }
-    if (!m_mymsg.question(text + QStringLiteral("\n\n") + traduci(QStringLiteral("[HK_RIPRISTINO]")) +
-                          QLatin1Char('\n') + QDir::toNativeSeparators(keeping.backupPath())))
-        return false;
-    QString keptAs;
-    const Housekeeping::Report restored = keeping.restoreBackup(keptAs);
-    if (restored.outcome == Housekeeping::Outcome::Problem) {
-        m_mymsg.error(CellarProblemText::text(restored, translate));
-        return false;
-    }
-    m_mymsg.warning(traduci(QStringLiteral("[HK_RIPRISTINATO]")) + QLatin1Char('\n') +
-                    QDir::toNativeSeparators(keptAs));
-    return true;
-}
-
-bool TMainForm::connectDatabase()
-{
-    const QString path = m_percorso + CellarSchema::fileName();
-    if (QFileInfo::exists(path)) {
-        try {
-            // The engine takes an empty file for an empty database; it holds no cellar.
-            if (QFileInfo(path).size() > 0) {
-                m_data.connectTo(path);
-                return true;
-            }
-        } catch (const DataSetError&) {
-        }
-        // One message that says what is wrong with the file, rather than the engine's bare words.
-        const Housekeeping::Report report = Housekeeping(m_percorso).diagnose();
-        if (report.outcome != Housekeeping::Outcome::Problem)
-            return ErrorHandler::guard(m_mymsg, [&] { m_data.connectTo(path); });
-        return cellarProblem(report) && ErrorHandler::guard(m_mymsg, [&] { m_data.connectTo(path); });
-    }
-    if (!m_mymsg.question(QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
-                          traduci(QStringLiteral("[CREA_ARCHIVIO]")) + QLatin1Char('\n') +
-                          QDir::toNativeSeparators(m_percorso)))
-        return false;
-    return ErrorHandler::guard(m_mymsg, [&] {
-        BuiltInFiles::createCellar(m_percorso);
-        m_data.connectTo(path);
-    });
-}
-
-void TMainForm::loadLanguage()
-{
-    const QString file = QStringLiteral("language.ini");
-    const QString builtIn = BuiltInFiles::languageFileFor(QLocale());
-    // A first start: nothing to complain about, the system's language is used and kept.
-    if (!QFileInfo::exists(file)) {
-        m_translator.setLines(Translator::readLines(builtIn));
-        command([this] { m_translator.save(QStringLiteral("language.ini")); });
-        languageChanged();
-        return;
-    }
-    try {
-        m_translator.load(file);
-        // A file that gives none of the program's texts (another encoding, garbage) would leave every
-        // caption showing its key: the built-in language is used instead, and the file left alone.
-        if (m_translator.givesAnyOf(Translator::keysOf(Translator::readLines(builtIn)))) {
-            languageChanged();
-            return;
-        }
-        m_translator.setLines(Translator::readLines(builtIn));
-        languageChanged();
-        m_mymsg.warning(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()) +
-                        QStringLiteral("\n\n") + traduci(QStringLiteral("[LINGUA_VUOTA]")));
-        return;
-    } catch (...) {
-        ErrorHandler::showCurrent(m_mymsg);
-    }
-    // Go on in the system's language, and keep it for the next start.
-    m_translator.setLines(Translator::readLines(builtIn));
-    languageChanged();
-    command([this] { m_translator.save(QStringLiteral("language.ini")); });
-}
-
-void TMainForm::languageChanged()
-{
-    // Keys newer than the user's copy come from the delivered file of the same language.
-    const QString delivered = DeliveredLanguage::fileFor(m_translator.lines());
-    m_translator.setFallback(delivered.isEmpty() ? QStringList() : Translator::readLines(delivered));
-    // Dates and numbers as the language file says; a file naming no locale leaves them as they are.
-    if (traduci(QStringLiteral("[LOCALE]")) != QLatin1String("[LOCALE]"))
-        QLocale::setDefault(DeliveredLanguage::localeFor(m_translator, QLocale::system()));
-    m_mymsg.setAnswers(traduci(QStringLiteral("[RISPOSTA_SI]")), traduci(QStringLiteral("[RISPOSTA_NO]")));
 }
 
 void TMainForm::buildPrintMenu()
@@ -470,39 +356,9 @@ void TMainForm::wineListPageClick()
 
 void TMainForm::translateMenu()
 {
-    // The key stays with each item, so that a change of language translates it again.
-    const auto translate = [this](QAction* action) {
-        if (!action->property("captionKey").isValid())
-            action->setProperty("captionKey", action->text());
-        action->setText(traduci(action->property("captionKey").toString()));
-    };
-    const QList<QAction*> top = ui->MainMenu->actions();
-    for (QAction* action : top) {
-        translate(action);
-        if (QMenu* sub = action->menu()) {
-            const QList<QAction*> items = sub->actions();
-            for (QAction* item : items)
-                if (!item->isSeparator())
-                    translate(item);
-            // The prints are named in the cellar, without letters: each takes the first one still free.
-            QString taken;
-            for (QAction* item : items)
-                if (!item->isSeparator() && item->text().contains(QLatin1Char('&')))
-                    AutoAccelerators::mark(item->text(), taken);
-            for (QAction* item : items)
-                if (!item->isSeparator() && !item->text().contains(QLatin1Char('&')))
-                    item->setText(AutoAccelerators::mark(item->text(), taken));
-        }
-    }
     // The start page's accelerators keep clear of the menu bar's.
-    QString taken;
-    for (QAction* action : top) {
-        const QString text = action->text();
-        const int at = text.indexOf(QLatin1Char('&'));
-        if (at >= 0 && at + 1 < text.size())
-            taken += text[at + 1].toLower();
-    }
-    m_start->retranslate(taken);
+    m_start->retranslate(
+        MenuCaptions::translate(ui->MainMenu->actions(), [this](const QString& text) { return traduci(text); }));
 }
 
 QString TMainForm::siteAddress() const
@@ -711,15 +567,10 @@ void TMainForm::setLanguageChooser(std::function<int(const QStringList&, int)> c
 
 void TMainForm::CambioLinguaClick()
 {
+    LanguageSetup language(m_translator, m_mymsg);
     const QStringList files = languageFiles();
-    QStringList names;
     int current = 0;
-    const QString currentName = m_translator.traduci(QStringLiteral("[LINGUA_NOME]"));
-    for (const QString& f : files) {
-        names << LanguageFiles::name(f);
-        if (names.last() == currentName)
-            current = names.size() - 1;
-    }
+    const QStringList names = language.names(files, current);
     if (names.isEmpty())
         return;
     int chosen = -1;
@@ -733,10 +584,7 @@ void TMainForm::CambioLinguaClick()
     }
     if (chosen < 0 || chosen >= files.size())
         return;
-    // An unreadable file changes nothing: it is read whole before the table is touched.
-    m_translator.setLines(Translator::readLines(files[chosen]));
-    languageChanged();
-    m_translator.save(m_percorso + QStringLiteral("language.ini"));
+    language.switchTo(files[chosen], m_percorso);
     retranslate();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CellarData.h"
-#include "Housekeeping.h"
 #include "Mymsg.h"
 #include "QuickFilter.h"
 #include "Report.h"
@@ -124,12 +123,6 @@ private:
     void command(const std::function<void()>& step);
     // Start-up steps; each returns false when the program cannot go on.
     bool startOnServer(const EngineChoice& engine);
-    bool keepCellarFiles();
-    bool cellarProblem(const Housekeeping::Report& report);
-    bool connectDatabase();
-    void loadLanguage();
-    // What follows the language table: the fallback for missing keys, the locale, the answers' captions.
-    void languageChanged();
     void buildPrintMenu();
     void translateMenu();
     void previewReport(const PreparedReport& report);

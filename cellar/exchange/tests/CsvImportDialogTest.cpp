@@ -5,7 +5,7 @@
 #include "CellarSchema.h"
 #include "ImportPlanModel.h"
 #include "ImportSession.h"
-#include "Messenger.h"
+#include "ScriptedMessenger.h"
 #include "Translator.h"
 
 #include <QComboBox>
@@ -20,18 +20,6 @@
 #include <memory>
 
 namespace {
-class ScriptedMessenger : public Messenger
-{
-public:
-    QStringList shown;
-    QList<bool> answers;
-    void warning(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return !answers.isEmpty() && answers.takeFirst();
-    }
-};
 class FixedClock : public Clock
 {
 public:
@@ -60,7 +48,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CellarData> m_data;
     std::unique_ptr<CsvImportDialog> m_window;
-    ScriptedMessenger m_msg;
+    ScriptedMessenger m_msg{false};
     FixedClock m_clock;
     Translator m_english;
 };
@@ -71,7 +59,7 @@ void CsvImportDialogTest::init()
     const QString path = m_dir->filePath(QStringLiteral("sorvena.mdb"));
     CellarSchema::createDatabase(path);
     m_english.load(BuiltInFiles::languageFileFor(QLocale(QLocale::English)));
-    m_msg = ScriptedMessenger();
+    m_msg = ScriptedMessenger(false);
     m_data = std::make_unique<CellarData>();
     m_data->setMessenger(&m_msg);
     m_data->setClock(&m_clock);

@@ -2,7 +2,7 @@
 
 #include "CellarData.h"
 #include "CellarSchema.h"
-#include "Messenger.h"
+#include "ScriptedMessenger.h"
 #include "StockMovement.h"
 
 #include <QComboBox>
@@ -14,21 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-
-namespace {
-class ScriptedMessenger : public Messenger
-{
-public:
-    QStringList shown;
-    bool answer = true;
-    void warning(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return answer;
-    }
-};
-} // namespace
 
 class TJournalFormTest : public QObject
 {

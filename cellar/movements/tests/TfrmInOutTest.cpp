@@ -3,9 +3,9 @@
 
 #include "CellarData.h"
 #include "CellarSchema.h"
-#include "DataSetError.h"
 #include "Database.h"
-#include "Messenger.h"
+#include "DataSetError.h"
+#include "ScriptedMessenger.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,18 +26,6 @@ public:
     QDateTime now() const override { return at; }
 };
 
-class ScriptedMessenger : public Messenger
-{
-public:
-    QStringList shown;
-    bool answer = false;
-    void warning(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return answer;
-    }
-};
 
 struct Card
 {
@@ -100,7 +88,7 @@ private:
     std::unique_ptr<CellarData> m_data;
     std::unique_ptr<TfrmInOut> m_window;
     FixedClock m_clock;
-    ScriptedMessenger m_msg;
+    ScriptedMessenger m_msg{false};
     QString m_oldCwd;
 };
 
@@ -113,7 +101,7 @@ void TfrmInOutTest::init()
     CellarSchema::createDatabase(path);
     m_data = std::make_unique<CellarData>();
     m_clock.at = QDateTime(today, QTime(15, 30));
-    m_msg = ScriptedMessenger();
+    m_msg = ScriptedMessenger(false);
     m_data->setClock(&m_clock);
     m_data->setMessenger(&m_msg);
     // The status line's texts as a language file gives them; every other key stays itself.

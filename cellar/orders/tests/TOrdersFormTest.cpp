@@ -3,9 +3,9 @@
 #include "CellarData.h"
 #include "CellarSchema.h"
 #include "Database.h"
-#include "Messenger.h"
+#include "EnglishTexts.h"
 #include "ReportExport.h"
-#include "SourceDir.h"
+#include "ScriptedMessenger.h"
 
 #include <QFile>
 #include <QLabel>
@@ -17,21 +17,6 @@
 #include <QTreeView>
 #include <QtTest>
 #include <memory>
-
-namespace {
-class ScriptedMessenger : public Messenger
-{
-public:
-    QStringList shown;
-    bool answer = true;
-    void warning(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return answer;
-    }
-};
-} // namespace
 
 class TOrdersFormTest : public QObject
 {
@@ -63,18 +48,7 @@ void TOrdersFormTest::init()
     m_msg = ScriptedMessenger();
     m_data->setMessenger(&m_msg);
     // The delivered English texts, so that the messages carry their values.
-    QFile lang(QStringLiteral(SORVENA_SOURCE_DIR "/data/lang/english.lng"));
-    QVERIFY(lang.open(QIODevice::ReadOnly));
-    QHash<QString, QString> texts;
-    for (const QByteArray& line : lang.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (line.startsWith('[') && eq > 0)
-            texts.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
-    }
-    m_data->setTranslator([texts](const QString& text) {
-        const QString key = text.trimmed();
-        return texts.contains(key) ? QString(text).replace(key, texts.value(key)) : text;
-    });
+    m_data->setTranslator(englishTexts());
     m_data->connectTo(path);
     // Two suppliers' wines below their level and one at it.
     m_data->DB().exec(QStringLiteral(

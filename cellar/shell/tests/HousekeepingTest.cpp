@@ -1,9 +1,9 @@
 #include "Housekeeping.h"
 #include "CellarProblemText.h"
 #include "CellarSchema.h"
-#include "DataSetError.h"
 #include "Database.h"
 #include "FaultyDisk.h"
+#include "HousekeepingFixture.h"
 #include "ProgressSink.h"
 
 #include <QDir>
@@ -14,66 +14,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace HousekeepingFiles;
+
 namespace {
-
-using Outcome = Housekeeping::Outcome;
-using Problem = Housekeeping::Problem;
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-// A cellar with some cards, and free pages left by deleted ones for the compaction to remove. The
-// deleted cards were the first ones, so that the free pages lie before pages still in use and the
-// compaction has pages to move.
-void makeCellarAt(const QString& path, int cards, bool freePages = true)
-{
-    CellarSchema::createDatabase(path);
-    Database db;
-    db.setFileName(path);
-    db.open();
-    db.transaction();
-    const int extra = freePages ? 300 : 0;
-    for (int i = 0; i < cards + extra; ++i)
-        db.exec(QStringLiteral("INSERT INTO Schede (Descrizione, Note) VALUES (?, ?)"),
-                {QStringLiteral("Wine %1").arg(i), QString(90, QLatin1Char('n'))});
-    db.exec(QStringLiteral("DELETE FROM Schede WHERE ID <= ?"), {extra});
-    db.commit();
-    db.close();
-}
-
-void makeCellar(const QString& folder, int cards, bool freePages = true)
-{
-    makeCellarAt(QDir(folder).filePath(CellarSchema::fileName()), cards, freePages);
-}
-
-// The cellar as versions before the in-place compaction made it, with free pages.
-void makeOlder(const QString& path)
-{
-    Database db;
-    db.setFileName(path);
-    db.open();
-    db.exec(QStringLiteral("PRAGMA auto_vacuum=NONE"));
-    db.exec(QStringLiteral("VACUUM"));
-    db.exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-        "INSERT INTO Schede (Descrizione, Note) SELECT 'Extra', printf('%.90c', 'n') FROM n"));
-    db.exec(QStringLiteral("DELETE FROM Schede WHERE Descrizione = 'Extra'"));
-    db.close();
-}
 
 // Answers Stop at the first report once armed, as a user pressing Stop then would.
 struct StopWhenArmed : ProgressSink
@@ -90,58 +36,10 @@ struct StopWhenArmed : ProgressSink
     int refused = 0;
 };
 
-int cardCount(const QString& path)
-{
-    Database db;
-    db.setFileName(path);
-    db.open();
-    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Schede"));
-    const int n = q.next() ? q.value(0).toInt() : -1;
-    q.finish();
-    db.close();
-    return n;
-}
-
-int pragma(const QString& path, const char* name)
-{
-    Database db;
-    db.setFileName(path);
-    db.open();
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA %1").arg(QLatin1String(name)));
-    const int n = q.next() ? q.value(0).toInt() : -1;
-    q.finish();
-    db.close();
-    return n;
-}
-
-QStringList tempFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("mdb*")}, QDir::Files);
-}
-
-struct stat statOf(const QString& path, bool follow = true)
-{
-    struct stat st
-    {
-    };
-    if (follow)
-        ::stat(QFile::encodeName(path).constData(), &st);
-    else
-        ::lstat(QFile::encodeName(path).constData(), &st);
-    return st;
-}
-
-QString describe(const Housekeeping::Report& r)
-{
-    return QStringLiteral("outcome %1 problem %2 file %3 detail %4")
-        .arg(int(r.outcome))
-        .arg(int(r.problem))
-        .arg(r.file, r.detail);
-}
-
 } // namespace
 
-class HousekeepingTest : public QObject
+// The start-up backup copy and compaction, and what a failure or a stop half-way leaves.
+class HousekeepingTest : public HousekeepingFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -159,35 +57,14 @@ private Q_SLOTS:
     void diskFailureLeavesBothFiles();
     void stopLeavesBothFiles_data();
     void stopLeavesBothFiles();
-    void databaseHeldElsewhereIsRefused();
-    void unusableCellarIsLeftAlone_data();
-    void unusableCellarIsLeftAlone();
-    void readOnlyCellarIsLeftAlone();
-    void nameTakenByAFolderOrPipe_data();
-    void nameTakenByAFolderOrPipe();
-    void filesFollowTheCellarsProtection();
     void firstBackupOnAFullDiskPromisesNone();
-    void restoreKeepsTheDamagedFileAside();
-    void staleTemporariesAreRemoved();
     void missingDatabaseIsNoError();
     void journalLeftByACrashIsRolledBack();
-    void messageNamesFileReasonAndDetail();
-    void crashLeavesValidCellarAndBackup_data();
-    void crashLeavesValidCellarAndBackup();
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_db;
-    QString m_backup;
-    QString m_marker;
 };
 
 void HousekeepingTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_db = m_dir->filePath(CellarSchema::fileName());
-    m_backup = m_dir->filePath(CellarSchema::backupFileName());
-    m_marker = m_dir->filePath(CellarSchema::markerFileName());
+    makeFolder();
 }
 
 void HousekeepingTest::cleanup()
@@ -461,187 +338,6 @@ void HousekeepingTest::stopLeavesBothFiles()
     QCOMPARE(cardCount(m_backup), 200);
 }
 
-void HousekeepingTest::databaseHeldElsewhereIsRefused()
-{
-    makeCellar(m_dir->path(), 2);
-    const QByteArray before = bytesOf(m_db);
-    {
-        // Another program in the middle of writing, without the marker.
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(m_db);
-        QVERIFY(other.open());
-        QSqlQuery q(other);
-        QVERIFY(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
-        const Housekeeping::Report report = Housekeeping(m_dir->path()).run();
-        QVERIFY2(report.problem == Problem::InUse, qPrintable(describe(report)));
-        QCOMPARE(report.file, m_db);
-        q.exec(QStringLiteral("ROLLBACK"));
-        q.finish();
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    QCOMPARE(bytesOf(m_db), before);
-    QVERIFY(!QFileInfo::exists(m_backup));
-}
-
-void HousekeepingTest::unusableCellarIsLeftAlone_data()
-{
-    QTest::addColumn<QString>("content");
-    QTest::addColumn<int>("problem");
-    QTest::newRow("zero bytes") << "empty" << int(Problem::Empty);
-    QTest::newRow("not a database") << "garbage" << int(Problem::NotADatabase);
-    QTest::newRow("a database without the cellar's tables") << "foreign" << int(Problem::NotACellar);
-    QTest::newRow("damaged pages") << "damaged" << int(Problem::Damaged);
-    QTest::newRow("a table lacking a column") << "no column" << int(Problem::Incomplete);
-    QTest::newRow("a column of another type") << "other type" << int(Problem::Incomplete);
-}
-
-void HousekeepingTest::unusableCellarIsLeftAlone()
-{
-    QFETCH(QString, content);
-    QFETCH(int, problem);
-    if (content == QLatin1String("empty")) {
-        writeFile(m_db, QByteArray());
-    } else if (content == QLatin1String("garbage")) {
-        writeFile(m_db, QByteArray(4096, 'x'));
-    } else if (content == QLatin1String("foreign")) {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-        other.setDatabaseName(m_db);
-        QVERIFY(other.open());
-        QVERIFY(QSqlQuery(other).exec(QStringLiteral("CREATE TABLE notes (x)")));
-        other.close();
-        other = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
-    } else if (content == QLatin1String("no column") || content == QLatin1String("other type")) {
-        makeCellar(m_dir->path(), 20, false);
-        Database db;
-        db.setFileName(m_db);
-        db.open();
-        if (content == QLatin1String("no column")) {
-            db.exec(QStringLiteral("ALTER TABLE Schede DROP COLUMN Note"));
-        } else {
-            db.exec(QStringLiteral("DROP TABLE Giornale"));
-            db.exec(
-                QStringLiteral("CREATE TABLE Giornale (ID INTEGER PRIMARY KEY, Causale TEXT, Data TEXT, "
-                               "Codice TEXT, Descrizione TEXT, Anno TEXT, Quantita TEXT, Prezzo_acq REAL, "
-                               "Prezzo_ven REAL)"));
-        }
-        db.close();
-    } else {
-        makeCellar(m_dir->path(), 200, false);
-        // Scribble over the middle of the file, where the cards' pages lie.
-        QFile f(m_db);
-        QVERIFY(f.open(QIODevice::ReadWrite));
-        QVERIFY(f.seek(f.size() / 2));
-        f.write(QByteArray(4096, '\x5a'));
-    }
-    makeCellarAt(m_dir->filePath(QStringLiteral("good.mdb")), 3);
-    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("good.mdb")), m_backup));
-    const QByteArray cellar = bytesOf(m_db);
-    const QByteArray backup = bytesOf(m_backup);
-
-    Housekeeping keeping(m_dir->path());
-    const Housekeeping::Report report = keeping.run();
-    QVERIFY2(report.outcome == Outcome::Problem, qPrintable(describe(report)));
-    QCOMPARE(int(report.problem), problem);
-    QCOMPARE(report.file, m_db);
-    QVERIFY(report.cellarUnusable());
-    QCOMPARE(bytesOf(m_db), cellar);
-    QCOMPARE(bytesOf(m_backup), backup);
-    QVERIFY(tempFiles(m_dir->path()).isEmpty());
-    QVERIFY(keeping.backupIsValid());
-    QCOMPARE(int(keeping.diagnose().problem), problem);
-    // What is missing is named.
-    if (content == QLatin1String("no column"))
-        QVERIFY2(report.detail.contains(QStringLiteral("'Schede'")) &&
-                     report.detail.contains(QStringLiteral("Note")),
-                 qPrintable(report.detail));
-    if (content == QLatin1String("other type"))
-        QVERIFY2(report.detail.contains(QStringLiteral("Quantita")), qPrintable(report.detail));
-}
-
-void HousekeepingTest::readOnlyCellarIsLeftAlone()
-{
-    makeCellar(m_dir->path(), 3);
-    writeFile(m_backup, "old backup");
-    QCOMPARE(::chmod(QFile::encodeName(m_db).constData(), 0444), 0);
-    const QByteArray before = bytesOf(m_db);
-    const Housekeeping::Report report = Housekeeping(m_dir->path()).run();
-    QVERIFY2(report.problem == Problem::ReadOnly, qPrintable(describe(report)));
-    QCOMPARE(report.file, m_db);
-    QVERIFY(!report.cellarUnusable());
-    QCOMPARE(bytesOf(m_db), before);
-    QCOMPARE(statOf(m_db).st_mode & 0777, mode_t(0444));
-    QCOMPARE(bytesOf(m_backup), QByteArray("old backup"));
-    ::chmod(QFile::encodeName(m_db).constData(), 0644);
-}
-
-void HousekeepingTest::nameTakenByAFolderOrPipe_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a pipe, which would block the reader") << "fifo";
-}
-
-void HousekeepingTest::nameTakenByAFolderOrPipe()
-{
-    QFETCH(QString, kind);
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir(m_dir->path()).mkdir(CellarSchema::fileName()));
-    else
-        QCOMPARE(::mkfifo(QFile::encodeName(m_db).constData(), 0600), 0);
-    Housekeeping keeping(m_dir->path());
-    for (const Housekeeping::Report& report : {keeping.run(), keeping.diagnose()}) {
-        // Neither a permission problem nor a damaged cellar that a restore could write over.
-        QVERIFY2(report.problem == Problem::NotAFile, qPrintable(describe(report)));
-        QCOMPARE(report.file, m_db);
-        QVERIFY(!report.cellarUnusable());
-        QCOMPARE(CellarProblemText::key(report.problem), QStringLiteral("[FILE_NON_REGOLARE]"));
-    }
-    QVERIFY(!QFileInfo::exists(m_backup));
-}
-
-void HousekeepingTest::filesFollowTheCellarsProtection()
-{
-    // A group the cellar may be given: any other group for the administrator, else one of the runner's.
-    gid_t group = ::getegid();
-    if (::geteuid() == 0) {
-        group = group == 65534 ? 100 : 65534;
-    } else {
-        gid_t groups[64];
-        const int n = ::getgroups(64, groups);
-        for (int i = 0; i < n; ++i)
-            if (groups[i] != ::getegid())
-                group = groups[i];
-    }
-    if (group == ::getegid())
-        QSKIP("the runner belongs to one group only");
-    makeCellar(m_dir->path(), 4);
-    const QByteArray name = QFile::encodeName(m_db);
-    QCOMPARE(::chown(name.constData(), uid_t(-1), group), 0);
-    QCOMPARE(::chmod(name.constData(), 0640), 0);
-
-    Housekeeping keeping(m_dir->path());
-    const Housekeeping::Report report = keeping.run();
-    QVERIFY2(report.outcome == Outcome::Done, qPrintable(describe(report)));
-    QCOMPARE(statOf(m_backup).st_gid, group);
-    QCOMPARE(statOf(m_backup).st_mode & 0777, mode_t(0640));
-
-    {
-        Database db;
-        db.setFileName(m_db);
-        db.open();
-        QCOMPARE(statOf(m_marker).st_gid, group);
-        QCOMPARE(statOf(m_marker).st_mode & 0777, mode_t(0640));
-    }
-
-    writeFile(m_db, QByteArray(4096, 'x'));
-    QString keptAs;
-    QCOMPARE(keeping.restoreBackup(keptAs).outcome, Outcome::Done);
-    QCOMPARE(statOf(keptAs).st_gid, group);
-    QCOMPARE(statOf(keptAs).st_mode & 0777, mode_t(0640));
-}
-
 void HousekeepingTest::firstBackupOnAFullDiskPromisesNone()
 {
     makeCellar(m_dir->path(), 3);
@@ -656,59 +352,6 @@ void HousekeepingTest::firstBackupOnAFullDiskPromisesNone()
              QStringLiteral("[HK_DISCO_PIENO_SENZA_COPIA]"));
     const QString text = CellarProblemText::text(report, [](const QString& key) { return key; });
     QVERIFY2(text.contains(QStringLiteral("[HK_DISCO_PIENO_SENZA_COPIA]")), qPrintable(text));
-}
-
-void HousekeepingTest::restoreKeepsTheDamagedFileAside()
-{
-    writeFile(m_db, QByteArray(4096, 'x'));
-    makeCellarAt(m_dir->filePath(QStringLiteral("good.mdb")), 3, false);
-    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("good.mdb")), m_backup));
-    const QByteArray backup = bytesOf(m_backup);
-    const ino_t inode = statOf(m_db).st_ino;
-
-    Housekeeping keeping(m_dir->path());
-    QString keptAs;
-    const Housekeeping::Report report = keeping.restoreBackup(keptAs);
-    QVERIFY2(report.outcome == Outcome::Done, qPrintable(describe(report)));
-    QCOMPARE(bytesOf(keptAs), QByteArray(4096, 'x'));
-    QVERIFY(QFileInfo(keptAs).fileName().startsWith(QStringLiteral("sorvena-damaged-")));
-    QCOMPARE(statOf(m_db).st_ino, inode);
-    QCOMPARE(cardCount(m_db), 3);
-    QCOMPARE(bytesOf(m_backup), backup);
-    // Put back, the cellar is the backup: the next start has nothing to do.
-    QCOMPARE(keeping.run().outcome, Outcome::UpToDate);
-
-    // A second restore keeps the earlier damaged copy too.
-    writeFile(m_db, QByteArray(100, 'y'));
-    QString second;
-    QCOMPARE(keeping.restoreBackup(second).outcome, Outcome::Done);
-    QVERIFY(second != keptAs);
-    QCOMPARE(bytesOf(keptAs), QByteArray(4096, 'x'));
-}
-
-void HousekeepingTest::staleTemporariesAreRemoved()
-{
-    makeCellar(m_dir->path(), 2);
-    // Left by copies that were killed (an older version's compaction copies among them).
-    writeFile(m_dir->filePath(QStringLiteral("mdbAbC123.tmp")), QByteArray(8192, 's'));
-    writeFile(m_dir->filePath(QStringLiteral("mdbAbC123.tmp-journal")), "j");
-    writeFile(m_dir->filePath(QStringLiteral("mdbZZZZZZ.tmp-journal")), "orphan journal");
-    // Being written by a copy that runs right now: it holds the file's lock.
-    const QString held = m_dir->filePath(QStringLiteral("mdbHeLd00.tmp"));
-    writeFile(held, "busy");
-    QFile holder(held);
-    QVERIFY(holder.open(QIODevice::ReadOnly));
-    QCOMPARE(::flock(holder.handle(), LOCK_EX), 0);
-    // Not of the program's naming.
-    writeFile(m_dir->filePath(QStringLiteral("mdb-notes.tmp")), "mine");
-    writeFile(m_dir->filePath(QStringLiteral("mdbAbC1234.tmp")), "mine too");
-
-    QCOMPARE(Housekeeping(m_dir->path()).run().outcome, Outcome::Done);
-    QCOMPARE(tempFiles(m_dir->path()),
-             (QStringList{QStringLiteral("mdb-notes.tmp"), QStringLiteral("mdbAbC1234.tmp"),
-                          QStringLiteral("mdbHeLd00.tmp")}));
-    holder.close();
-    QCOMPARE(Housekeeping(m_dir->path()).removeStaleTemporaries(), 1);
 }
 
 void HousekeepingTest::missingDatabaseIsNoError()
@@ -746,73 +389,6 @@ void HousekeepingTest::journalLeftByACrashIsRolledBack()
     QVERIFY2(report.outcome == Outcome::Done, qPrintable(describe(report)));
     QCOMPARE(cardCount(m_backup), 4);
     QCOMPARE(cardCount(m_db), 4);
-    QVERIFY(!QFileInfo::exists(m_db + QStringLiteral("-journal")));
-}
-
-void HousekeepingTest::messageNamesFileReasonAndDetail()
-{
-    Housekeeping::Report report;
-    report.outcome = Outcome::Problem;
-    report.problem = Problem::DiskFull;
-    report.file = m_backup;
-    report.detail = QStringLiteral("database or disk is full");
-    const QString text = CellarProblemText::text(report, [](const QString& key) {
-        return key == QLatin1String("[HK_DISCO_PIENO]") ? QStringLiteral("The disk is full.") : key;
-    });
-    QCOMPARE(text, QDir::toNativeSeparators(m_backup) +
-                       QStringLiteral("\n\nThe disk is full.\n(database or disk is full)"));
-    // Every problem has words of its own or the general ones.
-    QCOMPARE(CellarProblemText::key(Problem::Other), QStringLiteral("[HK_ERRORE]"));
-    QCOMPARE(CellarProblemText::key(Problem::NotACellar), CellarProblemText::key(Problem::NotADatabase));
-}
-
-void HousekeepingTest::crashLeavesValidCellarAndBackup_data()
-{
-    QTest::addColumn<QString>("point");
-    QProcess steps;
-    steps.start(QStringLiteral(CRASH_HELPER_PATH), {QStringLiteral("--steps")});
-    QVERIFY(steps.waitForFinished(60000));
-    for (const QByteArray& step : steps.readAllStandardOutput().split('\n'))
-        if (!step.isEmpty())
-            QTest::newRow(("after " + step).constData())
-                << QStringLiteral("step:") + QString::fromLatin1(step);
-    const char* const writes[][2] = {
-        {"while writing the backup", "write:.tmp:2"},
-        {"while journaling the compaction", "write:sorvena.mdb-journal:2"},
-        {"at the compaction's first write", "write:sorvena.mdb:1"},
-        {"in the middle of the compaction", "write:sorvena.mdb:4"},
-    };
-    for (const auto& w : writes)
-        QTest::newRow(w[0]) << QString::fromLatin1(w[1]);
-}
-
-void HousekeepingTest::crashLeavesValidCellarAndBackup()
-{
-    QFETCH(QString, point);
-    makeCellar(m_dir->path(), 300);
-    makeCellarAt(m_dir->filePath(QStringLiteral("older.mdb")), 250);
-    QVERIFY(QFile::rename(m_dir->filePath(QStringLiteral("older.mdb")), m_backup));
-
-    QProcess helper;
-    helper.start(QStringLiteral(CRASH_HELPER_PATH), {m_dir->path(), point});
-    QVERIFY(helper.waitForFinished(60000));
-    // The point was reached: the helper did not get to the end.
-    QCOMPARE(helper.exitStatus(), QProcess::CrashExit);
-
-    // Whatever the point, the cellar under its name is whole, and so is a backup.
-    Housekeeping keeping(m_dir->path());
-    const Housekeeping::Report cellar = keeping.diagnose();
-    QVERIFY2(cellar.outcome == Outcome::Done, qPrintable(describe(cellar)));
-    QCOMPARE(cardCount(m_db), 300);
-    QVERIFY(keeping.backupIsValid());
-    QVERIFY(QList<int>({250, 300}).contains(cardCount(m_backup)));
-
-    // The next start finishes the work and leaves nothing of the killed one behind.
-    const Housekeeping::Report next = keeping.run();
-    QVERIFY2(next.outcome == Outcome::Done || next.outcome == Outcome::UpToDate, qPrintable(describe(next)));
-    QCOMPARE(cardCount(m_backup), 300);
-    QCOMPARE(cardCount(m_db), 300);
-    QVERIFY2(tempFiles(m_dir->path()).isEmpty(), qPrintable(tempFiles(m_dir->path()).join(u' ')));
     QVERIFY(!QFileInfo::exists(m_db + QStringLiteral("-journal")));
 }
 

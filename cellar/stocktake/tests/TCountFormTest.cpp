@@ -2,8 +2,8 @@
 
 #include "CellarData.h"
 #include "CellarSchema.h"
-#include "Messenger.h"
-#include "SourceDir.h"
+#include "EnglishTexts.h"
+#include "ScriptedMessenger.h"
 
 #include <QFile>
 #include <QGroupBox>
@@ -16,21 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
-
-namespace {
-class ScriptedMessenger : public Messenger
-{
-public:
-    QStringList shown;
-    bool answer = true;
-    void warning(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return answer;
-    }
-};
-} // namespace
 
 class TCountFormTest : public QObject
 {
@@ -64,18 +49,7 @@ void TCountFormTest::init()
     m_msg = ScriptedMessenger();
     m_data->setMessenger(&m_msg);
     // The delivered English texts, so that the messages carry their values.
-    QFile lang(QStringLiteral(SORVENA_SOURCE_DIR "/data/lang/english.lng"));
-    QVERIFY(lang.open(QIODevice::ReadOnly));
-    QHash<QString, QString> texts;
-    for (const QByteArray& line : lang.readAll().split('\n')) {
-        const int eq = line.indexOf('=');
-        if (line.startsWith('[') && eq > 0)
-            texts.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
-    }
-    m_data->setTranslator([texts](const QString& text) {
-        const QString key = text.trimmed();
-        return texts.contains(key) ? QString(text).replace(key, texts.value(key)) : text;
-    });
+    m_data->setTranslator(englishTexts());
     m_data->connectTo(path);
     m_data->DB().exec(
         QStringLiteral("INSERT INTO Schede (ID, Codice, Descrizione, Collocazione, Quantita, Prezzo_Acq) "

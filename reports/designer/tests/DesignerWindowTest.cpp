@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "DesignerWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestHost.h"
 
@@ -18,7 +19,7 @@
 
 // The designer's window itself: its title, its toolbars in a narrow window, its size kept from one
 // opening to the next.
-class DesignerWindowTest : public QObject
+class DesignerWindowTest : public DesignerWindowFixture
 {
     Q_OBJECT
 
@@ -29,27 +30,16 @@ private Q_SLOTS:
     void toolbarsWrapOnANarrowWindow_data();
     void toolbarsWrapOnANarrowWindow();
     void keepsItsSizeBetweenOpenings();
-
-private:
-    std::unique_ptr<TestHost> m_host;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ReportDesigner> m_designer;
 };
 
 void DesignerWindowTest::init()
 {
-    m_host = std::make_unique<TestHost>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_designer = std::make_unique<ReportDesigner>(m_host.get(), m_dialogs.get());
-    m_designer->setReport(designerFixture());
-    m_designer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_designer.get()));
+    openDesigner();
 }
 
 void DesignerWindowTest::cleanup()
 {
-    m_dialogs->answers = {DesignerDialogs::Answer::Discard};
-    m_designer.reset();
+    closeDesigner();
 }
 
 // A report shown without a file (the last print's) is titled by its name, until it becomes a file

@@ -1,4 +1,5 @@
 #include "DesignerFixture.h"
+#include "DesignerWindowFixture.h"
 #include "ScriptedDialogs.h"
 #include "TestHost.h"
 
@@ -33,7 +34,7 @@
 
 // A designer session as a user has it: a field dragged from the field list into the data band, moved and
 // resized with the keys, dragged with the mouse, undone step by step.
-class ReportDesignerTest : public QObject
+class ReportDesignerTest : public DesignerWindowFixture
 {
     Q_OBJECT
 
@@ -64,27 +65,17 @@ private:
     QPoint inBand(int band, const QPoint& tenths) const;
     QPoint pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths = QPoint(20, 20)) const;
     void drop(const QPoint& pixels, const QMimeData* data);
-
-    std::unique_ptr<TestHost> m_host;
-    std::unique_ptr<ScriptedDialogs> m_dialogs;
-    std::unique_ptr<ReportDesigner> m_designer;
 };
 
 void ReportDesignerTest::init()
 {
-    m_host = std::make_unique<TestHost>();
-    m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_designer = std::make_unique<ReportDesigner>(m_host.get(), m_dialogs.get());
-    m_designer->setReport(designerFixture());
-    m_designer->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_designer.get()));
+    openDesigner();
     m_designer->canvas()->setFocus();
 }
 
 void ReportDesignerTest::cleanup()
 {
-    m_dialogs->answers = {DesignerDialogs::Answer::Discard};
-    m_designer.reset();
+    closeDesigner();
 }
 
 QPoint ReportDesignerTest::pixelsOf(const ObjectRef& ref, const QPoint& offsetTenths) const
